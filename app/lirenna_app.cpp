@@ -1,0 +1,98 @@
+#include "lirenna_app.h"
+
+#include "common/theme.h"
+#include "features/editor/editor_screen.h"
+#include "state/diagnostic_log.h"
+#include "window/window_title.h"
+
+#include <QLibrary>
+
+#include <exception>
+
+namespace lirenna {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("lirenna"));
+    setOrganizationName(QStringLiteral("Lirenna"));
+    setApplicationDisplayName(QString::fromUtf16(kApplicationTitle));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("Uncaught error"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        logDiagnostic(QStringLiteral("Uncaught error"), QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // Our own diagnostic records are already formatted; pass them through.
+    if (context.category && qstrcmp(context.category, "lirenna.diagnostic") == 0) {
+        if (previousHandler) {
+            previousHandler(type, context, message);
+        }
+        return;
+    }
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        QString where;
+        if (context.file) {
+            where = QStringLiteral("%1:%2").arg(QString::fromUtf8(context.file)).arg(context.line);
+        }
+        logDiagnostic(QStringLiteral("Qt error: ") + message, message, QString::fromUtf8(context.category), where);
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+}
+
+} // namespace
+
+void installErrorHandlers()
+{
+    previousHandler = qInstallMessageHandler(qtMessageHandler);
+    std::set_terminate([] {
+        QString what = QStringLiteral("unknown exception");
+        if (auto ex = std::current_exception()) {
+            try {
+                std::rethrow_exception(ex);
+            } catch (const std::exception& e) {
+                what = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+        logDiagnostic(QStringLiteral("Uncaught error"), what);
+        std::abort();
+    });
+}
+
+bool registerVideoBackend()
+{
+    QLibrary mpv(QStringLiteral("mpv"), 2);
+    if (!mpv.load()) {
+        logDiagnostic(QStringLiteral("video back-end registration failed"), mpv.errorString());
+        return false;
+    }
+    return true;
+}
+
+LirennaApp::LirennaApp(Scope& scope, QWidget* parent) : QMainWindow(parent), _scope(scope)
+{
+    setObjectName(QStringLiteral("main-window"));
+    setWindowTitle(QString::fromUtf16(kApplicationTitle));
+    setCentralWidget(new EditorScreen(scope, this));
+    resize(1280, 800);
+    setMinimumSize(320, 400);
+}
+
+} // namespace lirenna

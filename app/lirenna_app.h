@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <memory>
+
+namespace lirenna {
+
+class Scope;
+
+// The process's application object: exceptions escaping an event handler are
+// logged as "Uncaught error" and the program keeps running.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Installs the message handler that turns Qt's own warnings and errors into
+// diagnostic records.
+void installErrorHandlers();
+
+// Whether the video back end (libmpv) can be loaded; logs a failure.
+bool registerVideoBackend();
+
+// The main window hosting the editor screen.
+class LirennaApp : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit LirennaApp(Scope& scope, QWidget* parent = nullptr);
+
+private:
+    Scope& _scope;
+};
+
+} // namespace lirenna

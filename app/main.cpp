@@ -1,0 +1,40 @@
+// Lirenna: a desktop subtitle editor.
+#include "lirenna_app.h"
+
+#include "common/theme.h"
+#include "state/scope.h"
+#include "storage/box_store.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <clocale>
+
+int main(int argc, char** argv)
+{
+    using namespace lirenna;
+    // 1. The toolkit first.
+    Application app(argc, argv);
+    // The video player refuses locales whose decimal separator is a comma.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // 2. Error handlers before anything else can fail.
+    installErrorHandlers();
+
+    // 3. The UI typeface comes from the delivered assets only, never the network.
+    const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
+    AppTheme::loadUiTypeface(assets);
+    AppTheme::apply(app);
+
+    // 5. The video back end: a failure is logged and the program starts without a player.
+    registerVideoBackend();
+
+    // 6. The key-value box store keeps its files in the user's documents folder.
+    BoxStore::init(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+    // 7. The root scope and the application object.
+    Scope scope;
+    LirennaApp window(scope);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+# Fails when a file of the core includes a header of Qt's GUI or widget modules.
+file(GLOB_RECURSE files ${ROOT}/src/core/*.h ${ROOT}/src/core/*.cpp ${ROOT}/lirenna_ass/src/*.h ${ROOT}/lirenna_ass/src/*.cpp)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QtGui|QtOpenGL|QWidget|QApplication|QGuiApplication|QPainter|QImage|QPixmap|QColor|QFont|QDialog|QMainWindow|QIcon|QWindow|QScreen)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" msg)
+  message(FATAL_ERROR "The core must not include GUI or widget headers:\n${msg}")
+endif()

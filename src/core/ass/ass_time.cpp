@@ -1,0 +1,96 @@
+#include "ass/ass_time.h"
+
+#include "text/number_text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lirenna {
+
+using namespace std::chrono;
+
+Duration parseAssTime(QStringView text)
+{
+    text = text.trimmed();
+    bool negate = false;
+    if (text.startsWith(u'-')) {
+        negate = true;
+        text = text.mid(1);
+    }
+    QStringView parts[3];
+    qsizetype count = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u':') {
+            if (count == 3) {
+                return Duration::zero(); // four or more parts
+            }
+            parts[count++] = text.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    QStringView secondsText;
+    if (count == 3) {
+        auto h = parseDecimalInt(parts[0]);
+        auto m = parseDecimalInt(parts[1]);
+        if (!h || !m) {
+            return Duration::zero();
+        }
+        hours = *h;
+        minutes = *m;
+        secondsText = parts[2];
+    } else if (count == 2) {
+        auto m = parseDecimalInt(parts[0]);
+        if (!m) {
+            return Duration::zero();
+        }
+        minutes = *m;
+        secondsText = parts[1];
+    } else {
+        secondsText = parts[0];
+    }
+    auto seconds = parseDecimalReal(secondsText);
+    if (!seconds || !std::isfinite(*seconds)) {
+        return Duration::zero();
+    }
+    // Absurd values give zero rather than overflowing.
+    constexpr double limitMs = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4000);
+    const double secondsMs = *seconds * 1000.0;
+    if (!(std::fabs(static_cast<double>(hours) * 3600000.0) < limitMs && std::fabs(static_cast<double>(minutes) * 60000.0) < limitMs
+          && std::fabs(secondsMs) < limitMs)) {
+        return Duration::zero();
+    }
+    const std::int64_t ms = hours * 3600000 + minutes * 60000 + roundHalfAway(secondsMs);
+    return duration_cast<Duration>(milliseconds(negate ? -ms : ms));
+}
+
+void appendAssTime(QString& out, Duration duration)
+{
+    const std::int64_t ms = duration_cast<milliseconds>(duration).count(); // truncates toward zero
+    if (ms < 0) {
+        out.append(u'-');
+    }
+    // Work on the unsigned magnitude so the most negative count is handled too.
+    const std::uint64_t abs = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    out.append(QString::number(abs / 3600000));
+    const unsigned fields[3] = {static_cast<unsigned>((abs % 3600000) / 60000), static_cast<unsigned>((abs % 60000) / 1000),
+                                static_cast<unsigned>((abs % 1000) / 10)};
+    const char16_t seps[3] = {u':', u':', u'.'};
+    for (int i = 0; i < 3; ++i) {
+        out.append(QChar(seps[i]));
+        out.append(QChar(u'0' + fields[i] / 10));
+        out.append(QChar(u'0' + fields[i] % 10));
+    }
+}
+
+QString formatAssTime(Duration duration)
+{
+    QString out;
+    out.reserve(12);
+    appendAssTime(out, duration);
+    return out;
+}
+
+} // namespace lirenna

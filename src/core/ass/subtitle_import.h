@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ass/ass_document.h"
+#include "ass/ass_time.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace lirenna {
+
+// Bytes of a subtitle file to text: UTF-8 (with or without byte-order mark),
+// UTF-16 with a byte-order mark, else the Windows-1252 code page (with the Turkish
+// letters of Windows-1254 when `turkish`). Never fails.
+QString decodeSubtitleText(const QByteArray& bytes, bool turkish);
+
+// Every byte one character: Latin-1, the Windows-1252 table for 128..159, and the
+// six Turkish letters when `turkish`.
+QString windowsCodePage(const QByteArray& bytes, bool turkish);
+
+// Bytes from offset 2 on as UTF-16 code units (a trailing odd byte is ignored).
+QString utf16(const QByteArray& bytes, bool littleEndian);
+
+// "h:mm:ss,mmm" or "h:mm:ss.mmm" (anything after white space ignored) to whole
+// milliseconds; nothing for any other shape.
+std::optional<Duration> parseSrtTime(QStringView text);
+
+// SubRip text to a new document with the Default style; unreadable blocks are
+// skipped. `language` becomes the document's language.
+std::shared_ptr<AssDocument> srtToAss(const QString& text, const QString& language);
+
+} // namespace lirenna

@@ -1,0 +1,219 @@
+#include "ass/subtitle_import.h"
+
+#include "text/number_text.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+// Windows-1252 for bytes 128..159; the five undefined positions keep their control character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t turkishLetter(unsigned char b)
+{
+    switch (b) {
+    case 208:
+        return 0x011E;
+    case 221:
+        return 0x0130;
+    case 222:
+        return 0x015E;
+    case 240:
+        return 0x011F;
+    case 253:
+        return 0x0131;
+    case 254:
+        return 0x015F;
+    default:
+        return b;
+    }
+}
+
+bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> head)
+{
+    if (bytes.size() < static_cast<qsizetype>(head.size())) {
+        return false;
+    }
+    qsizetype i = 0;
+    for (unsigned char b : head) {
+        if (static_cast<unsigned char>(bytes[i++]) != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSrtSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+} // namespace
+
+QString windowsCodePage(const QByteArray& bytes, bool turkish)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char16_t c = b;
+        if (b >= 128 && b <= 159) {
+            c = kCp1252High[b - 128];
+        } else if (turkish) {
+            c = turkishLetter(b);
+        }
+        dst[i] = QChar(c);
+    }
+    return out;
+}
+
+QString utf16(const QByteArray& bytes, bool littleEndian)
+{
+    const qsizetype units = bytes.size() > 2 ? (bytes.size() - 2) / 2 : 0;
+    QString out(units, Qt::Uninitialized);
+    QChar* dst = out.data();
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const unsigned lo = littleEndian ? src[2 * i] : src[2 * i + 1];
+        const unsigned hi = littleEndian ? src[2 * i + 1] : src[2 * i];
+        dst[i] = QChar(static_cast<char16_t>((hi << 8) | lo));
+    }
+    return out;
+}
+
+QString decodeSubtitleText(const QByteArray& bytes, bool turkish)
+{
+    if (bytes.size() > 2 && startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        QStringDecoder lenient(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        QString text = lenient.decode(QByteArrayView(bytes).sliced(3));
+        return text;
+    }
+    if (bytes.size() > 1 && startsWith(bytes, {0xFF, 0xFE})) {
+        return utf16(bytes, true);
+    }
+    if (bytes.size() > 1 && startsWith(bytes, {0xFE, 0xFF})) {
+        return utf16(bytes, false);
+    }
+    QStringDecoder strict(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = strict.decode(bytes);
+    if (!strict.hasError()) {
+        return text;
+    }
+    return windowsCodePage(bytes, turkish);
+}
+
+std::optional<Duration> parseSrtTime(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype cut = 0;
+    while (cut < text.size() && !isSrtSpace(text[cut])) {
+        ++cut;
+    }
+    QString time = text.left(cut).toString();
+    time.replace(u',', u'.');
+    const QStringList parts = time.split(u':');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    const auto hours = parseDecimalInt(parts[0]);
+    const auto minutes = parseDecimalInt(parts[1]);
+    const auto seconds = parseDecimalReal(parts[2]);
+    if (!hours || !minutes || !seconds) {
+        return std::nullopt;
+    }
+    // Beyond this many milliseconds a time no longer fits the microsecond count.
+    constexpr double limit = 9.0e12;
+    const double ms = static_cast<double>(*hours) * 3600000.0 + static_cast<double>(*minutes) * 60000.0
+        + static_cast<double>(roundHalfAway(*seconds * 1000.0));
+    if (!std::isfinite(ms) || std::fabs(ms) > limit || std::fabs(*seconds * 1000.0) > limit) {
+        return std::nullopt;
+    }
+    const std::int64_t total = *hours * 3600000 + *minutes * 60000 + roundHalfAway(*seconds * 1000.0);
+    return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(total));
+}
+
+std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& language)
+{
+    auto doc = AssDocument::empty();
+    doc->scriptInfo->language = language;
+
+    QString text = source;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+
+    // Blocks end at every blank line: "\n[ \t]*\n".
+    QList<QStringView> blocks;
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    qsizetype blockStart = 0;
+    for (qsizetype i = all.indexOf(u'\n'); i >= 0 && i < n;) {
+        qsizetype k = i + 1;
+        while (k < n && (all[k] == u' ' || all[k] == u'\t')) {
+            ++k;
+        }
+        if (k < n && all[k] == u'\n') {
+            blocks.append(all.mid(blockStart, i - blockStart));
+            blockStart = k + 1;
+            i = all.indexOf(u'\n', k + 1);
+        } else {
+            i = k < n ? all.indexOf(u'\n', k) : -1;
+        }
+    }
+    blocks.append(all.mid(blockStart));
+
+    QList<AssEventPtr> events;
+    for (QStringView block : blocks) {
+        const QList<QStringView> lines = block.trimmed().split(u'\n');
+        if (lines.size() < 2) {
+            continue;
+        }
+        qsizetype timing = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(u"-->")) {
+                timing = i;
+                break;
+            }
+        }
+        if (timing < 0 || timing > 1) {
+            continue;
+        }
+        const QList<QStringView> times = lines[timing].split(u"-->");
+        if (times.size() != 2) {
+            continue;
+        }
+        const auto start = parseSrtTime(times[0]);
+        const auto end = parseSrtTime(times[1]);
+        if (!start || !end) {
+            continue;
+        }
+        QString body;
+        for (qsizetype i = timing + 1; i < lines.size(); ++i) {
+            if (i > timing + 1) {
+                body += u"\\N";
+            }
+            body += lines[i];
+        }
+        auto event = std::make_shared<AssEvent>();
+        event->id = newEventId();
+        event->start = *start;
+        event->end = *end;
+        event->text = std::move(body);
+        events.append(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    doc->events = std::move(events);
+    return doc;
+}
+
+} // namespace lirenna

@@ -1,0 +1,282 @@
+#include "lir_context.h"
+
+#include "../native/lirenna_ass.h"
+#include "lir_library.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <array>
+#include <cstring>
+
+namespace lirenna {
+
+namespace {
+
+// Runs op; a failed lookup of the library or a symbol becomes a LirException.
+template <typename Op>
+auto guard(Op&& op) -> decltype(op())
+{
+    try {
+        return op();
+    } catch (const LirLookupError& e) {
+        throw LirException(QStringLiteral("native library unavailable: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// Hands a library-allocated buffer back to the library when it goes out of scope.
+struct LibraryBuffer {
+    void* p = nullptr;
+    ~LibraryBuffer()
+    {
+        if (p) {
+            LirLibrary::api().free(p);
+        }
+    }
+};
+
+QString stringMember(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!v.isString()) {
+        throw LirTypeError(std::string("font face member \"") + key + "\" is missing or not a string");
+    }
+    return v.toString();
+}
+
+int intMember(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != static_cast<double>(static_cast<int>(d))) {
+        throw LirTypeError(std::string("font face member \"") + key + "\" is missing or not an integer");
+    }
+    return static_cast<int>(d);
+}
+
+} // namespace
+
+LirException::LirException(QString message)
+    : _message(std::move(message))
+    , _what(toString().toUtf8())
+{
+}
+
+QString LirException::toString() const
+{
+    return QStringLiteral("LirException: ") + _message;
+}
+
+QString toString(LirResult result)
+{
+    switch (result) {
+    case LirResult::unchanged: return QStringLiteral("LirResult.unchanged");
+    case LirResult::changed: return QStringLiteral("LirResult.changed");
+    case LirResult::empty: return QStringLiteral("LirResult.empty");
+    }
+    return {};
+}
+
+const LirRender& LirRender::unchanged()
+{
+    static const LirRender value{LirResult::unchanged, std::nullopt};
+    return value;
+}
+
+const LirRender& LirRender::empty()
+{
+    static const LirRender value{LirResult::empty, std::nullopt};
+    return value;
+}
+
+LirFontFace LirFontFace::fromJson(const QJsonObject& json)
+{
+    LirFontFace face;
+    face.family = stringMember(json, "family");
+    face.style = stringMember(json, "style");
+    face.file = stringMember(json, "file");
+    face.index = intMember(json, "index");
+    face.weight = intMember(json, "weight");
+    face.slant = intMember(json, "slant");
+    face.cov = intMember(json, "cov");
+    return face;
+}
+
+QByteArray LirFontFace::toJson() const
+{
+    // QJsonObject sorts its keys, so the object is written member by member.
+    const auto text = [](const QString& value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    QByteArray out = "{\"family\":" + text(family) + ",\"style\":" + text(style) + ",\"file\":" + text(file);
+    out += ",\"index\":" + QByteArray::number(index) + ",\"weight\":" + QByteArray::number(weight);
+    out += ",\"slant\":" + QByteArray::number(slant) + ",\"cov\":" + QByteArray::number(cov) + "}";
+    return out;
+}
+
+LirContext::LirContext(lir_context* handle)
+    : _handle(handle)
+    , _frame(std::make_unique<lir_frame>())
+{
+    std::memset(_frame.get(), 0, sizeof(lir_frame));
+}
+
+LirContext::~LirContext()
+{
+    dispose();
+}
+
+std::unique_ptr<LirContext> LirContext::create(const QString& conf)
+{
+    return guard([&] {
+        const LirApi& api = LirLibrary::api();
+        const QByteArray path = conf.toUtf8();
+        std::array<char, 256> error{};
+        lir_context* handle = api.create(path.constData(), nullptr, error.data(), static_cast<int32_t>(error.size()));
+        if (!handle) {
+            error.back() = '\0';
+            throw LirException(QString::fromUtf8(error.data()));
+        }
+        return std::unique_ptr<LirContext>(new LirContext(handle));
+    });
+}
+
+void LirContext::dispose()
+{
+    if (!_handle) {
+        return;
+    }
+    LirLibrary::api().destroy(_handle);
+    _handle = nullptr;
+    _frame.reset();
+}
+
+lir_context* LirContext::_live() const
+{
+    if (!_handle) {
+        throw std::logic_error("LirContext is disposed");
+    }
+    return _handle;
+}
+
+void LirContext::setDocument(const QString& text)
+{
+    lir_context* handle = _live();
+    // QByteArray keeps a terminating NUL after its bytes.
+    const QByteArray utf8 = text.toUtf8();
+    if (LirLibrary::api().setDocument(handle, utf8.constData(), static_cast<int32_t>(utf8.size())) != 0) {
+        throw LirException(QStringLiteral("libass could not read the document"));
+    }
+}
+
+void LirContext::setSizes(int frameW, int frameH, int storageW, int storageH)
+{
+    LirLibrary::api().setSizes(_live(), frameW, frameH, storageW, storageH);
+}
+
+LirException LirContext::_renderFailure(int32_t code)
+{
+    return LirException(QStringLiteral("render failed (%1)").arg(code));
+}
+
+LirRender LirContext::render(qint64 timeMs)
+{
+    lir_context* handle = _live();
+    const int32_t code = LirLibrary::api().render(handle, timeMs, _frame.get());
+    switch (code) {
+    case LIR_UNCHANGED: return LirRender::unchanged();
+    case LIR_EMPTY: return LirRender::empty();
+    case LIR_CHANGED: {
+        const lir_frame& f = *_frame;
+        LirFrame frame{f.x, f.y, f.w, f.h,
+                       QByteArray(reinterpret_cast<const char*>(f.pixels), qsizetype(f.stride) * f.h)};
+        return LirRender{LirResult::changed, std::move(frame)};
+    }
+    default: throw _renderFailure(code);
+    }
+}
+
+QList<LirFontFace> LirContext::listFonts()
+{
+    lir_context* handle = _live();
+    char* text = nullptr;
+    if (LirLibrary::api().listFonts(handle, &text) < 0) {
+        if (text) {
+            LirLibrary::api().free(text);
+        }
+        throw LirException(QStringLiteral("font listing failed"));
+    }
+    return _takeFaces(text);
+}
+
+std::optional<QList<quint32>> LirContext::familyCharset()
+{
+    lir_context* handle = _live();
+    uint32_t* ranges = nullptr;
+    int32_t count = 0;
+    const int32_t rc = LirLibrary::api().familyCharset(handle, "", 0, 0, &ranges, &count);
+    LibraryBuffer owned{ranges};
+    if (rc != 0 || count < 0) {
+        return std::nullopt;
+    }
+    QList<quint32> values;
+    values.reserve(qsizetype(count) * 2);
+    for (qsizetype i = 0; i < qsizetype(count) * 2; ++i) {
+        values.append(ranges[i]);
+    }
+    return values;
+}
+
+QString LirContext::versions()
+{
+    return guard([] { return QString::fromUtf8(LirLibrary::api().versions()); });
+}
+
+std::optional<QList<LirFontFace>> LirContext::queryFile(const QString& path)
+{
+    return guard([&]() -> std::optional<QList<LirFontFace>> {
+        const QByteArray utf8 = path.toUtf8();
+        char* text = nullptr;
+        if (LirLibrary::api().queryFile(utf8.constData(), &text) < 0) {
+            LibraryBuffer owned{text};
+            return std::nullopt;
+        }
+        return _takeFaces(text);
+    });
+}
+
+void LirContext::invalidateDir(const QString& conf, const QString& dir)
+{
+    guard([&] {
+        const QByteArray c = conf.toUtf8();
+        const QByteArray d = dir.toUtf8();
+        LirLibrary::api().invalidateDir(c.constData(), d.constData());
+    });
+}
+
+QList<LirFontFace> LirContext::_takeFaces(char* text)
+{
+    LibraryBuffer owned{text};
+    if (!text) {
+        throw LirTypeError("font list is missing");
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        throw LirTypeError("font list is not a JSON array");
+    }
+    QList<LirFontFace> faces;
+    const QJsonArray array = doc.array();
+    faces.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        if (!v.isObject()) {
+            throw LirTypeError("font list entry is not an object");
+        }
+        faces.append(LirFontFace::fromJson(v.toObject()));
+    }
+    return faces;
+}
+
+} // namespace lirenna

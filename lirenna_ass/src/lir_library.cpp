@@ -1,0 +1,102 @@
+#include "lir_library.h"
+
+#include "../native/lirenna_ass.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <atomic>
+#include <mutex>
+
+namespace lirenna {
+
+namespace {
+
+struct Loader {
+    std::mutex mutex;
+    QString path;
+    bool pathSet = false;
+    std::atomic<const LirApi*> api{nullptr};
+};
+
+Loader& loader()
+{
+    static Loader instance;
+    return instance;
+}
+
+QString defaultPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lib/liblirenna_ass.so"));
+}
+
+template <typename F>
+void resolve(QLibrary& library, const char* name, F& slot)
+{
+    QFunctionPointer f = library.resolve(name);
+    if (!f) {
+        throw LirLookupError("symbol " + std::string(name) + " not found in " + library.fileName().toStdString());
+    }
+    slot = reinterpret_cast<F>(f);
+}
+
+} // namespace
+
+QString LirLibrary::path()
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    return l.pathSet ? l.path : defaultPath();
+}
+
+void LirLibrary::setPath(const QString& path)
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    l.path = path;
+    l.pathSet = true;
+    // The previous table is kept alive: other threads may still call through it.
+    l.api.store(nullptr);
+}
+
+const LirApi& LirLibrary::api()
+{
+    Loader& l = loader();
+    if (const LirApi* ready = l.api.load(std::memory_order_acquire)) {
+        return *ready;
+    }
+    std::lock_guard lock(l.mutex);
+    if (const LirApi* ready = l.api.load(std::memory_order_acquire)) {
+        return *ready;
+    }
+    const QString file = l.pathSet ? l.path : defaultPath();
+    // Never unloaded: contexts and handed-out entry points live as long as the process.
+    auto* library = new QLibrary(file);
+    if (!library->load()) {
+        const std::string why = library->errorString().toStdString();
+        delete library;
+        throw LirLookupError("cannot load " + file.toStdString() + ": " + why);
+    }
+    auto* table = new LirApi{};
+    try {
+        resolve(*library, "lir_create", table->create);
+        resolve(*library, "lir_destroy", table->destroy);
+        resolve(*library, "lir_set_document", table->setDocument);
+        resolve(*library, "lir_set_sizes", table->setSizes);
+        resolve(*library, "lir_render", table->render);
+        resolve(*library, "lir_versions", table->versions);
+        resolve(*library, "lir_list_fonts", table->listFonts);
+        resolve(*library, "lir_family_charset", table->familyCharset);
+        resolve(*library, "lir_query_file", table->queryFile);
+        resolve(*library, "lir_invalidate_dir", table->invalidateDir);
+        resolve(*library, "lir_free", table->free);
+    } catch (...) {
+        delete table;
+        throw;
+    }
+    l.api.store(table, std::memory_order_release);
+    return *table;
+}
+
+} // namespace lirenna

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace lirenna {
+
+// The file type of a burnt-in video; the order is fixed.
+enum class ExportContainer { mp4, mkv, mov };
+
+// Speed against quality of the H.264 encoding; the order is fixed.
+enum class ExportPreset { fast, standard, quality };
+
+QString containerName(ExportContainer container);       // "mp4", "mkv", "mov"
+QString containerExtension(ExportContainer container);  // "mp4", "mkv", "mov"
+QString containerMimeType(ExportContainer container);   // "video/mp4", ...
+QString containerMuxer(ExportContainer container);      // "mp4", "matroska", "mov"
+std::optional<ExportContainer> containerFromName(const QString& name);
+
+QString presetName(ExportPreset preset);                // "fast", "standard", "quality"
+QString presetX264Preset(ExportPreset preset);          // "veryfast", "medium", "slow"
+int presetCrf(ExportPreset preset);                     // 23, 20, 17
+std::optional<ExportPreset> presetFromName(const QString& name);
+
+struct ExportOptions {
+    ExportContainer container = ExportContainer::mp4;
+    ExportPreset preset = ExportPreset::standard;
+
+    ExportOptions copyWith(std::optional<ExportContainer> newContainer = std::nullopt,
+                           std::optional<ExportPreset> newPreset = std::nullopt) const
+    {
+        return {newContainer.value_or(container), newPreset.value_or(preset)};
+    }
+    bool operator==(const ExportOptions&) const = default;
+};
+
+// The file the user chose for the finished video.
+struct ExportDestination {
+    QString path;
+    bool operator==(const ExportDestination&) const = default;
+};
+
+} // namespace lirenna

@@ -1,0 +1,412 @@
+#include "video/ffmpeg_export_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace lirenna {
+
+namespace fs = std::filesystem;
+
+// --- ExportStream --------------------------------------------------------------
+
+void ExportStream::add(const FfmpegProgress& report)
+{
+    if (!_closed) {
+        Q_EMIT progress(report);
+    }
+}
+
+void ExportStream::addError(const ExportException& error)
+{
+    if (!_closed) {
+        Q_EMIT failed(error);
+    }
+}
+
+void ExportStream::close()
+{
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    Q_EMIT closed();
+    deleteLater();
+}
+
+// --- FfmpegExportService -------------------------------------------------------
+
+struct FfmpegExportService::Job {
+    QPointer<ExportStream> stream;
+    QString assPath;
+    std::optional<QString> fontConfigPath;
+    ExportOptions options;
+    QString outputPath;
+    QString videoPath;
+    std::optional<Duration> duration;
+    double lastRatio = 0;
+
+    bool open() const { return stream && !stream->isClosed(); }
+};
+
+namespace {
+
+template<typename T>
+void completeLater(QObject* context, Completion<T> done, Outcome<T> outcome)
+{
+    QTimer::singleShot(0, context, [done = std::move(done), outcome = std::move(outcome)]() { done(outcome); });
+}
+
+fs::path toFsPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    if (QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath())) {
+        return true;
+    }
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+FfmpegExportService::FfmpegExportService(BundledBinaryRunner* runner, std::shared_ptr<ExportSaveDialog> saveDialog,
+                                         QObject* parent)
+    : QObject(parent), _runner(runner), _saveDialog(std::move(saveDialog))
+{
+    _runner->setParent(this);
+}
+
+QString FfmpegExportService::_escapeAss(const QString& path)
+{
+    // Two parsers read the text. The filter's option parser needs "\", ":" and "'"
+    // escaped with a backslash, and white space too (it would trim a trailing blank).
+    // Around that, the filter-graph parser reads the quoted text literally up to the
+    // next "'": a quote is therefore written as close quote, escaped quote, open
+    // quote. Verified against the real executable.
+    QString option;
+    option.reserve(path.size() + 8);
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u':' || c == u'\'' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            option += u'\\';
+        }
+        option += c;
+    }
+    option.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+    return option;
+}
+
+QStringList FfmpegExportService::buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
+                                                 const QString& outputPath, const QString& videoPath)
+{
+    QStringList args{QStringLiteral("-y"),
+                     QStringLiteral("-i"),
+                     videoPath,
+                     QStringLiteral("-vf"),
+                     QStringLiteral("ass='") + _escapeAss(assPath) + QStringLiteral("'"),
+                     QStringLiteral("-c:v"),
+                     QStringLiteral("libx264"),
+                     QStringLiteral("-crf"),
+                     QString::number(presetCrf(options.preset)),
+                     QStringLiteral("-preset"),
+                     presetX264Preset(options.preset),
+                     QStringLiteral("-c:a"),
+                     QStringLiteral("copy")};
+    if (options.container != ExportContainer::mkv) {
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    }
+    args << outputPath;
+    return args;
+}
+
+double FfmpegExportService::progressRatio(Duration time, std::optional<Duration> total)
+{
+    if (!total) {
+        return 0;
+    }
+    const qint64 totalMs = total->count() / 1000;
+    if (totalMs <= 0) {
+        return 0;
+    }
+    const double ratio = double(time.count() / 1000) / double(totalMs);
+    return std::clamp(ratio, 0.0, 1.0);
+}
+
+QString FfmpegExportService::suggestedExportName(const QString& videoPath, ExportContainer container)
+{
+    QString name = QFileInfo(videoPath).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) {
+        name.truncate(dot);
+    }
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        name = QStringLiteral("lirenna_hardburn");
+    }
+    return name + u'.' + containerExtension(container);
+}
+
+QString FfmpegExportService::logTail(const QString& log)
+{
+    qsizetype end = log.size();
+    while (end > 0 && log.at(end - 1).isSpace()) {
+        --end;
+    }
+    const QStringList lines = log.left(end).split(u'\n');
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join(u'\n');
+}
+
+void FfmpegExportService::_deleteQuietly(const QString& path)
+{
+    std::error_code ec;
+    fs::remove(toFsPath(path), ec);
+}
+
+void FfmpegExportService::_move(const QString& from, const QString& to)
+{
+    const fs::path source = toFsPath(from);
+    const fs::path target = toFsPath(to);
+    std::error_code ec;
+    fs::rename(source, target, ec);
+    if (!ec) {
+        return;
+    }
+    // Another file system (or a rename refused): copy beside the target under a
+    // temporary name, put it in place with a rename, then remove the source. The
+    // target never holds a half-written file.
+    fs::path partial = target;
+    partial += ".lirenna_part";
+    try {
+        fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+        fs::rename(partial, target);
+    } catch (...) {
+        fs::remove(partial, ec);
+        throw;
+    }
+    fs::remove(source, ec);
+}
+
+ExportStream* FfmpegExportService::exportStream(const QString& assPath, const std::optional<QString>& fontConfigPath,
+                                                const ExportOptions& options, const QString& outputPath,
+                                                const QString& videoPath)
+{
+    auto* stream = new ExportStream(this);
+    auto job = std::make_shared<Job>();
+    job->stream = stream;
+    job->assPath = assPath;
+    job->fontConfigPath = fontConfigPath;
+    job->options = options;
+    job->outputPath = outputPath;
+    job->videoPath = videoPath;
+    ++_activeExports;
+    _cancelRequested = false;
+    QTimer::singleShot(0, this, [this, job]() { _probe(job); });
+    return stream;
+}
+
+void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
+{
+    try {
+        if (!QFileInfo(job->videoPath).isFile()) {
+            throw ExportException(ExportErrorCode::fileNotFound, QStringLiteral("Video not found"), job->videoPath);
+        }
+        if (!QFileInfo(job->assPath).isFile()) {
+            throw ExportException(ExportErrorCode::invalidAss, QStringLiteral("ASS not found"), job->assPath);
+        }
+        const QString folder = QFileInfo(job->outputPath).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            throw std::runtime_error(("Could not create the folder " + folder).toStdString());
+        }
+        _runner->setFontConfig(job->fontConfigPath);
+    } catch (...) {
+        _fail(job, std::current_exception());
+        return;
+    }
+    _runner->probeDuration(job->videoPath, [this, job](std::optional<Duration> duration) {
+        job->duration = duration;
+        _encode(job);
+    });
+}
+
+void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
+{
+    if (_cancelRequested) {
+        // Cancelled before FFmpeg started: nothing to stop, but the export must not go on.
+        _fail(job, std::make_exception_ptr(
+                       ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
+        return;
+    }
+    auto onTime = [job](Duration time, double speed) {
+        const double ratio = progressRatio(time, job->duration);
+        if (ratio < job->lastRatio || !job->open()) {
+            return;
+        }
+        job->lastRatio = ratio;
+        job->stream->add(FfmpegProgress{ratio, speed > 0 ? std::optional<double>(speed) : std::nullopt});
+    };
+    _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath), onTime,
+                 [this, job](const Outcome<FfmpegRunResult>& outcome) {
+                     if (!outcome.ok()) {
+                         _fail(job, outcome.error());
+                         return;
+                     }
+                     const FfmpegRunResult& result = outcome.value();
+                     if (result.cancelled) {
+                         _fail(job, std::make_exception_ptr(ExportException(ExportErrorCode::cancelled,
+                                                                            QStringLiteral("Export cancelled"))));
+                         return;
+                     }
+                     if (!result.ok) {
+                         _fail(job, std::make_exception_ptr(ExportException(
+                                        ExportErrorCode::codecError, QStringLiteral("FFmpeg failed"), logTail(result.log))));
+                         return;
+                     }
+                     if (job->open()) {
+                         job->stream->add(FfmpegProgress{1.0, std::nullopt});
+                     }
+                     _end(job);
+                 });
+}
+
+void FfmpegExportService::_fail(const std::shared_ptr<Job>& job, std::exception_ptr error)
+{
+    _deleteQuietly(job->outputPath);
+    if (job->open()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ExportException& e) {
+            job->stream->addError(e);
+        } catch (...) {
+            job->stream->addError(
+                ExportException(ExportErrorCode::unknown, QStringLiteral("Export failed"), errorText(error)));
+        }
+    }
+    _end(job);
+}
+
+void FfmpegExportService::_end(const std::shared_ptr<Job>& job)
+{
+    if (job->stream) {
+        job->stream->close();
+    }
+    if (--_activeExports == 0) {
+        _cancelRequested = false;
+    }
+}
+
+void FfmpegExportService::cancel()
+{
+    if (_activeExports > 0) {
+        _cancelRequested = true;
+    }
+    _runner->cancel();
+}
+
+void FfmpegExportService::remuxForPlayback(const QString& videoPath, const QString& targetDir, Completion<QString> done)
+{
+    if (sameFolder(QFileInfo(videoPath).absolutePath(), targetDir)) {
+        completeLater(this, std::move(done),
+                      Outcome<QString>::failure(std::make_exception_ptr(ExportException(
+                          ExportErrorCode::codecError, QStringLiteral("Video is not playable"), videoPath))));
+        return;
+    }
+    if (!QDir().mkpath(targetDir)) {
+        completeLater(this, std::move(done),
+                      Outcome<QString>::failure(std::make_exception_ptr(
+                          std::runtime_error(("Could not create the folder " + targetDir).toStdString()))));
+        return;
+    }
+    const QString output = QDir(targetDir).filePath(QFileInfo(videoPath).fileName());
+    const QStringList args{QStringLiteral("-y"),   QStringLiteral("-i"),        videoPath,
+                           QStringLiteral("-map"), QStringLiteral("0"),         QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                           output};
+    _runner->run(args, nullptr, [output, done = std::move(done)](const Outcome<FfmpegRunResult>& outcome) {
+        if (outcome.ok() && outcome.value().ok) {
+            done(Outcome<QString>::success(output));
+            return;
+        }
+        _deleteQuietly(output);
+        if (!outcome.ok()) {
+            try {
+                std::rethrow_exception(outcome.error());
+            } catch (const ExportException&) {
+                done(Outcome<QString>::failure(outcome.error()));
+                return;
+            } catch (...) {
+            }
+        }
+        const QString log = outcome.ok() ? outcome.value().log : errorText(outcome.error());
+        done(Outcome<QString>::failure(std::make_exception_ptr(ExportException(
+            ExportErrorCode::codecError, QStringLiteral("Video could not be remuxed"), logTail(log)))));
+    });
+}
+
+void FfmpegExportService::pickDestination(ExportContainer container, const QString& dialogTitle,
+                                          const QString& fileName, Completion<std::optional<ExportDestination>> done)
+{
+    using Result = Outcome<std::optional<ExportDestination>>;
+    if (!_saveDialog) {
+        completeLater(this, std::move(done),
+                      Result::failure(std::make_exception_ptr(std::runtime_error("No save dialog is available"))));
+        return;
+    }
+    QPointer<FfmpegExportService> self(this);
+    _saveDialog->askSavePath(dialogTitle, fileName,
+                             [self, container, done = std::move(done)](std::optional<QString> path) {
+                                 if (!self) {
+                                     return;
+                                 }
+                                 if (!path || path->isEmpty()) {
+                                     done(Result::success(std::nullopt));
+                                     return;
+                                 }
+                                 QString chosen = *path;
+                                 if (QFileInfo(chosen).suffix().isEmpty()) {
+                                     chosen += u'.' + containerExtension(container);
+                                 }
+                                 done(Result::success(ExportDestination{chosen}));
+                             });
+}
+
+void FfmpegExportService::deliver(const QString& tempPath, const ExportDestination& destination,
+                                  Completion<QString> done)
+{
+    // A copy across file systems can take long for a large video: it runs on a
+    // short-lived thread and the result comes back to this object's thread.
+    auto error = std::make_shared<std::exception_ptr>();
+    const QString target = destination.path;
+    QThread* thread = QThread::create([tempPath, target, error]() {
+        try {
+            _move(tempPath, target);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    });
+    thread->setObjectName(QStringLiteral("export-deliver"));
+    connect(thread, &QThread::finished, this, [thread, error, target, done = std::move(done)]() {
+        thread->deleteLater();
+        done(*error ? Outcome<QString>::failure(*error) : Outcome<QString>::success(target));
+    });
+    thread->start();
+}
+
+std::shared_ptr<VideoExportService> createVideoExportService(Ref& ref)
+{
+    auto* service = new FfmpegExportService(new BundledBinaryRunner(BundledBinaryRunner::defaultBinaryPath()),
+                                            ref.read(exportSaveDialogProvider));
+    return std::shared_ptr<VideoExportService>(service);
+}
+
+} // namespace lirenna

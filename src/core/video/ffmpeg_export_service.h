@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ass/ass_time.h"
+#include "video/bundled_binary_runner.h"
+#include "video/video_export_service.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace lirenna {
+
+// The export service over one BundledBinaryRunner (which becomes its child).
+class FfmpegExportService : public QObject, public VideoExportService {
+    Q_OBJECT
+
+public:
+    FfmpegExportService(BundledBinaryRunner* runner, std::shared_ptr<ExportSaveDialog> saveDialog,
+                        QObject* parent = nullptr);
+
+    ExportStream* exportStream(const QString& assPath, const std::optional<QString>& fontConfigPath,
+                               const ExportOptions& options, const QString& outputPath,
+                               const QString& videoPath) override;
+    void remuxForPlayback(const QString& videoPath, const QString& targetDir, Completion<QString> done) override;
+    void pickDestination(ExportContainer container, const QString& dialogTitle, const QString& fileName,
+                         Completion<std::optional<ExportDestination>> done) override;
+    void deliver(const QString& tempPath, const ExportDestination& destination, Completion<QString> done) override;
+    void cancel() override;
+
+    BundledBinaryRunner& runner() { return *_runner; }
+
+    // -y -i <video> -vf ass='<escaped>' -c:v libx264 -crf <crf> -preset <preset> -c:a copy
+    // [-movflags +faststart unless mkv] <output>
+    static QStringList buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
+                                       const QString& outputPath, const QString& videoPath);
+    // The subtitle path as it stands between the single quotes of the ass filter.
+    static QString _escapeAss(const QString& path);
+    // time / total in whole milliseconds, clamped to 0..1; 0 when total is unknown or not positive.
+    static double progressRatio(Duration time, std::optional<Duration> total);
+    // "<video name without extension>.<extension>", "lirenna_hardburn.<extension>" when blank.
+    static QString suggestedExportName(const QString& videoPath, ExportContainer container);
+    // The last 12 lines of a log, trailing white space removed.
+    static QString logTail(const QString& log);
+    // Renames from to to (replacing it); across file systems copies and deletes. Throws on failure.
+    static void _move(const QString& from, const QString& to);
+    // Deletes the file if it exists; ignores every error.
+    static void _deleteQuietly(const QString& path);
+
+private:
+    struct Job;
+    void _probe(const std::shared_ptr<Job>& job);
+    void _encode(const std::shared_ptr<Job>& job);
+    void _fail(const std::shared_ptr<Job>& job, std::exception_ptr error);
+    void _end(const std::shared_ptr<Job>& job);
+
+    BundledBinaryRunner* _runner;
+    std::shared_ptr<ExportSaveDialog> _saveDialog;
+    int _activeExports = 0;
+    bool _cancelRequested = false;
+};
+
+} // namespace lirenna

@@ -1,0 +1,485 @@
+#include "video/ffmpeg_export_service.h"
+
+#include "test_support.h"
+#include "video_test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace lirenna;
+using namespace std::chrono_literals;
+using lirenna::test::waitUntil;
+
+namespace {
+
+QString tmp(const QString& relative)
+{
+    return QDir(test::tempDir()).filePath(relative);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// Listens to an export stream until it closes.
+struct StreamCapture {
+    std::vector<FfmpegProgress> reports;
+    std::vector<ExportException> errors;
+    bool closed = false;
+    std::function<void(const FfmpegProgress&)> onReport;
+
+    explicit StreamCapture(ExportStream* stream)
+    {
+        QObject::connect(stream, &ExportStream::progress, [this](const FfmpegProgress& p) {
+            reports.push_back(p);
+            if (onReport) {
+                onReport(p);
+            }
+        });
+        QObject::connect(stream, &ExportStream::failed, [this](const ExportException& e) { errors.push_back(e); });
+        QObject::connect(stream, &ExportStream::closed, [this] { closed = true; });
+    }
+    bool wait() { return waitUntil([this] { return closed; }, 120s); }
+    bool ratiosNeverFall() const
+    {
+        for (size_t i = 1; i < reports.size(); ++i) {
+            if (reports[i].ratio < reports[i - 1].ratio) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Waits for a completion callback.
+template<typename T>
+struct Waiter {
+    std::optional<Outcome<T>> outcome;
+    Completion<T> callback()
+    {
+        return [this](Outcome<T> o) { outcome.emplace(std::move(o)); };
+    }
+    const Outcome<T>& wait()
+    {
+        EXPECT_TRUE(waitUntil([this] { return outcome.has_value(); }, 60s));
+        return *outcome;
+    }
+};
+
+template<typename T>
+ExportException exportError(const Outcome<T>& outcome)
+{
+    try {
+        outcome.value();
+    } catch (const ExportException& e) {
+        return e;
+    } catch (...) {
+    }
+    return ExportException(ExportErrorCode::unknown, QStringLiteral("no ExportException"));
+}
+
+std::unique_ptr<FfmpegExportService> makeService(const QString& binary = test::ffmpegPath(),
+                                                 std::shared_ptr<ExportSaveDialog> dialog = nullptr)
+{
+    return std::make_unique<FfmpegExportService>(new BundledBinaryRunner(binary), std::move(dialog));
+}
+
+class ScriptedSaveDialog : public ExportSaveDialog {
+public:
+    std::optional<QString> answer;
+    QString askedTitle;
+    QString askedName;
+    void askSavePath(const QString& title, const QString& fileName,
+                     std::function<void(std::optional<QString>)> done) override
+    {
+        askedTitle = title;
+        askedName = fileName;
+        done(answer);
+    }
+};
+
+} // namespace
+
+// --- pure parts -------------------------------------------------------------------
+
+TEST(ExportOptions, EnumerationTables)
+{
+    EXPECT_EQ(containerExtension(ExportContainer::mp4), "mp4");
+    EXPECT_EQ(containerMimeType(ExportContainer::mkv), "video/x-matroska");
+    EXPECT_EQ(containerMuxer(ExportContainer::mkv), "matroska");
+    EXPECT_EQ(containerMimeType(ExportContainer::mov), "video/quicktime");
+    EXPECT_EQ(presetX264Preset(ExportPreset::fast), "veryfast");
+    EXPECT_EQ(presetCrf(ExportPreset::fast), 23);
+    EXPECT_EQ(presetX264Preset(ExportPreset::standard), "medium");
+    EXPECT_EQ(presetCrf(ExportPreset::standard), 20);
+    EXPECT_EQ(presetX264Preset(ExportPreset::quality), "slow");
+    EXPECT_EQ(presetCrf(ExportPreset::quality), 17);
+    EXPECT_EQ(containerFromName(QStringLiteral("mov")), ExportContainer::mov);
+    EXPECT_EQ(containerFromName(QStringLiteral("avi")), std::nullopt);
+    EXPECT_EQ(presetFromName(QStringLiteral("quality")), ExportPreset::quality);
+    EXPECT_EQ(ExportOptions{}, (ExportOptions{ExportContainer::mp4, ExportPreset::standard}));
+}
+
+TEST(ExportException, TextForm)
+{
+    EXPECT_EQ(ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled")).toString(),
+              QStringLiteral("ExportException(ExportErrorCode.cancelled): Export cancelled"));
+    const ExportException e(ExportErrorCode::fileNotFound, QStringLiteral("Video not found"), QStringLiteral("/v.mp4"));
+    EXPECT_EQ(e.toString(), QStringLiteral("ExportException(ExportErrorCode.fileNotFound): Video not found - /v.mp4"));
+    EXPECT_STREQ(e.what(), "ExportException(ExportErrorCode.fileNotFound): Video not found - /v.mp4");
+}
+
+TEST(FfmpegExportService, ArgumentsPerContainer)
+{
+    const QStringList head{"-y", "-i", "/v/in.mp4", "-vf", "ass='/t/s.ass'", "-c:v", "libx264", "-crf"};
+    const std::vector<std::pair<ExportOptions, QStringList>> cases{
+        {{ExportContainer::mp4, ExportPreset::fast},
+         head + QStringList{"23", "-preset", "veryfast", "-c:a", "copy", "-movflags", "+faststart", "/o/x"}},
+        {{ExportContainer::mkv, ExportPreset::standard},
+         head + QStringList{"20", "-preset", "medium", "-c:a", "copy", "/o/x"}},
+        {{ExportContainer::mov, ExportPreset::quality},
+         head + QStringList{"17", "-preset", "slow", "-c:a", "copy", "-movflags", "+faststart", "/o/x"}},
+    };
+    for (const auto& [options, expected] : cases) {
+        EXPECT_EQ(FfmpegExportService::buildFfmpegArgs("/t/s.ass", options, "/o/x", "/v/in.mp4"), expected);
+    }
+}
+
+TEST(FfmpegExportService, EscapesTheSubtitlePathForTheFilter)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {R"(/tmp/a.ass)", R"(/tmp/a.ass)"},
+        {R"(C:\subs\a.ass)", R"(C\:\\subs\\a.ass)"},
+        {R"(/t/it's.ass)", R"(/t/it\'\''s.ass)"},
+        {R"(/t/my subs, [v2].ass)", R"(/t/my\ subs,\ [v2].ass)"},
+    };
+    for (const auto& [path, escaped] : cases) {
+        EXPECT_EQ(FfmpegExportService::_escapeAss(path), escaped) << path.toStdString();
+    }
+}
+
+TEST(FfmpegExportService, ProgressRatio)
+{
+    EXPECT_EQ(FfmpegExportService::progressRatio(1s, std::nullopt), 0.0);
+    EXPECT_EQ(FfmpegExportService::progressRatio(1s, Duration(999)), 0.0); // under one millisecond
+    EXPECT_EQ(FfmpegExportService::progressRatio(1s, 4s), 0.25);
+    EXPECT_EQ(FfmpegExportService::progressRatio(5s, 4s), 1.0);
+    EXPECT_EQ(FfmpegExportService::progressRatio(-1s, 4s), 0.0);
+}
+
+TEST(FfmpegExportService, SuggestedName)
+{
+    const std::vector<std::tuple<QString, ExportContainer, QString>> cases{
+        {"/videos/holiday.final.mp4", ExportContainer::mkv, "holiday.final.mkv"},
+        {"/videos/clip", ExportContainer::mov, "clip.mov"},
+        {"/videos/   .mp4", ExportContainer::mp4, "lirenna_hardburn.mp4"},
+        {"/videos/ trip .avi", ExportContainer::mp4, "trip.mp4"},
+    };
+    for (const auto& [video, container, name] : cases) {
+        EXPECT_EQ(FfmpegExportService::suggestedExportName(video, container), name) << video.toStdString();
+    }
+}
+
+TEST(FfmpegExportService, LogTailKeepsTheLastTwelveLines)
+{
+    QString log;
+    for (int i = 1; i <= 20; ++i) {
+        log += QStringLiteral("line %1\n").arg(i);
+    }
+    const QStringList tail = FfmpegExportService::logTail(log + QStringLiteral("  \n\n")).split(u'\n');
+    ASSERT_EQ(tail.size(), 12);
+    EXPECT_EQ(tail.first(), "line 9");
+    EXPECT_EQ(tail.last(), "line 20");
+    EXPECT_EQ(FfmpegExportService::logTail(QStringLiteral("a\nb\n")), "a\nb");
+}
+
+// --- burning with the real FFmpeg ---------------------------------------------------
+
+TEST(FfmpegExportService, BurnsSubtitlesInEveryContainerAndPreset)
+{
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString ass = tmp(QStringLiteral("burn/subs.ass"));
+    test::writeTestAss(ass);
+    const QByteArray sourceFrame = test::grayFrame(clip, 1.0);
+    ASSERT_FALSE(sourceFrame.isEmpty());
+    const QString sourceAudio = tmp(QStringLiteral("burn/source_audio.md5"));
+    ASSERT_EQ(test::runFfmpeg({"-y", "-i", clip, "-map", "0:a", "-c", "copy", "-f", "md5", sourceAudio}), 0);
+
+    auto service = makeService();
+    for (ExportContainer container : {ExportContainer::mp4, ExportContainer::mkv, ExportContainer::mov}) {
+        for (ExportPreset preset : {ExportPreset::fast, ExportPreset::standard, ExportPreset::quality}) {
+            SCOPED_TRACE((containerName(container) + u' ' + presetName(preset)).toStdString());
+            const QString out = tmp(QStringLiteral("burn/out/%1_%2.%3")
+                                        .arg(presetName(preset), containerName(container), containerExtension(container)));
+            StreamCapture capture(
+                service->exportStream(ass, test::testFontConfig(), {container, preset}, out, clip));
+            ASSERT_TRUE(capture.wait());
+            ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().toString().toStdString();
+            ASSERT_FALSE(capture.reports.empty());
+            EXPECT_EQ(capture.reports.back(), (FfmpegProgress{1.0, std::nullopt}));
+            EXPECT_TRUE(capture.ratiosNeverFall());
+
+            ASSERT_TRUE(QFileInfo(out).isFile());
+            const auto duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), test::probeText(out));
+            ASSERT_TRUE(duration.has_value());
+            EXPECT_NEAR(double(duration->count()) / 1e6, 2.0, 0.1);
+
+            const QString outAudio = out + QStringLiteral(".audio.md5");
+            ASSERT_EQ(test::runFfmpeg({"-y", "-i", out, "-map", "0:a", "-c", "copy", "-f", "md5", outAudio}), 0);
+            EXPECT_EQ(readFile(outAudio), readFile(sourceAudio)) << "audio packets are copied unchanged";
+
+            // The text sits in the lower half; the upper half only carries coding noise.
+            const QByteArray frame = test::grayFrame(out, 1.0);
+            ASSERT_EQ(frame.size(), sourceFrame.size());
+            int changedLow = 0;
+            int changedHigh = 0;
+            for (int i = 0; i < frame.size(); ++i) {
+                if (std::abs(int(quint8(frame[i])) - int(quint8(sourceFrame[i]))) > 80) {
+                    (i / 160 >= 45 ? changedLow : changedHigh)++;
+                }
+            }
+            EXPECT_GT(changedLow, 150);
+            EXPECT_LT(changedHigh, 15);
+        }
+    }
+}
+
+TEST(FfmpegExportService, SubtitlePathsWithAwkwardCharactersReachTheFilter)
+{
+    // Run the service's own arguments through the runner to read FFmpeg's report of
+    // the file it opened and of the font it chose through FONTCONFIG_FILE.
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QStringList names{"it's.ass",     "a:b.ass",   R"(back\slash.ass)", "two  spaces.ass", "com,ma.ass",
+                            "[bracket].ass", "semi;colon=eq%.ass", R"(all ' : \ , [ ] x.ass)", "trailing .ass "};
+    BundledBinaryRunner runner(test::ffmpegPath());
+    runner.setFontConfig(test::testFontConfig());
+    for (const QString& name : names) {
+        const QString ass = tmp(QStringLiteral("paths/dir ' : \\ , [ ]/") + name);
+        test::writeTestAss(ass);
+        const QString out = tmp(QStringLiteral("paths/out.mkv"));
+        std::optional<Outcome<FfmpegRunResult>> outcome;
+        runner.run(FfmpegExportService::buildFfmpegArgs(ass, {ExportContainer::mkv, ExportPreset::fast}, out, clip),
+                   nullptr, [&](Outcome<FfmpegRunResult> o) { outcome.emplace(std::move(o)); });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 60s));
+        const FfmpegRunResult& result = outcome->value();
+        EXPECT_TRUE(result.ok) << name.toStdString() << "\n" << FfmpegExportService::logTail(result.log).toStdString();
+        EXPECT_TRUE(result.log.contains(QStringLiteral("Added subtitle file: '") + ass + u'\'')) << name.toStdString();
+        EXPECT_TRUE(result.log.contains(QStringLiteral("subtitle_fonts/Arimo_700Bold.ttf"))) << name.toStdString();
+    }
+}
+
+TEST(FfmpegExportService, CancelEndsTheStreamAndRemovesThePartialOutput)
+{
+    const QString clip = test::testClip(QStringLiteral("long.mp4"), 20, QStringLiteral("320x180"));
+    const QString ass = tmp(QStringLiteral("cancel/subs.ass"));
+    test::writeTestAss(ass);
+    const QString out = tmp(QStringLiteral("cancel/out.mp4"));
+    auto service = makeService();
+    StreamCapture capture(
+        service->exportStream(ass, test::testFontConfig(), {ExportContainer::mp4, ExportPreset::quality}, out, clip));
+    qint64 pid = 0;
+    capture.onReport = [&](const FfmpegProgress& p) {
+        if (p.ratio > 0 && pid == 0) {
+            pid = service->runner().runningProcessId();
+            service->cancel();
+        }
+    };
+    ASSERT_TRUE(capture.wait());
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_EQ(capture.errors[0].code(), ExportErrorCode::cancelled);
+    EXPECT_EQ(capture.errors[0].toString(), "ExportException(ExportErrorCode.cancelled): Export cancelled");
+    EXPECT_LT(capture.reports.back().ratio, 1.0);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "FFmpeg is still running";
+    EXPECT_FALSE(service->runner().isRunning());
+
+    // A cancel that comes before FFmpeg has started still stops the export.
+    StreamCapture early(
+        service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast}, out, clip));
+    service->cancel();
+    ASSERT_TRUE(early.wait());
+    ASSERT_EQ(early.errors.size(), 1u);
+    EXPECT_EQ(early.errors[0].code(), ExportErrorCode::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // And the service works normally afterwards.
+    StreamCapture after(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast},
+                                              out, test::testClip(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(after.wait());
+    EXPECT_TRUE(after.errors.empty());
+    EXPECT_TRUE(QFileInfo(out).isFile());
+}
+
+TEST(FfmpegExportService, FailuresReachTheStreamAsOneError)
+{
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString ass = tmp(QStringLiteral("fail/subs.ass"));
+    test::writeTestAss(ass);
+    const QString corrupt = tmp(QStringLiteral("fail/corrupt.mp4"));
+    writeFile(corrupt, QByteArray(4096, 'x'));
+    writeFile(tmp(QStringLiteral("fail/plainfile")), "x");
+
+    struct Case {
+        const char* what;
+        QString binary;
+        QString video;
+        QString assPath;
+        QString out;
+        ExportErrorCode code;
+        QString message;
+        std::optional<QString> detail; // checked when given
+    };
+    const QString out = tmp(QStringLiteral("fail/out/result.mp4"));
+    const QString missingBinary = tmp(QStringLiteral("fail/no/ffmpeg"));
+    const std::vector<Case> cases{
+        {"missing ffmpeg", missingBinary, clip, ass, out, ExportErrorCode::ffmpegMissing, "Bundled FFmpeg not found",
+         missingBinary},
+        {"missing video", test::ffmpegPath(), tmp("fail/none.mp4"), ass, out, ExportErrorCode::fileNotFound,
+         "Video not found", tmp("fail/none.mp4")},
+        {"missing subtitles", test::ffmpegPath(), clip, tmp("fail/none.ass"), out, ExportErrorCode::invalidAss,
+         "ASS not found", tmp("fail/none.ass")},
+        {"corrupt video", test::ffmpegPath(), corrupt, ass, out, ExportErrorCode::codecError, "FFmpeg failed", {}},
+        {"folder cannot be made", test::ffmpegPath(), clip, ass, tmp("fail/plainfile/out.mp4"),
+         ExportErrorCode::unknown, "Export failed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(out, "stale output"); // whatever lies at the output is gone after a failure
+        auto service = makeService(c.binary);
+        StreamCapture capture(service->exportStream(c.assPath, std::nullopt, {}, c.out, c.video));
+        ASSERT_TRUE(capture.wait());
+        ASSERT_EQ(capture.errors.size(), 1u);
+        EXPECT_TRUE(capture.reports.empty() || capture.reports.back().ratio < 1.0);
+        const ExportException& e = capture.errors[0];
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.message(), c.message);
+        if (c.detail) {
+            EXPECT_EQ(e.detail(), c.detail);
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.out));
+        if (c.code == ExportErrorCode::codecError) {
+            ASSERT_TRUE(e.detail().has_value());
+            const QStringList lines = e.detail()->split(u'\n');
+            EXPECT_LE(lines.size(), 12);
+            EXPECT_TRUE(e.detail()->contains(QStringLiteral("corrupt.mp4"))) << e.detail()->toStdString();
+        }
+    }
+}
+
+// --- remux, destination, delivery ----------------------------------------------------
+
+TEST(FfmpegExportService, RemuxGivesAPlayableCopyOnce)
+{
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString target = tmp(QStringLiteral("remux/lirenna_playback"));
+    auto service = makeService();
+    Waiter<QString> first;
+    service->remuxForPlayback(clip, target, first.callback());
+    const QString copy = first.wait().value();
+    EXPECT_EQ(copy, QDir(target).filePath(QStringLiteral("clip.mp4")));
+    const auto duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), test::probeText(copy));
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_NEAR(double(duration->count()) / 1e6, 2.0, 0.1);
+
+    // Asking again for that copy fails at once, without running FFmpeg.
+    Waiter<QString> again;
+    service->remuxForPlayback(copy, target + u'/', again.callback());
+    EXPECT_FALSE(service->runner().isRunning());
+    const ExportException e = exportError(again.wait());
+    EXPECT_EQ(e.code(), ExportErrorCode::codecError);
+    EXPECT_EQ(e.message(), "Video is not playable");
+    EXPECT_EQ(e.detail(), copy);
+
+    // A video FFmpeg cannot read leaves nothing behind.
+    const QString corrupt = tmp(QStringLiteral("remux/broken.mp4"));
+    writeFile(corrupt, QByteArray(2048, 'z'));
+    Waiter<QString> broken;
+    service->remuxForPlayback(corrupt, target, broken.callback());
+    const ExportException b = exportError(broken.wait());
+    EXPECT_EQ(b.code(), ExportErrorCode::codecError);
+    EXPECT_EQ(b.message(), "Video could not be remuxed");
+    EXPECT_FALSE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("broken.mp4"))));
+}
+
+TEST(FfmpegExportService, PickDestinationAddsTheMissingExtension)
+{
+    auto dialog = std::make_shared<ScriptedSaveDialog>();
+    Scope scope;
+    scope.overrideWith<std::shared_ptr<ExportSaveDialog>>(exportSaveDialogProvider, [dialog](Ref&) -> std::shared_ptr<ExportSaveDialog> { return dialog; });
+    VideoExportService& service = *scope.read(videoExportServiceProvider);
+
+    const std::vector<std::tuple<std::optional<QString>, ExportContainer, std::optional<QString>>> cases{
+        {std::nullopt, ExportContainer::mp4, std::nullopt},
+        {"/home/u/out", ExportContainer::mov, "/home/u/out.mov"},
+        {"/home/u/out.mp4", ExportContainer::mov, "/home/u/out.mp4"},
+        {"/home/u/my.video/out", ExportContainer::mkv, "/home/u/my.video/out.mkv"},
+    };
+    for (const auto& [answer, container, expected] : cases) {
+        dialog->answer = answer;
+        Waiter<std::optional<ExportDestination>> waiter;
+        service.pickDestination(container, QStringLiteral("Save video"), QStringLiteral("clip.mov"), waiter.callback());
+        const std::optional<ExportDestination>& chosen = waiter.wait().value();
+        EXPECT_EQ(chosen ? std::optional<QString>(chosen->path) : std::nullopt, expected);
+        EXPECT_EQ(dialog->askedTitle, "Save video");
+        EXPECT_EQ(dialog->askedName, "clip.mov");
+    }
+}
+
+TEST(FfmpegExportService, DeliverMovesTheFileInPlace)
+{
+    auto service = makeService();
+    struct Case {
+        const char* what;
+        QString from;
+    };
+    std::vector<Case> cases{{"same file system", tmp(QStringLiteral("deliver/temp.mp4"))}};
+    struct stat shm {};
+    struct stat work {};
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(QFile::encodeName(test::tempDir()).constData(), &work) == 0
+        && shm.st_dev != work.st_dev && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        cases.push_back(Case{"across file systems", QStringLiteral("/dev/shm/lirenna_video_test_%1.mp4")
+                                                        .arg(QCoreApplication::applicationPid())});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = tmp(QStringLiteral("deliver/final/out.mp4"));
+        writeFile(dest, "an older file the user chose to replace");
+        writeFile(c.from, "rendered video");
+        Waiter<QString> waiter;
+        service->deliver(c.from, ExportDestination{dest}, waiter.callback());
+        EXPECT_EQ(waiter.wait().value(), dest);
+        EXPECT_EQ(readFile(dest), "rendered video");
+        EXPECT_FALSE(QFileInfo::exists(c.from));
+        EXPECT_EQ(QDir(QFileInfo(dest).absolutePath()).entryList(QDir::Files), QStringList{"out.mp4"});
+    }
+
+    // A destination that cannot be written is an error, and the rendered file stays.
+    const QString from = tmp(QStringLiteral("deliver/temp2.mp4"));
+    writeFile(from, "rendered video");
+    writeFile(tmp(QStringLiteral("deliver/afile")), "x");
+    Waiter<QString> waiter;
+    service->deliver(from, ExportDestination{tmp(QStringLiteral("deliver/afile/out.mp4"))}, waiter.callback());
+    EXPECT_FALSE(waiter.wait().ok());
+    EXPECT_TRUE(QFileInfo::exists(from));
+}

@@ -138,4 +138,20 @@ BundledFontManifest BundledFontManifest::load(const QString& assetRoot)
     return parse(file.readAll());
 }
 
+QList<BundledFontLicense> loadBundledFontLicenses(const QString& assetRoot)
+{
+    QList<BundledFontLicense> licenses;
+    for (const BundledFontFamily& family : BundledFontManifest::load(assetRoot).families) {
+        const QString path = assetRoot + QStringLiteral("/assets/subtitle_fonts/") + family.licenseFile;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw BundledFontManifestError("cannot read " + path.toStdString() + ": " +
+                                           file.errorString().toStdString());
+        }
+        licenses.append({family.family + QStringLiteral(" (") + family.license + QLatin1Char(')'),
+                         QString::fromUtf8(file.readAll())});
+    }
+    return licenses;
+}
+
 } // namespace lirenna

@@ -44,4 +44,14 @@ struct BundledFontManifest {
     static BundledFontManifest fromJson(const QJsonValue& json);
 };
 
+// One entry of the licence registry: "<family> (<licence>)" and the licence text.
+struct BundledFontLicense {
+    QString description;
+    QString text;
+};
+
+// The licences of the delivered families in manifest order, read from
+// <assetRoot>/assets/subtitle_fonts. Throws BundledFontManifestError.
+QList<BundledFontLicense> loadBundledFontLicenses(const QString& assetRoot);
+
 } // namespace lirenna

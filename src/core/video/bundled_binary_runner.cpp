@@ -17,6 +17,7 @@ namespace lirenna {
 struct BundledBinaryRunner::Run {
     QProcess* process = nullptr;
     TimeCallback onTime;
+    LineCallback onLine;
     Completion<FfmpegRunResult> done;
     bool cancelled = false;
     QString log;
@@ -113,7 +114,8 @@ qint64 BundledBinaryRunner::runningProcessId() const
     return _run && _run->process ? _run->process->processId() : 0;
 }
 
-void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done)
+void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done,
+                              LineCallback onLine)
 {
     try {
         _ensureBinary();
@@ -127,6 +129,7 @@ void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime,
 
     _run = std::make_unique<Run>();
     _run->onTime = std::move(onTime);
+    _run->onLine = std::move(onLine);
     _run->done = std::move(done);
 
     auto* process = new QProcess(this);
@@ -216,7 +219,10 @@ void BundledBinaryRunner::_handleLine(const QByteArray& bytes)
     }
     _run->log += line;
     _run->log += QLatin1Char('\n');
-    if (!_run->onTime) {
+    if (_run->onLine) {
+        _run->onLine(line);
+    }
+    if (!_run || !_run->onTime) {
         return;
     }
     const std::optional<Duration> time = parseClock(_timeRe(), line);

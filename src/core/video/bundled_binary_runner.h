@@ -29,6 +29,7 @@ class BundledBinaryRunner : public QObject {
 public:
     // time reached, speed as a multiple of real time (0 when FFmpeg gave none)
     using TimeCallback = std::function<void(Duration time, double speed)>;
+    using LineCallback = std::function<void(const QString& line)>;
 
     explicit BundledBinaryRunner(QString binaryPath, QObject* parent = nullptr);
     ~BundledBinaryRunner() override;
@@ -42,7 +43,9 @@ public:
     // with the result once standard error has ended and the process has exited, or
     // with the error (ExportException ffmpegMissing, a start failure, undecodable
     // output). Only one run at a time: a second run while one is active fails.
-    void run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done);
+    // onLine (optional) sees every line of standard error as it arrives.
+    void run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done,
+             LineCallback onLine = {});
 
     // Sends SIGTERM to the running process; its run then reports `cancelled`.
     // Does nothing when nothing runs.

@@ -211,11 +211,11 @@ ExportStream* FfmpegExportService::exportStream(const QString& assPath, const st
     job->videoPath = videoPath;
     ++_activeExports;
     _cancelRequested = false;
-    QTimer::singleShot(0, this, [this, job]() { _probe(job); });
+    QTimer::singleShot(0, this, [this, job]() { _start(job); });
     return stream;
 }
 
-void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
+void FfmpegExportService::_start(const std::shared_ptr<Job>& job)
 {
     try {
         if (!QFileInfo(job->videoPath).isFile()) {
@@ -233,10 +233,7 @@ void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
         _fail(job, std::current_exception());
         return;
     }
-    _runner->probeDuration(job->videoPath, [this, job](std::optional<Duration> duration) {
-        job->duration = duration;
-        _encode(job);
-    });
+    _encode(job);
 }
 
 void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
@@ -254,6 +251,14 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
         }
         job->lastRatio = ratio;
         job->stream->add(FfmpegProgress{ratio, speed > 0 ? std::optional<double>(speed) : std::nullopt});
+    };
+    // The video's duration comes from the input description FFmpeg prints before its
+    // first progress line: the same "Duration:" line a separate probe would read,
+    // without starting FFmpeg twice (a start costs about half a second here).
+    auto onLine = [job](const QString& line) {
+        if (!job->duration) {
+            job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), line);
+        }
     };
     _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath), onTime,
                  [this, job](const Outcome<FfmpegRunResult>& outcome) {
@@ -276,7 +281,8 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
                          job->stream->add(FfmpegProgress{1.0, std::nullopt});
                      }
                      _end(job);
-                 });
+                 },
+                 onLine);
 }
 
 void FfmpegExportService::_fail(const std::shared_ptr<Job>& job, std::exception_ptr error)

@@ -49,7 +49,7 @@ public:
 
 private:
     struct Job;
-    void _probe(const std::shared_ptr<Job>& job);
+    void _start(const std::shared_ptr<Job>& job);
     void _encode(const std::shared_ptr<Job>& job);
     void _fail(const std::shared_ptr<Job>& job, std::exception_ptr error);
     void _end(const std::shared_ptr<Job>& job);

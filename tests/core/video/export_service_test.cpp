@@ -264,6 +264,40 @@ TEST(FfmpegExportService, BurnsSubtitlesInEveryContainerAndPreset)
     }
 }
 
+TEST(FfmpegExportService, ProgressRisesFromTheDurationLineAndNeverFalls)
+{
+    // A stand-in for FFmpeg that prints a scripted report.
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString ass = tmp(QStringLiteral("progress/subs.ass"));
+    test::writeTestAss(ass);
+    const QByteArray progress = R"(
+printf 'frame=1 time=00:00:01.00 bitrate=N/A speed=2.5x\r' >&2
+printf 'frame=2 time=00:00:03.00 bitrate=N/A speed=N/A\r' >&2
+printf 'frame=3 time=00:00:02.00 bitrate=N/A speed=1x\r' >&2
+printf 'frame=4 time=00:00:05.00 bitrate=N/A speed=1x\n' >&2
+)";
+    struct Case {
+        const char* what;
+        QByteArray script;
+        std::vector<FfmpegProgress> expected;
+    };
+    const std::vector<Case> cases{
+        {"known duration", "printf '  Duration: 00:00:04.00, start: 0.000000, bitrate: 1 kb/s\\n' >&2\n" + progress,
+         {{0.25, 2.5}, {0.75, std::nullopt}, {1.0, 1.0}, {1.0, std::nullopt}}},
+        {"no duration", "printf '  Duration: N/A, bitrate: N/A\\n' >&2\n" + progress,
+         {{0, 2.5}, {0, std::nullopt}, {0, 1.0}, {0, 1.0}, {1.0, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto service = makeService(test::writeScript(QStringLiteral("progress.sh"), c.script));
+        StreamCapture capture(
+            service->exportStream(ass, std::nullopt, {}, tmp(QStringLiteral("progress/out.mp4")), clip));
+        ASSERT_TRUE(capture.wait());
+        EXPECT_TRUE(capture.errors.empty());
+        EXPECT_EQ(capture.reports, c.expected);
+    }
+}
+
 TEST(FfmpegExportService, SubtitlePathsWithAwkwardCharactersReachTheFilter)
 {
     // Run the service's own arguments through the runner to read FFmpeg's report of

@@ -23,7 +23,6 @@ struct BundledBinaryRunner::Run {
     QString log;
     QByteArray pending;      // bytes of an unfinished line
     bool skipLineFeed = false; // the last line ended with "\r"; a following "\n" belongs to it
-    std::exception_ptr error;  // set when the output could not be read
 };
 
 namespace {
@@ -172,10 +171,7 @@ void BundledBinaryRunner::_readStandardError()
     if (!_run || !_run->process) {
         return;
     }
-    const QByteArray bytes = _run->process->readAllStandardError();
-    if (!_run->error) {
-        _consume(bytes, false);
-    }
+    _consume(_run->process->readAllStandardError(), false);
 }
 
 void BundledBinaryRunner::_consume(const QByteArray& bytes, bool atEnd)
@@ -184,7 +180,7 @@ void BundledBinaryRunner::_consume(const QByteArray& bytes, bool atEnd)
     // once (FFmpeg rewrites its progress line that way); a "\n" right after it is
     // then skipped, even when it arrives with the next read.
     for (const char c : bytes) {
-        if (!_run || _run->error) {
+        if (!_run) {
             return;
         }
         if (_run->skipLineFeed) {
@@ -201,22 +197,19 @@ void BundledBinaryRunner::_consume(const QByteArray& bytes, bool atEnd)
             _run->pending.append(c);
         }
     }
-    if (atEnd && _run && !_run->error && !_run->pending.isEmpty()) {
+    if (atEnd && _run && !_run->pending.isEmpty()) {
         _handleLine(std::exchange(_run->pending, {}));
     }
 }
 
 void BundledBinaryRunner::_handleLine(const QByteArray& bytes)
 {
+    // FFmpeg copies text from the input (metadata such as titles) into its report
+    // byte for byte, so a perfectly playable video can make it print bytes that are
+    // not UTF-8. Such bytes become U+FFFD; failing the run for them would make the
+    // video impossible to export.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString line = decoder(bytes);
-    if (decoder.hasError()) {
-        // Stop listening; the process is stopped so it does not run on unattended,
-        // and the run fails once it has exited.
-        _run->error = std::make_exception_ptr(std::runtime_error("FFmpeg output is not valid UTF-8"));
-        _run->process->terminate();
-        return;
-    }
     _run->log += line;
     _run->log += QLatin1Char('\n');
     if (_run->onLine) {
@@ -244,16 +237,13 @@ void BundledBinaryRunner::_finish(int exitCode, bool normalExit)
     if (!_run) {
         return;
     }
-    if (!_run->error) {
-        _consume(_run->process->readAllStandardError(), true);
+    _consume(_run->process->readAllStandardError(), true);
+    if (!_run) {
+        return;
     }
     std::unique_ptr<Run> run = std::move(_run);
     run->process->deleteLater();
     run->process = nullptr;
-    if (run->error) {
-        run->done(Outcome<FfmpegRunResult>::failure(run->error));
-        return;
-    }
     FfmpegRunResult result;
     result.ok = normalExit && exitCode == 0;
     result.cancelled = run->cancelled;

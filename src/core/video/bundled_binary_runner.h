@@ -41,8 +41,9 @@ public:
     // Starts FFmpeg with arguments as they are. onTime (optional) is called once per
     // progress line; done is called exactly once, always after run has returned:
     // with the result once standard error has ended and the process has exited, or
-    // with the error (ExportException ffmpegMissing, a start failure, undecodable
-    // output). Only one run at a time: a second run while one is active fails.
+    // with the error (ExportException ffmpegMissing, a start failure). Standard error
+    // is read as UTF-8; bytes that are not UTF-8 become U+FFFD. Only one run at a
+    // time: a second run while one is active fails.
     // onLine (optional) sees every line of standard error as it arrives.
     void run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done,
              LineCallback onLine = {});

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -110,17 +111,32 @@ exit 3
     EXPECT_FALSE(runner.isRunning());
 }
 
-TEST(BundledBinaryRunner, MalformedOutputFailsTheRunAndStopsTheProcess)
+TEST(BundledBinaryRunner, OutputThatIsNotUtf8IsKept)
 {
-    const QString script = test::writeScript(QStringLiteral("bad_utf8.sh"),
-                                             "printf 'ok\\n\\377\\376\\n' >&2\nwhile :; do sleep 0.1; done\n");
-    BundledBinaryRunner runner(script);
+    // FFmpeg prints a video's metadata byte for byte; a Latin-1 title must not break
+    // the run of a perfectly good video.
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString latin = QDir(test::tempDir()).filePath(QStringLiteral("clips/latin1.mkv"));
+    ASSERT_EQ(test::runFfmpeg({"-y", "-i", clip, "-c", "copy", "-metadata",
+                               QString::fromLatin1("title=Caf\xe9 cr\xe8me"), latin}),
+              0);
+    // QProcess hands the title to FFmpeg as UTF-8; rewrite those bytes as Latin-1.
+    QFile file(latin);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.contains("Caf\xc3\xa9 cr\xc3\xa8me"));
+    bytes.replace("Caf\xc3\xa9 cr\xc3\xa8me", "Caf\xe9  cr\xe8me "); // same length
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    BundledBinaryRunner runner(test::ffmpegPath());
     RunCapture capture;
-    capture.start(runner, {});
-    const qint64 pid = runner.runningProcessId();
+    capture.start(runner, {QStringLiteral("-hide_banner"), QStringLiteral("-i"), latin});
     ASSERT_TRUE(capture.wait());
-    EXPECT_FALSE(capture.outcome->ok());
-    EXPECT_TRUE(processGone(pid));
+    const FfmpegRunResult& result = capture.outcome->value();
+    EXPECT_TRUE(result.log.contains(QStringLiteral("Caf\uFFFD  cr\uFFFDme"))) << result.log.toStdString();
+    EXPECT_TRUE(result.log.contains(QStringLiteral("Duration: 00:00:0")));
 }
 
 TEST(BundledBinaryRunner, CancelStopsTheRunWithSigterm)

@@ -57,6 +57,63 @@ bool isSrtSpace(QChar c)
     return c.isSpace();
 }
 
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF,
+// no truncated sequence. A leading byte-order mark is kept as a character.
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned b0 = s[i];
+        if (b0 < 0x80) {
+            out.append(QChar(static_cast<char16_t>(b0)));
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+            cp = b0 & 0x1F;
+            min = 0x80;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            cp = b0 & 0x0F;
+            min = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            cp = b0 & 0x07;
+            min = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (n - i <= extra) {
+            return std::nullopt;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned b = s[i + k];
+            if ((b & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        if (cp >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(cp)));
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString windowsCodePage(const QByteArray& bytes, bool turkish)
@@ -94,8 +151,7 @@ QString decodeSubtitleText(const QByteArray& bytes, bool turkish)
 {
     if (bytes.size() > 2 && startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
         QStringDecoder lenient(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        QString text = lenient.decode(QByteArrayView(bytes).sliced(3));
-        return text;
+        return lenient.decode(QByteArrayView(bytes).sliced(3));
     }
     if (bytes.size() > 1 && startsWith(bytes, {0xFF, 0xFE})) {
         return utf16(bytes, true);
@@ -103,11 +159,8 @@ QString decodeSubtitleText(const QByteArray& bytes, bool turkish)
     if (bytes.size() > 1 && startsWith(bytes, {0xFE, 0xFF})) {
         return utf16(bytes, false);
     }
-    QStringDecoder strict(QStringConverter::Utf8,
-                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = strict.decode(bytes);
-    if (!strict.hasError()) {
-        return text;
+    if (auto text = strictUtf8(bytes)) {
+        return *text;
     }
     return windowsCodePage(bytes, turkish);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// Readable values in test failure messages.
+#include "ass/transition_spec.h"
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace lirenna {
+
+inline void PrintTo(const TransitionSpec& s, std::ostream* os)
+{
+    *os << s.toMarker().toStdString() << " in " << s.inMs << " out " << s.outMs;
+}
+
+} // namespace lirenna

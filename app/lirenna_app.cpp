@@ -76,9 +76,9 @@ void installErrorHandlers()
     });
 }
 
-bool registerVideoBackend()
+bool registerVideoBackend(const QString& library)
 {
-    QLibrary mpv(QStringLiteral("mpv"), 2);
+    QLibrary mpv(library, 2);
     if (!mpv.load()) {
         logDiagnostic(QStringLiteral("video back-end registration failed"), mpv.errorString());
         return false;

@@ -22,7 +22,7 @@ public:
 void installErrorHandlers();
 
 // Whether the video back end (libmpv) can be loaded; logs a failure.
-bool registerVideoBackend();
+bool registerVideoBackend(const QString& library = QStringLiteral("mpv"));
 
 // The main window hosting the editor screen.
 class LirennaApp : public QMainWindow {

@@ -1,5 +1,8 @@
-// Test entry for widget tests: a QApplication (offscreen platform under CTest).
+// Test entry for widget tests: the program's own application object (offscreen
+// platform under CTest).
 #include "isolated_environment.h"
+
+#include "lirenna_app.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -10,9 +13,7 @@ int main(int argc, char** argv)
 {
     lirenna::test::isolateUserFolders();
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("Lirenna"));
-    app.setApplicationName(QStringLiteral("lirenna"));
+    lirenna::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -240,13 +240,14 @@ TEST(FfmpegExportService, BurnsSubtitlesInEveryContainerAndPreset)
             EXPECT_TRUE(capture.ratiosNeverFall());
 
             ASSERT_TRUE(QFileInfo(out).isFile());
-            const auto duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), test::probeText(out));
+            // One run reads the duration and hashes the audio packets.
+            QString report;
+            const QString outAudio = out + QStringLiteral(".audio.md5");
+            ASSERT_EQ(test::runFfmpeg({"-y", "-i", out, "-map", "0:a", "-c", "copy", "-f", "md5", outAudio}, &report), 0);
+            EXPECT_EQ(readFile(outAudio), readFile(sourceAudio)) << "audio packets are copied unchanged";
+            const auto duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), report);
             ASSERT_TRUE(duration.has_value());
             EXPECT_NEAR(double(duration->count()) / 1e6, 2.0, 0.1);
-
-            const QString outAudio = out + QStringLiteral(".audio.md5");
-            ASSERT_EQ(test::runFfmpeg({"-y", "-i", out, "-map", "0:a", "-c", "copy", "-f", "md5", outAudio}), 0);
-            EXPECT_EQ(readFile(outAudio), readFile(sourceAudio)) << "audio packets are copied unchanged";
 
             // The text sits in the lower half; the upper half only carries coding noise.
             const QByteArray frame = test::grayFrame(out, 1.0);

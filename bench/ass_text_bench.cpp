@@ -14,6 +14,7 @@ extern "C" {
 #include <ass/ass.h>
 }
 
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -70,6 +71,7 @@ void BM_ParseLibass(benchmark::State& state)
 {
     std::string utf8 = script().toStdString();
     ASS_Library* lib = ass_library_init();
+    ass_set_message_cb(lib, [](int, const char*, va_list, void*) {}, nullptr);
     for (auto _ : state) {
         ASS_Track* track = ass_read_memory(lib, utf8.data(), utf8.size(), nullptr);
         benchmark::DoNotOptimize(track);
@@ -95,7 +97,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.benchmark_name()] = run.GetAdjustedCPUTime(); // CPU time: steadier on a shared machine
         }
     }
     std::map<std::string, double> times;

@@ -139,7 +139,7 @@ void BM_ExportOverhead(benchmark::State& state)
     state.counters["service_s"] = through / round;
     state.counters["overhead_pct"] = (through - direct) / direct * 100.0;
 }
-BENCHMARK(BM_ExportOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ExportOverhead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

@@ -1,0 +1,368 @@
+// Selection commands and the commands that add, remove, move and split lines.
+#include "features/editor/editor_controller.h"
+
+#include "ass/transition_engine.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+
+namespace lirenna {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stable, so lines with equal starts keep their relative order.
+void sortByStart(QList<AssEventPtr>& events)
+{
+    std::stable_sort(events.begin(), events.end(), [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+}
+
+qsizetype indexOfId(const QList<AssEventPtr>& events, const QString& id)
+{
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (events[i]->id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The event moved by delta; one that would start before zero starts at zero and keeps its length.
+AssEventPtr shifted(const AssEvent& event, Duration delta)
+{
+    Duration start = event.start + delta;
+    Duration end = event.end + delta;
+    if (start < Duration(0)) {
+        end = event.end - event.start;
+        start = Duration(0);
+    }
+    AssEvent::Changes c;
+    c.start = start;
+    c.end = end;
+    return event.copyWith(c);
+}
+
+} // namespace
+
+QSet<QString> EditorController::selectedSet() const
+{
+    return QSet<QString>(_state.selectedIds.begin(), _state.selectedIds.end());
+}
+
+AssEventPtr EditorController::singleSelected() const
+{
+    if (_state.selectedIds.size() != 1) {
+        return nullptr;
+    }
+    const qsizetype i = indexOfId(_state.document->events, _state.selectedIds.first());
+    return i < 0 ? nullptr : _state.document->events[i];
+}
+
+// --- selection ----------------------------------------------------------------------------
+
+void EditorController::select(const QString& id, bool toggle)
+{
+    QStringList selection;
+    if (!toggle) {
+        selection = {id};
+    } else {
+        selection = _state.selectedIds;
+        if (!selection.removeOne(id)) {
+            selection.append(id);
+        }
+    }
+    EditorState::Changes c;
+    c.selectedIds = std::move(selection);
+    setState(_state.copyWith(c));
+}
+
+void EditorController::addToSelection(const QString& id)
+{
+    if (_state.selectedIds.contains(id)) {
+        return;
+    }
+    EditorState::Changes c;
+    c.selectedIds = _state.selectedIds + QStringList{id};
+    setState(_state.copyWith(c));
+}
+
+const EditorState& EditorController::clearSelection()
+{
+    EditorState::Changes c;
+    c.selectedIds = QStringList();
+    setState(_state.copyWith(c));
+    return _state;
+}
+
+const EditorState& EditorController::selectAll()
+{
+    QStringList ids;
+    ids.reserve(_state.document->events.size());
+    for (const auto& e : _state.document->events) {
+        if (!ids.contains(e->id)) {
+            ids.append(e->id);
+        }
+    }
+    EditorState::Changes c;
+    c.selectedIds = std::move(ids);
+    setState(_state.copyWith(c));
+    return _state;
+}
+
+void EditorController::setTimelineMultiSelect(bool enabled)
+{
+    EditorState::Changes c;
+    c.timelineMultiSelect = enabled;
+    if (!enabled && _state.selectedIds.size() > 1) {
+        c.selectedIds = QStringList{_state.selectedIds.last()};
+    }
+    setState(_state.copyWith(c));
+}
+
+void EditorController::tapTimelineBlock(const QString& id)
+{
+    if (_state.timelineMultiSelect) {
+        select(id, true);
+    } else {
+        select(id, _state.selectedIds == QStringList{id});
+    }
+}
+
+void EditorController::longPressTimelineBlock(const QString& id)
+{
+    if (!_state.timelineMultiSelect && !_state.selectedIds.contains(id)) {
+        select(id);
+    } else {
+        addToSelection(id);
+    }
+}
+
+// --- events ----------------------------------------------------------------------------------
+
+void EditorController::addSubtitle()
+{
+    const AssEventPtr event =
+        AssEvent::make(newEventId(), _state.playhead, _state.playhead + Duration(2s), _l10n().newSubtitleText());
+    QList<AssEventPtr> events = _state.document->events;
+    events.append(event);
+    sortByStart(events);
+    CommitOptions o;
+    o.selectedIds = QStringList{event->id};
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("add"), std::move(o));
+}
+
+void EditorController::deleteSelected()
+{
+    if (_state.selectedIds.isEmpty()) {
+        return;
+    }
+    const QSet<QString> selected = selectedSet();
+    QList<AssEventPtr> events;
+    events.reserve(_state.document->events.size());
+    for (const auto& e : _state.document->events) {
+        if (!selected.contains(e->id)) {
+            events.append(e);
+        }
+    }
+    CommitOptions o;
+    o.selectedIds = QStringList();
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("delete"), std::move(o));
+}
+
+void EditorController::duplicateSelected()
+{
+    const QSet<QString> selected = selectedSet();
+    QList<AssEventPtr> chosen;
+    for (const auto& e : _state.document->events) {
+        if (selected.contains(e->id)) {
+            chosen.append(e);
+        }
+    }
+    if (chosen.isEmpty()) {
+        return;
+    }
+    Duration earliest = chosen.first()->start;
+    Duration latest = chosen.first()->end;
+    for (const auto& e : chosen) {
+        earliest = std::min(earliest, e->start);
+        latest = std::max(latest, e->end);
+    }
+    const Duration span = latest - earliest;
+    QList<AssEventPtr> events = _state.document->events;
+    QStringList copies;
+    for (const auto& e : chosen) {
+        AssEvent::Changes c;
+        c.id = newEventId();
+        c.start = e->start + span;
+        c.end = e->end + span;
+        events.append(e->copyWith(c));
+        copies.append(*c.id);
+    }
+    sortByStart(events);
+    CommitOptions o;
+    o.selectedIds = std::move(copies);
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("duplicate"), std::move(o));
+}
+
+bool EditorController::splitSelectedAtPlayhead()
+{
+    const AssEventPtr event = singleSelected();
+    if (!event) {
+        return false;
+    }
+    const std::optional<Duration> at = splitPoint(*event, _state.playhead);
+    if (!at) {
+        return false;
+    }
+    AssEvent::Changes firstChanges;
+    firstChanges.end = *at;
+    AssEventPtr first = event->copyWith(firstChanges);
+    AssEvent::Changes secondChanges;
+    secondChanges.id = newEventId();
+    secondChanges.start = *at;
+    AssEventPtr second = event->copyWith(secondChanges);
+
+    const AssDocument& document = *_state.document;
+    if (const auto spec = TransitionEngine::parse(event->text).spec) {
+        // The entry effect stays on the first part, the exit effect on the second.
+        const AssStylePtr style = _styleOf(document, *event);
+        AssEvent::Changes firstText;
+        firstText.text = TransitionEngine::apply(spec->copyWith(std::nullopt, std::nullopt, TransitionPreset::none),
+                                                 *first, *style, *document.scriptInfo);
+        first = first->copyWith(firstText);
+        AssEvent::Changes secondText;
+        secondText.text = TransitionEngine::apply(spec->copyWith(TransitionPreset::none), *second, *style, *document.scriptInfo);
+        second = second->copyWith(secondText);
+    }
+    QList<AssEventPtr> events = document.events;
+    const qsizetype i = indexOfId(events, event->id);
+    events[i] = first;
+    events.insert(i + 1, second);
+    CommitOptions o;
+    o.selectedIds = QStringList{second->id};
+    _commit(document.copyWith(std::move(events)), QStringLiteral("split"), std::move(o));
+    return true;
+}
+
+void EditorController::shiftSelected(Duration delta)
+{
+    if (_state.selectedIds.isEmpty()) {
+        return;
+    }
+    const Duration d = _snap(delta);
+    if (d == Duration(0)) {
+        return;
+    }
+    const QSet<QString> selected = selectedSet();
+    QList<AssEventPtr> events = _state.document->events;
+    for (auto& e : events) {
+        if (selected.contains(e->id)) {
+            e = shifted(*e, d);
+        }
+    }
+    sortByStart(events);
+    CommitOptions o;
+    o.changedEvents = selected;
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("shift"), std::move(o));
+}
+
+void EditorController::shiftEvent(const QString& id, Duration delta)
+{
+    const Duration d = _snap(delta);
+    if (d == Duration(0)) {
+        return;
+    }
+    const qsizetype i = indexOfId(_state.document->events, id);
+    if (i < 0) {
+        return;
+    }
+    updateEvent(id, shifted(*_state.document->events[i], d));
+}
+
+bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge)
+{
+    const AssEventPtr event = singleSelected();
+    if (!event) {
+        return false;
+    }
+    const Duration t = _roundTo10ms(_state.playhead);
+    const Duration start = edge == SubtitleEdge::start ? t : event->start;
+    const Duration end = edge == SubtitleEdge::end ? t : event->end;
+    if (end - start < minimumLength) {
+        setStatus(_l10n().setEdgeTooShort());
+        return false;
+    }
+    AssEvent::Changes c;
+    c.start = start;
+    c.end = end;
+    updateEvents({{event->id, event->copyWith(c)}}, QStringLiteral("edge:") + subtitleEdgeName(edge));
+    return true;
+}
+
+void EditorController::updateEvent(const QString& id, AssEventPtr event)
+{
+    if (!event) {
+        return;
+    }
+    const qsizetype i = indexOfId(_state.document->events, id);
+    if (i < 0) {
+        return;
+    }
+    QList<AssEventPtr> events = _state.document->events;
+    const bool moved = events[i]->start != event->start;
+    events[i] = event;
+    if (moved) {
+        sortByStart(events);
+    }
+    CommitOptions o;
+    o.changedEvents = {id, event->id};
+    o.debounce = true;
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("edit:") + id, std::move(o));
+}
+
+void EditorController::updateEvents(const QHash<QString, AssEventPtr>& changes, const QString& label)
+{
+    if (changes.isEmpty()) {
+        return;
+    }
+    QList<AssEventPtr> events = _state.document->events;
+    QSet<QString> changed;
+    for (auto& e : events) {
+        const auto it = changes.constFind(e->id);
+        if (it != changes.cend() && it.value()) {
+            changed << e->id << it.value()->id;
+            e = it.value();
+        }
+    }
+    sortByStart(events);
+    CommitOptions o;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        o.changedEvents.insert(it.key());
+    }
+    o.changedEvents.unite(changed);
+    _commit(_state.document->copyWith(std::move(events)), label, std::move(o));
+}
+
+void EditorController::reorderEvents(int from, int to)
+{
+    const qsizetype n = _state.document->events.size();
+    if (from < 0 || from >= n || to < 0 || to > n || to == from || to == from + 1) {
+        return;
+    }
+    QList<AssEventPtr> events = _state.document->events;
+    const AssEventPtr moving = events.takeAt(from);
+    events.insert(from < to ? to - 1 : to, moving);
+    _commit(_state.document->copyWith(std::move(events)), QStringLiteral("reorder"));
+}
+
+void EditorController::clearAll()
+{
+    auto document = AssDocument::empty();
+    document->scriptInfo->language = _uiLanguage();
+    CommitOptions o;
+    o.selectedIds = QStringList();
+    _commit(std::move(document), QStringLiteral("clear"), std::move(o));
+}
+
+} // namespace lirenna

@@ -1,0 +1,249 @@
+// Opening, importing, exporting and dropping files; the video; the repairs after opening.
+#include "features/editor/editor_controller.h"
+
+#include "ass/ass_generator.h"
+#include "ass/ass_parser.h"
+#include "ass/subtitle_import.h"
+#include "features/editor/editor_services.h"
+#include "l10n/app_localizations.h"
+#include "state/diagnostic_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace lirenna {
+
+namespace {
+
+const QStringList videoExtensions{".mp4", ".mkv", ".mov", ".webm", ".avi", ".m4v",
+                                  ".wmv", ".flv", ".ts",  ".mpg",  ".mpeg", ".3gp"};
+
+QString baseName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The lower-cased text from the last "." of the file name; a leading dot is no extension.
+QString extensionOf(const QString& path)
+{
+    const QString name = baseName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) {
+        return {};
+    }
+    return name.mid(dot).toLower();
+}
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QStringList patternsOf(const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& e : extensions) {
+        patterns << QLatin1Char('*') + e;
+    }
+    return patterns;
+}
+
+} // namespace
+
+void EditorController::loadDocument(AssDocumentPtr document)
+{
+    if (!document) {
+        return;
+    }
+    CommitOptions o;
+    o.selectedIds = QStringList();
+    _commit(std::move(document), QStringLiteral("import"), std::move(o));
+}
+
+void EditorController::importSubtitleFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        throw std::runtime_error("is a folder, not a file");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(file.errorString().toStdString());
+    }
+    if (file.size() > maxImportBytes) {
+        throw std::runtime_error("file too large for a subtitle file");
+    }
+    const QByteArray bytes = file.read(maxImportBytes + 1);
+    if (bytes.size() > maxImportBytes) {
+        throw std::runtime_error("file too large for a subtitle file");
+    }
+    if (bytes.isEmpty()) {
+        throw std::runtime_error("file is empty");
+    }
+    const bool turkish = _l10n().localeName().startsWith(QStringLiteral("tr"));
+    const QString text = decodeSubtitleText(bytes, turkish);
+    // Text files hold no NUL characters; binary files nearly always do.
+    if (text.contains(QChar(u'\0'))) {
+        throw std::runtime_error("not a text file");
+    }
+    AssDocumentPtr document;
+    if (path.toLower().endsWith(QStringLiteral(".srt"))) {
+        document = srtToAss(text, _uiLanguage());
+    } else {
+        document = AssParser::parse(text);
+    }
+    loadDocument(document);
+    repairAfterOpen();
+}
+
+void EditorController::importAss()
+{
+    std::optional<QString> path;
+    try {
+        path = _services->dialogs->openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("import failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
+        return;
+    }
+    if (!path) {
+        return;
+    }
+    try {
+        importSubtitleFile(*path);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("import failed for ") + *path + QStringLiteral(": ") + errorText(e), errorText(e),
+                      QStringLiteral("editor"));
+        setStatus(_l10n().unsupportedFiles(baseName(*path)));
+    }
+}
+
+bool EditorController::exportAss()
+{
+    try {
+        const QByteArray bytes = AssGenerator::generate(*_state.document).toUtf8();
+        const std::optional<QString> path =
+            _services->dialogs->saveFile(_l10n().saveAssDialogTitle(), QStringLiteral("lirenna.ass"), bytes);
+        if (!path) {
+            return false;
+        }
+        const QFileInfo written(*path);
+        if (!written.exists() || written.size() == 0) {
+            writeFileAtomically(*path, bytes);
+        }
+        setStatus(_l10n().assExported(*path));
+        return true;
+    } catch (const std::exception& e) {
+        setStatus(_l10n().assExportFailed(errorText(e)));
+        return false;
+    }
+}
+
+void EditorController::openDroppedFiles(const QStringList& paths)
+{
+    QStringList opened;
+    QStringList unsupported;
+    for (const QString& path : paths) {
+        const QString ext = extensionOf(path);
+        try {
+            if (videoExtensions.contains(ext)) {
+                setVideoPath(path);
+                opened << baseName(path);
+            } else if (ext == QStringLiteral(".ass") || ext == QStringLiteral(".srt")) {
+                importSubtitleFile(path);
+                opened << baseName(path);
+            } else if ((ext == QStringLiteral(".ttf") || ext == QStringLiteral(".otf")) && _services->importFontFile
+                       && _services->importFontFile(path)) {
+                opened << baseName(path);
+            } else {
+                unsupported << baseName(path);
+            }
+        } catch (const std::exception& e) {
+            logDiagnostic(QStringLiteral("drop failed for ") + path + QStringLiteral(": ") + errorText(e), errorText(e),
+                          QStringLiteral("editor"));
+            unsupported << baseName(path);
+        }
+    }
+    QStringList parts;
+    if (!opened.isEmpty()) {
+        parts << _l10n().filesOpened(opened.join(QStringLiteral(", ")));
+    }
+    if (!unsupported.isEmpty()) {
+        parts << _l10n().unsupportedFiles(unsupported.join(QStringLiteral(", ")));
+    }
+    setStatus(parts.join(QStringLiteral(" · ")));
+}
+
+void EditorController::pickVideo()
+{
+    std::optional<QString> path;
+    try {
+        path = _services->dialogs->openFile(_l10n().pickVideoTooltip(), patternsOf(videoExtensions));
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("video pick failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
+        return;
+    }
+    if (path) {
+        setVideoPath(*path);
+    }
+}
+
+void EditorController::remuxVideoForPreview(const QString& path)
+{
+    QPointer<EditorController> self(this);
+    auto failed = [self, path](const QString& error) {
+        if (!self) {
+            return;
+        }
+        logDiagnostic(QStringLiteral("remux for preview failed for ") + path + QStringLiteral(": ") + error, error,
+                      QStringLiteral("editor"));
+        if (self->_state.videoPath == path) {
+            self->setStatus(self->_l10n().videoOpenFailed(baseName(path)));
+        }
+    };
+    auto done = [self, path](const QString& result) {
+        if (self && self->_state.videoPath == path) {
+            self->setVideoPath(result);
+        }
+    };
+    if (!_services->remuxForPlayback) {
+        failed(QStringLiteral("video conversion is not available"));
+        return;
+    }
+    try {
+        _services->remuxForPlayback(path, QDir(QDir::tempPath()).filePath(QStringLiteral("lirenna_playback")), done,
+                                    failed);
+    } catch (const std::exception& e) {
+        failed(errorText(e));
+    }
+}
+
+void EditorController::repairAfterOpen(std::optional<QString> leading)
+{
+    if (!_services->repairDocument) {
+        return;
+    }
+    DocumentRepair repair;
+    try {
+        repair = _services->repairDocument(*_state.document);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("repair failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
+        return;
+    }
+    if (!repair.document) {
+        return;
+    }
+    QStringList parts;
+    if (leading) {
+        parts << *leading;
+    }
+    parts << repair.messages;
+    CommitOptions o;
+    o.statusMessage = parts.join(QStringLiteral(" · "));
+    _commit(repair.document, QStringLiteral("repair"), std::move(o));
+}
+
+} // namespace lirenna

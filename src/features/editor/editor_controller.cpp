@@ -1,0 +1,357 @@
+#include "features/editor/editor_controller.h"
+
+#include "features/editor/editor_services.h"
+#include "l10n/locale_controller.h"
+#include "state/diagnostic_log.h"
+#include "storage/backup_service.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+using namespace std::chrono_literals;
+
+const Provider<std::shared_ptr<EditorController>> editorControllerProvider{
+    "editorControllerProvider", [](Ref& ref) {
+        auto controller = std::make_shared<EditorController>(ref.scope());
+        ref.notifyOn(controller.get(), &EditorController::changed);
+        controller->build();
+        return controller;
+    }};
+
+EditorController::EditorController(Scope& scope, QObject* parent)
+    : QObject(parent)
+    , _scope(scope)
+    , _history(scope.read(historyControllerProvider))
+    , _backup(scope.read(backupServiceProvider))
+    , _scheduler(scope.read(schedulerProvider))
+    , _services(scope.read(editorServicesProvider))
+{
+}
+
+// The timers' actions refer to this object: they go first.
+EditorController::~EditorController()
+{
+    _playbackClock.reset();
+    _gestureWatchdog.reset();
+}
+
+const AppLocalizations& EditorController::_l10n() const
+{
+    return *_scope.read(appLocalizationsProvider);
+}
+
+QString EditorController::_uiLanguage() const
+{
+    static const QRegularExpression separators(QStringLiteral("[_-]"));
+    const QStringList pieces = _l10n().localeName().split(separators);
+    if (pieces.contains(QStringLiteral("Hant"))) {
+        return pieces.first() + QStringLiteral("-Hant");
+    }
+    return pieces.first();
+}
+
+void EditorController::setState(EditorState state)
+{
+    if (state == _state) {
+        return;
+    }
+    _state = std::move(state);
+    Q_EMIT changed();
+}
+
+// --- start-up and restore --------------------------------------------------------
+
+AssDocumentPtr EditorController::buildWelcomeDocument() const
+{
+    const AppLocalizations& t = _l10n();
+    auto document = AssDocument::empty();
+    document->scriptInfo->language = _uiLanguage();
+    AssStyle::Changes outline;
+    outline.outline = 3.0;
+    document->styles.insert(QStringLiteral("Default"), AssStyle().copyWith(outline));
+    document->events = {
+        AssEvent::make(newEventId(), 1000ms, 3500ms,
+                       QStringLiteral("{\\c&H00FFFFFF&\\3c&H00000000&\\bord2}") + t.demoWelcome()),
+        AssEvent::make(newEventId(), 4000ms, 6000ms, t.demoEditHere() + QStringLiteral(" \\N ") + t.demoSecondLine()),
+        AssEvent::make(newEventId(), 7000ms, 10000ms,
+                       QStringLiteral("{\\c&H00FFFF00&}") + t.demoWord1() + QStringLiteral(" {\\c&H00FF00FF&}")
+                           + t.demoWord2() + QStringLiteral(" {\\c&H00FFFFFF&}") + t.demoWord3()),
+    };
+    return document;
+}
+
+void EditorController::build()
+{
+    EditorState initial;
+    initial.document = buildWelcomeDocument();
+    _state = std::move(initial);
+    // Right after the current task: the history starts at the welcome document, then
+    // the saved session (if any) replaces it. The history reset runs first here
+    // because the restore below does not wait for the store in between.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            _history->pushInitial(*deepClone(*_state.document), {}, std::nullopt);
+        } catch (...) {
+        }
+        _restore();
+    });
+}
+
+void EditorController::_restore()
+{
+    try {
+        _backup->init();
+        const AssDocumentPtr restored = _backup->restore();
+        if (!restored) {
+            return;
+        }
+        const std::optional<QString> videoPath = _backup->restoreVideoPath();
+        const QString message = _l10n().backupRestored();
+        EditorState::Changes c;
+        c.document = restored;
+        c.videoPath = videoPath;
+        c.statusMessage = message;
+        setState(_state.copyWith(c));
+        _scheduleBackup();
+        try {
+            _history->pushInitial(*deepClone(*restored), {}, videoPath);
+        } catch (...) {
+        }
+        repairAfterOpen(message);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("backup restore failed"), QString::fromUtf8(e.what()), QStringLiteral("editor"));
+    }
+}
+
+// --- commit pipeline ------------------------------------------------------------------
+
+HistoryEntry EditorController::_entry(const QString& label) const
+{
+    return HistoryEntry{deepClone(*_state.document), _state.videoPath, label};
+}
+
+void EditorController::_scheduleBackup()
+{
+    _backup->scheduleSave(_state.document, _state.videoPath);
+}
+
+void EditorController::_commit(AssDocumentPtr document, const QString& label, CommitOptions options)
+{
+    document = _refreshTransitions(document, options.changedEvents, options.changedStyles);
+    EditorState::Changes c;
+    c.document = std::move(document);
+    c.selectedIds = std::move(options.selectedIds);
+    c.statusMessage = std::move(options.statusMessage);
+    setState(_state.copyWith(c));
+    try {
+        if (_history->isTransactionOpen()) {
+            restartGestureWatchdog();
+        } else {
+            _history->push(_entry(label), options.debounce);
+        }
+    } catch (...) {
+        // An edit is never lost because the history failed.
+    }
+    _scheduleBackup();
+}
+
+// --- history commands ------------------------------------------------------------------
+
+void EditorController::_applyEntry(const HistoryEntry& entry, const QString& message)
+{
+    AssDocumentPtr document = deepClone(*entry.document);
+    QSet<QString> existing;
+    existing.reserve(document->events.size());
+    for (const auto& e : document->events) {
+        existing.insert(e->id);
+    }
+    QStringList selection;
+    for (const QString& id : _state.selectedIds) {
+        if (existing.contains(id)) {
+            selection.append(id);
+        }
+    }
+    EditorState::Changes c;
+    c.document = std::move(document);
+    c.selectedIds = std::move(selection);
+    c.videoPath = entry.videoPath;
+    c.statusMessage = message;
+    setState(_state.copyWith(c));
+}
+
+void EditorController::undo()
+{
+    HistoryEntry entry;
+    try {
+        entry = _history->undo();
+    } catch (const std::exception&) {
+        return;
+    }
+    _applyEntry(entry, _l10n().undone());
+    _scheduleBackup();
+}
+
+void EditorController::redo()
+{
+    HistoryEntry entry;
+    try {
+        entry = _history->redo();
+    } catch (const std::exception&) {
+        return;
+    }
+    _applyEntry(entry, _l10n().redone());
+    _scheduleBackup();
+}
+
+void EditorController::beginGesture()
+{
+    try {
+        if (_history->isTransactionOpen()) {
+            closeStaleGesture();
+        }
+        _history->beginTransaction();
+        restartGestureWatchdog();
+    } catch (...) {
+    }
+}
+
+void EditorController::endGesture(const QString& label)
+{
+    _gestureWatchdog.reset();
+    try {
+        if (_history->isTransactionOpen()) {
+            _history->commitTransaction(_entry(label));
+        }
+    } catch (...) {
+    }
+}
+
+void EditorController::restartGestureWatchdog()
+{
+    _gestureWatchdog = _scheduler->start(gestureTimeout, false, [this] {
+        auto self = std::move(_gestureWatchdog);
+        try {
+            closeStaleGesture();
+        } catch (...) {
+        }
+    });
+}
+
+// A gesture whose end never came: its changes become one step, or nothing when the
+// document is as it was when the gesture began.
+void EditorController::closeStaleGesture()
+{
+    _gestureWatchdog.reset();
+    const auto& marker = _history->transactionMarker();
+    if (!marker) {
+        return;
+    }
+    if (marker->videoPath == _state.videoPath && marker->document->sameContent(*_state.document)) {
+        _history->abandonTransaction();
+    } else {
+        _history->commitTransaction(_entry(QStringLiteral("gesture")));
+    }
+}
+
+// --- video, playhead, zoom, status ---------------------------------------------------
+
+void EditorController::setVideoPath(const QString& path)
+{
+    EditorState::Changes c;
+    c.videoPath = path;
+    setState(_state.copyWith(c));
+    _scheduleBackup();
+}
+
+void EditorController::setVideoDuration(std::optional<Duration> duration)
+{
+    if (duration == _state.videoDuration) {
+        return;
+    }
+    EditorState::Changes c;
+    c.videoDuration = duration;
+    c.clearVideoDuration = !duration.has_value();
+    setState(_state.copyWith(c));
+}
+
+void EditorController::setVideoClock(bool active)
+{
+    _videoClock = active;
+    if (active) {
+        stopPlaybackClock();
+    }
+}
+
+void EditorController::setPlayhead(Duration t)
+{
+    EditorState::Changes c;
+    c.playhead = t;
+    setState(_state.copyWith(c));
+}
+
+void EditorController::stopPlaybackClock()
+{
+    _playbackClock.reset();
+}
+
+void EditorController::togglePlay()
+{
+    EditorState::Changes c;
+    if (_state.isPlaying) {
+        stopPlaybackClock();
+        c.isPlaying = false;
+        setState(_state.copyWith(c));
+        return;
+    }
+    c.isPlaying = true;
+    setState(_state.copyWith(c));
+    if (!_videoClock) {
+        _playbackClock = _scheduler->start(playbackTick, true, [this] { playbackTickElapsed(); });
+    }
+}
+
+void EditorController::playbackTickElapsed()
+{
+    const Duration next = _state.playhead + playbackTick;
+    EditorState::Changes c;
+    if (next > playbackLimit) {
+        auto self = std::move(_playbackClock);
+        c.isPlaying = false;
+        c.playhead = Duration(0);
+    } else {
+        c.playhead = next;
+    }
+    setState(_state.copyWith(c));
+}
+
+const EditorState& EditorController::setZoom(double pxPerSecond)
+{
+    EditorState::Changes c;
+    c.timelinePxPerSecond = std::isnan(pxPerSecond) ? _state.timelinePxPerSecond : std::clamp(pxPerSecond, 0.01, 400.0);
+    setState(_state.copyWith(c));
+    return _state;
+}
+
+const EditorState& EditorController::setStatus(const QString& text)
+{
+    EditorState::Changes c;
+    c.statusMessage = text;
+    setState(_state.copyWith(c));
+    return _state;
+}
+
+void EditorController::clearStatus()
+{
+    EditorState::Changes c;
+    c.clearStatus = true;
+    setState(_state.copyWith(c));
+}
+
+} // namespace lirenna

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "ass/line_overrides.h"
+#include "ass/transition_spec.h"
+#include "features/editor/editor_state.h"
+#include "history/history_controller.h"
+#include "state/scope.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace lirenna {
+
+class AppLocalizations;
+class BackupService;
+class ScheduledTimer;
+struct EditorServices;
+
+// What a document change passes to the commit pipeline besides the document.
+struct EditorCommitOptions {
+    QSet<QString> changedEvents; // lines whose transition tags are regenerated
+    QSet<QString> changedStyles; // styles whose lines' transition tags are regenerated
+    bool debounce = false;
+    std::optional<QStringList> selectedIds;
+    std::optional<QString> statusMessage;
+};
+
+// The single owner of what the user edits. Screens watch its state and call its
+// commands; every command replaces the whole state and every document change goes
+// through one pipeline (_commit): transitions, state, undo history, backup.
+class EditorController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds playbackTick{100};
+    static constexpr Duration playbackLimit{600'000'000}; // ten minutes
+    static constexpr Duration minimumLength{200'000};      // shortest line an edge or split may leave
+    // A gesture with no commit for this long is closed, so recording never stops for good.
+    static constexpr std::chrono::seconds gestureTimeout{30};
+    // Larger subtitle files are refused instead of read.
+    static constexpr qint64 maxImportBytes = 64ll * 1024 * 1024;
+
+    explicit EditorController(Scope& scope, QObject* parent = nullptr);
+    ~EditorController() override;
+
+    const EditorState& state() const { return _state; }
+    bool videoClock() const { return _videoClock; }
+
+    // First read of the cell: the welcome document now, the history reset and the
+    // session restore right after the current task.
+    void build();
+
+    // --- files, video, playhead, status -----------------------------------------
+    void loadDocument(AssDocumentPtr document);
+    void importAss();
+    // Reads, decodes and opens a subtitle file; throws std::runtime_error on failure.
+    void importSubtitleFile(const QString& path);
+    bool exportAss();
+    void openDroppedFiles(const QStringList& paths);
+    void pickVideo();
+    void setVideoPath(const QString& path);
+    void setVideoDuration(std::optional<Duration> duration);
+    void setVideoClock(bool active);
+    void remuxVideoForPreview(const QString& path);
+    void setPlayhead(Duration t);
+    void togglePlay();
+    const EditorState& setZoom(double pxPerSecond);
+    const EditorState& setStatus(const QString& text);
+    void clearStatus();
+    // Runs the repairs after opening on the current document and commits them as
+    // one step ("repair"), with leading shown before the repair messages.
+    void repairAfterOpen(std::optional<QString> leading = std::nullopt);
+
+    // --- selection ----------------------------------------------------------------
+    void select(const QString& id, bool toggle = false);
+    void addToSelection(const QString& id);
+    const EditorState& clearSelection();
+    const EditorState& selectAll();
+    void setTimelineMultiSelect(bool enabled);
+    void tapTimelineBlock(const QString& id);
+    void longPressTimelineBlock(const QString& id);
+
+    // --- events ---------------------------------------------------------------------
+    void addSubtitle();
+    void deleteSelected();
+    void duplicateSelected();
+    bool splitSelectedAtPlayhead();
+    void shiftSelected(Duration delta);
+    void shiftEvent(const QString& id, Duration delta);
+    bool setSelectedEdgeToPlayhead(SubtitleEdge edge);
+    void updateEvent(const QString& id, AssEventPtr event);
+    void updateEvents(const QHash<QString, AssEventPtr>& events, const QString& label);
+    void reorderEvents(int from, int to);
+    void clearAll();
+
+    // --- styles, overrides, transitions -------------------------------------------
+    void updateStyle(const QString& name, AssStylePtr style);
+    void setStyleOfSelected(const QString& name);
+    void setLinePropertyOfSelected(LineProperty property, const LineValue& value);
+    void setLinePropertiesOfSelected(const LineValues& values, const QString& label);
+    void setTransitionOfSelected(std::optional<int> inMs, std::optional<TransitionPreset> inPreset,
+                                 std::optional<int> outMs, std::optional<TransitionPreset> outPreset);
+
+    // --- history ------------------------------------------------------------------------
+    void undo();
+    void redo();
+    void beginGesture();
+    void endGesture(const QString& label);
+
+    // --- helpers (pure) -------------------------------------------------------------
+    // Whole milliseconds (toward zero), to the nearest 100 ms (halves away from zero).
+    static Duration _snap(Duration delta);
+    // To the nearest 10 ms (halves away from zero).
+    static Duration _roundTo10ms(Duration t);
+    // Where a split at the playhead cuts the event, or none within 200 ms of its ends.
+    static std::optional<Duration> splitPoint(const AssEvent& event, Duration playhead);
+    // The event's style, else "Default", else a fresh default style.
+    static AssStylePtr _styleOf(const AssDocument& document, const AssEvent& event);
+    // Regenerates the transition tags of the changed lines and of the lines using a changed style.
+    static AssDocumentPtr _refreshTransitions(const AssDocumentPtr& document, const QSet<QString>& changedEvents,
+                                              const QSet<QString>& changedStyles);
+    // "primaryColour", "fontSize", ...: the property's name in history labels.
+    static QString linePropertyName(LineProperty property);
+
+    // The document language for the current UI language ("zh-Hant", "es", "en").
+    QString _uiLanguage() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using CommitOptions = EditorCommitOptions;
+
+    void setState(EditorState state);
+    void _commit(AssDocumentPtr document, const QString& label, CommitOptions options = {});
+    HistoryEntry _entry(const QString& label) const;
+    void _scheduleBackup();
+    void _restore();
+    void _applyEntry(const HistoryEntry& entry, const QString& message);
+    void closeStaleGesture();
+    void restartGestureWatchdog();
+    void stopPlaybackClock();
+    void playbackTickElapsed();
+    AssDocumentPtr buildWelcomeDocument() const;
+    const AppLocalizations& _l10n() const;
+    // The selected ids as a set, for lookups.
+    QSet<QString> selectedSet() const;
+    // The single selected event when exactly one existing line is selected.
+    AssEventPtr singleSelected() const;
+
+    Scope& _scope;
+    std::shared_ptr<HistoryController> _history;
+    std::shared_ptr<BackupService> _backup;
+    std::shared_ptr<Scheduler> _scheduler;
+    std::shared_ptr<EditorServices> _services;
+    EditorState _state;
+    std::unique_ptr<ScheduledTimer> _playbackClock;
+    std::unique_ptr<ScheduledTimer> _gestureWatchdog;
+    bool _videoClock = false;
+};
+
+extern const Provider<std::shared_ptr<EditorController>> editorControllerProvider;
+
+} // namespace lirenna

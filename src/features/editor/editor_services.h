@@ -1,0 +1,64 @@
+#pragma once
+
+#include "state/scope.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lirenna {
+
+struct AssDocument;
+
+// The open and save dialogs the editor asks for files; tests answer them directly.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // One existing file matching one of the patterns ("*.ass"), or none on cancel.
+    virtual std::optional<QString> openFile(const QString& title, const QStringList& patterns) = 0;
+    // Asks where to save and writes bytes there; the chosen path, or none on cancel.
+    // Throws std::runtime_error when the file cannot be written.
+    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes) = 0;
+};
+
+// QFileDialog, parented to the active window.
+class QtFileDialogs final : public FileDialogs {
+public:
+    std::optional<QString> openFile(const QString& title, const QStringList& patterns) override;
+    std::optional<QString> saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes) override;
+};
+
+// Writes bytes to path through a temporary file and a rename. Throws std::runtime_error.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// What the repairs after opening changed: a new document (none when nothing was
+// repaired) and the localised messages that say what.
+struct DocumentRepair {
+    std::shared_ptr<const AssDocument> document;
+    QStringList messages;
+};
+
+// Services of other parts of the program that the editor calls. Each may be absent
+// until its part is present: fonts then count as unsupported drops, remuxing fails,
+// and opened documents are taken as they are.
+struct EditorServices {
+    std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
+    // Imports a font file into the font library; the family, or none when refused.
+    std::function<std::optional<QString>(const QString& path)> importFontFile;
+    // Makes a copy of a video the player can play, in target; calls done(result path)
+    // or failed(error text) later on the UI thread.
+    std::function<void(const QString& path, const QString& target, std::function<void(QString)> done,
+                       std::function<void(QString)> failed)>
+        remuxForPlayback;
+    // The repairs after opening (legacy transitions, old font names).
+    std::function<DocumentRepair(const AssDocument& document)> repairDocument;
+};
+
+inline const Provider<std::shared_ptr<EditorServices>> editorServicesProvider{
+    "editorServicesProvider", [](Ref&) { return std::make_shared<EditorServices>(); }};
+
+} // namespace lirenna

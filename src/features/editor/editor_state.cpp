@@ -1,0 +1,49 @@
+#include "features/editor/editor_state.h"
+
+namespace lirenna {
+
+QString subtitleEdgeName(SubtitleEdge edge)
+{
+    return edge == SubtitleEdge::start ? QStringLiteral("start") : QStringLiteral("end");
+}
+
+EditorState EditorState::copyWith(const Changes& c) const
+{
+    EditorState s = *this;
+    if (c.document) {
+        s.document = *c.document;
+    }
+    if (c.videoPath) {
+        s.videoPath = c.videoPath;
+    }
+    if (c.playhead) {
+        s.playhead = *c.playhead;
+    }
+    if (c.isPlaying) {
+        s.isPlaying = *c.isPlaying;
+    }
+    if (c.timelinePxPerSecond) {
+        s.timelinePxPerSecond = *c.timelinePxPerSecond;
+    }
+    if (c.videoDuration) {
+        s.videoDuration = c.videoDuration;
+    }
+    if (c.clearVideoDuration) {
+        s.videoDuration.reset();
+    }
+    if (c.timelineMultiSelect) {
+        s.timelineMultiSelect = *c.timelineMultiSelect;
+    }
+    if (c.selectedIds) {
+        s.selectedIds = *c.selectedIds;
+    }
+    if (c.statusMessage) {
+        s.statusMessage = c.statusMessage;
+    }
+    if (c.clearStatus) {
+        s.statusMessage.reset();
+    }
+    return s;
+}
+
+} // namespace lirenna

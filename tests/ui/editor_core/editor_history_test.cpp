@@ -1,0 +1,197 @@
+// Undo and redo through the controller: debounced edits, gestures, and random
+// command sequences that must undo back to where they began.
+#include "editor_fixture.h"
+
+#include <QRandomGenerator>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+Duration ms(qint64 v)
+{
+    return std::chrono::milliseconds(v);
+}
+
+} // namespace
+
+TEST_F(EditorTest, DebouncedTextEditsBecomeOneStepAndUndoTakesThePendingOne)
+{
+    const QStringList ids = loadLines({{0, 1000, "a"}});
+    const auto past = history().state().past.size();
+    for (const char* text : {"ab", "abc", "abcd"}) {
+        AssEvent::Changes c;
+        c.text = QString::fromLatin1(text);
+        editor().updateEvent(ids[0], state().document->events[0]->copyWith(c));
+        session->clock->advance(100ms);
+    }
+    session->clock->advance(300ms);
+    EXPECT_EQ(history().state().past.size(), past + 1);
+    EXPECT_EQ(history().state().present.label, "edit:" + ids[0]);
+
+    AssEvent::Changes c;
+    c.text = "typed just now";
+    editor().updateEvent(ids[0], state().document->events[0]->copyWith(c));
+    editor().undo(); // no waiting: the pending edit is what gets undone
+    EXPECT_EQ(texts(), QStringList{"abcd"});
+    editor().redo();
+    EXPECT_EQ(texts(), QStringList{"typed just now"});
+}
+
+TEST_F(EditorTest, UndoKeepsOnlySelectedIdsThatStillExistAndEmptyHistoryDoesNothing)
+{
+    const QStringList ids = loadLines({{0, 1000, "a"}});
+    editor().addSubtitle();
+    const QString added = state().selectedIds.first();
+    editor().addToSelection(ids[0]);
+    editor().undo();
+    EXPECT_EQ(state().selectedIds, QStringList{ids[0]});
+    while (history().canUndo()) {
+        editor().undo();
+    }
+    const EditorState before = state();
+    editor().undo();
+    EXPECT_EQ(state(), before);
+    Q_UNUSED(added);
+}
+
+TEST_F(EditorTest, AGestureIsOneUndoStep)
+{
+    const QStringList ids = loadLines({{1000, 2000, "drag me"}});
+    const auto past = history().state().past.size();
+    editor().beginGesture();
+    for (int i = 0; i < 5; ++i) {
+        editor().shiftEvent(ids[0], ms(100));
+    }
+    EXPECT_EQ(history().state().past.size(), past);
+    editor().endGesture("timeline");
+    EXPECT_EQ(history().state().past.size(), past + 1);
+    EXPECT_EQ(history().state().present.label, "timeline");
+    EXPECT_EQ(timesMs().first(), (std::pair<qint64, qint64>{1500, 2500}));
+    editor().undo();
+    EXPECT_EQ(timesMs().first(), (std::pair<qint64, qint64>{1000, 2000}));
+    editor().endGesture("timeline"); // no gesture open: nothing
+    EXPECT_TRUE(history().canRedo());
+}
+
+TEST_F(EditorTest, AGestureThatNeverEndsIsClosedSoRecordingGoesOn)
+{
+    const QStringList ids = loadLines({{1000, 2000, "x"}});
+    const auto past = history().state().past.size();
+    editor().beginGesture();
+    editor().shiftEvent(ids[0], ms(500));
+    session->clock->advance(29s);
+    EXPECT_TRUE(history().isTransactionOpen());
+    session->clock->advance(1s);
+    EXPECT_FALSE(history().isTransactionOpen());
+    EXPECT_EQ(history().state().past.size(), past + 1);
+    editor().addSubtitle();
+    EXPECT_EQ(history().state().past.size(), past + 2);
+
+    // A new gesture closes one left open; an unchanged one leaves no step.
+    editor().beginGesture();
+    editor().beginGesture();
+    editor().shiftEvent(ids[0], ms(500));
+    editor().endGesture("timeline");
+    EXPECT_EQ(history().state().past.size(), past + 3);
+}
+
+namespace {
+
+// One random command with random arguments; ids are drawn from the document.
+void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGenerator& rng)
+{
+    const auto& events = editor.state().document->events;
+    auto someId = [&]() -> QString {
+        if (events.isEmpty() || rng.bounded(10) == 0) {
+            return QStringLiteral("missing");
+        }
+        return events[rng.bounded(static_cast<int>(events.size()))]->id;
+    };
+    switch (rng.bounded(18)) {
+    case 0: editor.addSubtitle(); break;
+    case 1: editor.select(someId(), rng.bounded(2) == 0); break;
+    case 2: editor.deleteSelected(); break;
+    case 3: editor.duplicateSelected(); break;
+    case 4: editor.setPlayhead(ms(rng.bounded(12000))); editor.splitSelectedAtPlayhead(); break;
+    case 5: editor.shiftSelected(ms(rng.bounded(-4000, 4000))); break;
+    case 6: {
+        const QString id = someId();
+        AssEvent::Changes c;
+        c.text = QStringLiteral("typed %1").arg(rng.bounded(1000));
+        for (const auto& e : events) {
+            if (e->id == id) {
+                editor.updateEvent(id, e->copyWith(c));
+                break;
+            }
+        }
+        break;
+    }
+    case 7: editor.setSelectedEdgeToPlayhead(rng.bounded(2) ? SubtitleEdge::start : SubtitleEdge::end); break;
+    case 8: editor.reorderEvents(rng.bounded(8), rng.bounded(8)); break;
+    case 9: editor.setStyleOfSelected(rng.bounded(2) ? "Default" : "Sign"); break;
+    case 10: editor.setLinePropertyOfSelected(LineProperty::fontSize, double(rng.bounded(10, 90))); break;
+    case 11:
+        editor.setTransitionOfSelected(rng.bounded(100, 2000), TransitionPreset(rng.bounded(14)), rng.bounded(100, 2000),
+                                       TransitionPreset(rng.bounded(10)));
+        break;
+    case 12: {
+        AssStyle::Changes c;
+        c.outline = rng.bounded(8);
+        editor.updateStyle("Default", editor.state().document->styles.value("Default")->copyWith(c));
+        break;
+    }
+    case 13: {
+        editor.beginGesture();
+        const int steps = rng.bounded(1, 6);
+        const QString id = someId();
+        for (int i = 0; i < steps; ++i) {
+            editor.shiftEvent(id, ms(rng.bounded(-500, 500)));
+        }
+        editor.endGesture("timeline");
+        break;
+    }
+    case 14: editor.selectAll(); break;
+    case 15: clock.advance(std::chrono::milliseconds(rng.bounded(50, 400))); break;
+    case 16: editor.setVideoPath(QStringLiteral("/v/%1.mp4").arg(rng.bounded(3))); break;
+    case 17: editor.clearAll(); break;
+    }
+}
+
+} // namespace
+
+TEST_F(EditorTest, RandomCommandSequencesUndoToTheStartAndRedoToTheEnd)
+{
+    QRandomGenerator rng(20261215);
+    for (int round = 0; round < 40; ++round) {
+        QList<std::tuple<int, int, QString>> lines;
+        const int count = rng.bounded(0, 7);
+        for (int i = 0; i < count; ++i) {
+            const int start = rng.bounded(0, 9000);
+            lines.append({start, start + rng.bounded(100, 3000), QStringLiteral("line %1").arg(i)});
+        }
+        loadLines(lines);
+        history().pushInitial(*state().document, {}, state().videoPath);
+        const AssDocumentPtr start = state().document;
+
+        // Fewer recorded steps than the history keeps.
+        const int commands = rng.bounded(1, 40);
+        for (int i = 0; i < commands; ++i) {
+            randomCommand(editor(), *session->clock, rng);
+        }
+        const AssDocumentPtr end = state().document;
+        ASSERT_FALSE(history().isTransactionOpen());
+
+        int undos = 0;
+        while (history().canUndo()) {
+            editor().undo();
+            ASSERT_LT(++undos, 60);
+        }
+        ASSERT_TRUE(state().document->sameContent(*start)) << "round " << round;
+        while (history().canRedo()) {
+            editor().redo();
+        }
+        ASSERT_TRUE(state().document->sameContent(*end)) << "round " << round;
+    }
+}

@@ -1,0 +1,331 @@
+// Start-up, restore, files, drops, video, playback clock and zoom.
+#include "editor_fixture.h"
+
+#include "ass/ass_generator.h"
+#include "ass/ass_parser.h"
+
+#include <QFile>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+Duration ms(qint64 v)
+{
+    return std::chrono::milliseconds(v);
+}
+
+} // namespace
+
+TEST_F(EditorTest, StartsWithTheWelcomeDocumentAndAHistoryAtIt)
+{
+    const AssDocument& d = *state().document;
+    ASSERT_EQ(d.events.size(), 3);
+    EXPECT_EQ(d.events[0]->text, "{\\c&H00FFFFFF&\\3c&H00000000&\\bord2}Welcome to Lirenna!");
+    EXPECT_EQ(d.events[1]->text, "Edit your subtitle here \\N Second line");
+    EXPECT_EQ(d.events[2]->text, "{\\c&H00FFFF00&}Colorful {\\c&H00FF00FF&}and {\\c&H00FFFFFF&}mixed");
+    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 3500}, {4000, 6000}, {7000, 10000}}));
+    EXPECT_EQ(d.styles.value("Default")->outline, 3.0);
+    EXPECT_EQ(d.scriptInfo->language, "en");
+    EXPECT_FALSE(state().statusMessage);
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_TRUE(history().state().present.document->sameContent(d));
+    EXPECT_EQ(state().timelinePxPerSecond, 80.0);
+}
+
+TEST(EditorLanguage, DocumentLanguageFollowsTheCatalogue)
+{
+    const QList<std::pair<QString, QString>> cases{{"zh-Hant", "zh-Hant"}, {"es-419", "es"}, {"tr", "tr"}, {"de", "de"}};
+    for (const auto& [locale, language] : cases) {
+        Session s(QDir(tempDir()).filePath(QStringLiteral("lang-") + locale), locale);
+        EXPECT_EQ(s.editor()._uiLanguage(), language);
+        EXPECT_EQ(s.state().document->scriptInfo->language, language);
+    }
+}
+
+TEST_F(EditorTest, ARestartRestoresDocumentVideoAndSaysSo)
+{
+    const QStringList ids = loadLines({{1000, 2000, "kept across restarts"}});
+    editor().setVideoPath("/videos/holiday.mp4");
+    session->backup().flush(state().document, state().videoPath);
+    const QString saved = AssGenerator::generate(*state().document);
+    session.reset();
+
+    session = std::make_unique<Session>(folder);
+    EXPECT_EQ(AssGenerator::generate(*state().document), saved);
+    EXPECT_EQ(state().videoPath, QStringLiteral("/videos/holiday.mp4"));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Backup restored"));
+    EXPECT_TRUE(state().selectedIds.isEmpty());
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_EQ(history().state().present.videoPath, QStringLiteral("/videos/holiday.mp4"));
+}
+
+TEST_F(EditorTest, OnlyAVideoOpenedStillComesBack)
+{
+    editor().openDroppedFiles({"/videos/a.webm"});
+    session->clock->advance(800ms);
+    session.reset();
+    session = std::make_unique<Session>(folder);
+    EXPECT_EQ(state().videoPath, QStringLiteral("/videos/a.webm"));
+}
+
+TEST_F(EditorTest, AGarbageBackupGivesTheWelcomeDocumentAndLaterSavesWork)
+{
+    session.reset();
+    BoxStore::init(folder);
+    {
+        QFile garbage(BoxStore::pathOf(BackupService::boxName));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(3000, '\x07'));
+    }
+    session = std::make_unique<Session>(folder);
+    EXPECT_EQ(state().document->events.size(), 3);
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [](const QString& m) { return m.startsWith("backup box unreadable, recreating: "); }));
+    editor().addSubtitle();
+    session->clock->advance(800ms);
+    EXPECT_EQ(session->backup().writeCount(), 1);
+}
+
+TEST_F(EditorTest, RapidEditsWriteTheBackupOnceAfterTheLast)
+{
+    const QStringList ids = loadLines({{0, 1000, "x"}});
+    session->clock->advance(1s);
+    const int writes = session->backup().writeCount();
+    for (int i = 0; i < 10; ++i) {
+        AssEvent::Changes c;
+        c.text = QStringLiteral("typed %1").arg(i);
+        editor().updateEvent(ids[0], state().document->events[0]->copyWith(c));
+        session->clock->advance(100ms);
+    }
+    session->clock->advance(699ms);
+    EXPECT_EQ(session->backup().writeCount(), writes);
+    session->clock->advance(1ms);
+    EXPECT_EQ(session->backup().writeCount(), writes + 1);
+    session->backup().init();
+    EXPECT_EQ(session->backup().restore()->events.first()->text, "typed 9");
+}
+
+TEST_F(EditorTest, DropsOpenVideosAndSubtitlesAndListWhatWasNot)
+{
+    const QString srt = writeFile("b.srt", test::readData("editor/two_lines.srt"));
+    const QString ass = writeFile("c.ass", test::readData("editor/three_lines.ass"));
+    const QString notes = writeFile("notes.txt", "hello");
+    const QString font = writeFile("Broken.ttf", "not a font");
+
+    editor().openDroppedFiles({file("a.MKV"), srt});
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Opened: a.MKV, b.srt"));
+    EXPECT_EQ(state().videoPath, file("a.MKV"));
+    EXPECT_EQ(texts(), (QStringList{"Hello\\NWorld", "Second"}));
+
+    editor().openDroppedFiles({notes, ass});
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Opened: c.ass · Unsupported file: notes.txt"));
+    EXPECT_EQ(state().document->events.size(), 3);
+
+    // Without a font library every font is unsupported; with one, what it refuses is.
+    editor().openDroppedFiles({font});
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Unsupported file: Broken.ttf"));
+    session->services->importFontFile = [](const QString& path) -> std::optional<QString> {
+        if (path.endsWith("Broken.ttf")) {
+            return std::nullopt;
+        }
+        return QStringLiteral("Family");
+    };
+    editor().openDroppedFiles({font, file("Good.otf"), file(".ttf")});
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Opened: Good.otf · Unsupported file: Broken.ttf, .ttf"));
+
+    editor().openDroppedFiles({});
+    EXPECT_EQ(state().statusMessage, QString(""));
+}
+
+TEST_F(EditorTest, SubtitleFilesAreReadAsSrtByExtensionInAnyCase)
+{
+    const QString path = writeFile("clip.SRT", test::readData("editor/two_lines.srt"));
+    editor().importSubtitleFile(path);
+    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 2500}, {3000, 4000}}));
+    EXPECT_EQ(state().document->scriptInfo->language, "en");
+}
+
+TEST_F(EditorTest, AnImportIsUndoneByOneUndo)
+{
+    const AssDocumentPtr before = state().document;
+    session->dialogs->answers.push_back(writeFile("c.ass", test::readData("editor/three_lines.ass")));
+    editor().importAss();
+    EXPECT_EQ(texts().last(), "Third line");
+    EXPECT_EQ(session->dialogs->lastPatterns, (QStringList{"*.ass", "*.srt"}));
+    editor().undo();
+    EXPECT_TRUE(state().document->sameContent(*before));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Undone"));
+    editor().redo();
+    EXPECT_EQ(texts().last(), "Third line");
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Redone"));
+}
+
+TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
+{
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i) {
+        binary[i] = static_cast<char>((i * 37) % 256);
+    }
+    const QString big = file("huge.ass");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(100ll * 1024 * 1024)); // sparse: 100 MB without writing them
+    }
+    QDir().mkpath(file("folder.ass"));
+    QFile::link(file("gone.ass"), file("dangling.ass"));
+    const QList<QString> paths{writeFile("picture.ass", binary), writeFile("empty.srt", {}), file("folder.ass"),
+                               file("missing.ass"), file("dangling.ass"), big};
+    for (const QString& path : paths) {
+        const AssDocumentPtr before = state().document;
+        const auto past = history().state().past.size();
+        session->dialogs->answers.push_back(path);
+        editor().importAss();
+        EXPECT_EQ(state().document, before) << path.toStdString();
+        EXPECT_EQ(history().state().past.size(), past);
+        EXPECT_EQ(state().statusMessage, QStringLiteral("Unsupported file: ") + QFileInfo(path).fileName());
+        EXPECT_TRUE(logged.last().startsWith(QStringLiteral("import failed for ") + path + ": ")) << logged.last().toStdString();
+    }
+    session->dialogs->answers.push_back(std::nullopt); // cancel
+    const auto status = state().statusMessage;
+    editor().importAss();
+    EXPECT_EQ(state().statusMessage, status);
+}
+
+TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
+{
+    const QString target = file("out.ass");
+    session->dialogs->answers.push_back(target);
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->lastTitle, "Save ASS file");
+    EXPECT_EQ(session->dialogs->lastProposedName, "lirenna.ass");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, AssGenerator::generate(*state().document).toUtf8());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("ASS exported: ") + target);
+    EXPECT_FALSE(history().canUndo());
+
+    EXPECT_FALSE(editor().exportAss()); // cancelled
+    session->dialogs->answers.push_back(file("no/such/folder/out.ass"));
+    EXPECT_FALSE(editor().exportAss());
+    EXPECT_TRUE(state().statusMessage->startsWith("Couldn't export ASS: "));
+}
+
+TEST_F(EditorTest, PickVideoAndDuration)
+{
+    session->dialogs->answers.push_back(QStringLiteral("/v/film.mkv"));
+    editor().pickVideo();
+    EXPECT_EQ(state().videoPath, QStringLiteral("/v/film.mkv"));
+    EXPECT_TRUE(session->dialogs->lastPatterns.contains("*.mkv"));
+    EXPECT_FALSE(history().canUndo());
+    int changes = 0;
+    QObject::connect(&editor(), &EditorController::changed, [&] { ++changes; });
+    editor().setVideoDuration(ms(5000));
+    editor().setVideoDuration(ms(5000));
+    EXPECT_EQ(changes, 1);
+    editor().setVideoDuration(std::nullopt);
+    EXPECT_FALSE(state().videoDuration);
+}
+
+TEST_F(EditorTest, PlaybackClockTicksEvery100MsAndStopsAfterTenMinutes)
+{
+    editor().togglePlay();
+    EXPECT_TRUE(state().isPlaying);
+    session->clock->advance(1000ms);
+    EXPECT_EQ(state().playhead, ms(1000));
+    editor().togglePlay();
+    session->clock->advance(1000ms);
+    EXPECT_EQ(state().playhead, ms(1000));
+    EXPECT_FALSE(state().isPlaying);
+
+    editor().setPlayhead(ms(599'950));
+    editor().togglePlay();
+    session->clock->advance(100ms);
+    EXPECT_FALSE(state().isPlaying);
+    EXPECT_EQ(state().playhead, ms(0));
+    session->clock->advance(1000ms);
+    EXPECT_EQ(state().playhead, ms(0));
+
+    // The video drives the playhead: no clock of our own.
+    editor().togglePlay();
+    editor().setVideoClock(true);
+    session->clock->advance(1000ms);
+    EXPECT_EQ(state().playhead, ms(0));
+    EXPECT_TRUE(state().isPlaying);
+    EXPECT_EQ(session->clock->activeCount(), 0);
+}
+
+TEST_F(EditorTest, ZoomIsClamped)
+{
+    const QList<std::pair<double, double>> cases{{1000, 400}, {0, 0.01}, {-5, 0.01}, {123.5, 123.5}};
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(editor().setZoom(in).timelinePxPerSecond, out) << in;
+    }
+}
+
+TEST_F(EditorTest, RemuxResultAppliesOnlyWhileTheVideoIsCurrent)
+{
+    std::function<void(QString)> finish;
+    std::function<void(QString)> fail;
+    QString target;
+    session->services->remuxForPlayback = [&](const QString&, const QString& t, auto done, auto failed) {
+        target = t;
+        finish = done;
+        fail = failed;
+    };
+    editor().setVideoPath("/v/raw.avi");
+    editor().remuxVideoForPreview("/v/raw.avi");
+    EXPECT_TRUE(target.endsWith("/lirenna_playback"));
+    finish("/tmp/lirenna_playback/raw.mp4");
+    EXPECT_EQ(state().videoPath, QStringLiteral("/tmp/lirenna_playback/raw.mp4"));
+
+    editor().setVideoPath("/v/other.avi");
+    editor().remuxVideoForPreview("/v/other.avi");
+    editor().setVideoPath("/v/third.mp4");
+    finish("/tmp/lirenna_playback/other.mp4");
+    fail("late failure");
+    EXPECT_EQ(state().videoPath, QStringLiteral("/v/third.mp4"));
+    EXPECT_NE(state().statusMessage, QStringLiteral("Couldn't open video: other.avi"));
+
+    editor().remuxVideoForPreview("/v/third.mp4");
+    fail("codec not supported");
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Couldn't open video: third.mp4"));
+    EXPECT_TRUE(logged.last().startsWith("remux for preview failed for /v/third.mp4: "));
+}
+
+TEST_F(EditorTest, RepairsAfterOpeningAreOneMoreStepWithTheirMessage)
+{
+    session->services->repairDocument = [](const AssDocument& d) {
+        DocumentRepair r;
+        if (!d.events.isEmpty() && d.events.first()->text.startsWith("old")) {
+            AssEvent::Changes c;
+            c.text = "new";
+            auto events = d.events;
+            events[0] = events[0]->copyWith(c);
+            r.document = d.copyWith(events);
+            r.messages << "Repaired 1 old transition line";
+        }
+        return r;
+    };
+    editor().importSubtitleFile(writeFile("old.srt", "1\n00:00:01,000 --> 00:00:02,000\nold text\n"));
+    EXPECT_EQ(texts(), QStringList{"new"});
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line"));
+    editor().undo();
+    EXPECT_EQ(texts(), QStringList{"old text"});
+    editor().undo();
+    EXPECT_EQ(state().document->events.size(), 3); // the welcome document
+
+    // A restore that needs a repair says both.
+    session->backup().flush(AssParser::parse(QStringLiteral("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,old\n")),
+                            std::nullopt);
+    auto repair = session->services->repairDocument;
+    session.reset();
+    session = std::make_unique<Session>(folder);
+    session->services->repairDocument = repair;
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Backup restored · Repaired 1 old transition line"));
+    EXPECT_EQ(texts(), QStringList{"new"});
+}

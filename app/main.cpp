@@ -2,6 +2,7 @@
 #include "lirenna_app.h"
 
 #include "common/theme.h"
+#include "features/fonts/licenses_dialog.h"
 #include "state/scope.h"
 #include "storage/box_store.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
     const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
     AppTheme::loadUiTypeface(assets);
     AppTheme::apply(app);
+
+    // 4. The delivered fonts' licences, read only when the licences are shown.
+    registerBundledFontLicenses();
 
     // 5. The video back end: a failure is logged and the program starts without a player.
     registerVideoBackend();

@@ -3,6 +3,7 @@
 
 #include "common/theme.h"
 #include "features/fonts/licenses_dialog.h"
+#include "features/locale/ui_locale.h"
 #include "state/scope.h"
 #include "storage/box_store.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
     AppTheme::loadUiTypeface(assets);
     AppTheme::apply(app);
+    loadUiScriptFonts(assets);
 
     // 4. The delivered fonts' licences, read only when the licences are shown.
     registerBundledFontLicenses();
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
 
     // 7. The root scope and the application object.
     Scope scope;
+    // The UI language: the toolkit's own texts, layout direction and fonts follow it.
+    bindUiLocale(scope);
     LirennaApp window(scope);
     window.show();
     return app.exec();

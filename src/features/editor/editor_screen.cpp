@@ -1,6 +1,7 @@
 #include "features/editor/editor_screen.h"
 
 #include "common/adaptive_scaffold.h"
+#include "features/locale/language_button.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,6 +28,11 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     setObjectName(QStringLiteral("editor-screen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* topBar = new QHBoxLayout;
+    topBar->setContentsMargins(12, 6, 12, 0);
+    topBar->addStretch(1);
+    topBar->addWidget(new LanguageButton(scope, this));
+    layout->addLayout(topBar);
     _scaffold = new AdaptiveScaffold(buildPortrait(), buildLandscape(), this);
     layout->addWidget(_scaffold);
 }

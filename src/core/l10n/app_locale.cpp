@@ -135,6 +135,16 @@ QString nativeLanguageLabel(const QString& tag)
     return labels.value(tag, tag);
 }
 
+bool catalogueSupports(const AppLocale& locale)
+{
+    for (const AppLocale& supported : supportedAppLocales()) {
+        if (supported.languageCode == locale.languageCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString variantOf(const AppLocale& locale)
 {
     if (locale.languageCode == QLatin1String("zh")) {

@@ -42,6 +42,11 @@ const QList<AppLocale>& supportedAppLocales();
 // name; an unknown tag is shown as itself.
 QString nativeLanguageLabel(const QString& tag);
 
+// Whether the message catalogue speaks the locale's language (any script or
+// region of ar, de, en, es, fr, hi, id, it, ja, ko, nl, pl, pt, ru, th, tr, uk,
+// vi, zh).
+bool catalogueSupports(const AppLocale& locale);
+
 // "Hant" for Traditional Chinese, "419" for Latin-American Spanish, else empty.
 QString variantOf(const AppLocale& locale);
 

@@ -67,8 +67,8 @@ QString qtTranslationName(const AppLocale& locale)
 
 void applyUiLocale(const AppLocale& locale)
 {
-    QLocale::setDefault(locale.toQLocale());
-
+    // The default QLocale stays as it is: numbers keep Latin digits and the point
+    // as decimal separator in every language.
     if (installedTranslator) {
         QCoreApplication::removeTranslator(installedTranslator);
         delete installedTranslator;

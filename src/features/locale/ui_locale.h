@@ -9,8 +9,7 @@ namespace lirenna {
 class Scope;
 
 // Puts a UI locale into effect for the whole application: the toolkit's own
-// translations of its standard dialogs (qtbase), the default locale, the layout
-// direction (right to left for Arabic) and the font fallback order for the
+// translations of its standard dialogs (qtbase), the layout direction (right to left for Arabic) and the font fallback order for the
 // language's script. Every widget then receives a LanguageChange event and takes
 // its texts from the catalogue again.
 void applyUiLocale(const AppLocale& locale);

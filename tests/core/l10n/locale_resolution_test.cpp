@@ -66,6 +66,16 @@ TEST(ResolveAppLocale, PicksTheSupportedLocale)
     }
 }
 
+TEST(CatalogueSupports, ByCanonicalLanguageAlone)
+{
+    for (const char* tag : {"in_ID", "zh_SG", "es_MX", "pt_PT", "ar_MA", "en"}) {
+        EXPECT_TRUE(catalogueSupports(AppLocale::fromTag(QString::fromLatin1(tag)))) << tag;
+    }
+    for (const char* tag : {"sv_SE", "iw_IL", "fa"}) {
+        EXPECT_FALSE(catalogueSupports(AppLocale::fromTag(QString::fromLatin1(tag)))) << tag;
+    }
+}
+
 TEST(LookupAppLocalizations, FollowsTheFourRules)
 {
     struct Case {

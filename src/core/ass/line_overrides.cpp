@@ -16,6 +16,7 @@ namespace {
 struct TagPattern {
     QString key;
     QRegularExpression re;
+    QStringList heads; // literal starts a matching tag must have; a cheap test before the pattern
 };
 
 // The known tags, in reading order. Each pattern must match a whole tag; group 1
@@ -23,55 +24,69 @@ struct TagPattern {
 const QList<TagPattern>& tagTable()
 {
     static const QList<TagPattern> table = [] {
-        const std::pair<const char*, const char*> raw[] = {
-            {"1c", R"(\\1?c(&H[0-9A-Fa-f]*&?)?)"},
-            {"3c", R"(\\3c(&H[0-9A-Fa-f]*&?)?)"},
-            {"4c", R"(\\4c(&H[0-9A-Fa-f]*&?)?)"},
-            {"1a", R"(\\1a(&H[0-9A-Fa-f]*&?)?)"},
-            {"3a", R"(\\3a(&H[0-9A-Fa-f]*&?)?)"},
-            {"4a", R"(\\4a(&H[0-9A-Fa-f]*&?)?)"},
-            {"bord", R"(\\bord([0-9.]*))"},
-            {"shad", R"(\\shad([-0-9.]*))"},
-            {"fs", R"(\\fs([-+]?[0-9.]*))"},
-            {"fn", R"(\\fn(.*))"},
-            {"an", R"(\\an([0-9]*))"},
-            {"b", R"(\\b([0-9]*))"},
-            {"i", R"(\\i([0-9]*))"},
-            {"u", R"(\\u([0-9]*))"},
-            {"s", R"(\\s([0-9]*))"},
-            {"fsp", R"(\\fsp([-0-9.]*))"},
-            {"fscx", R"(\\fscx([0-9.]*))"},
-            {"fscy", R"(\\fscy([0-9.]*))"},
-            {"frz", R"(\\frz?([-0-9.]*))"},
+        struct Raw {
+            const char* key;
+            const char* pattern;
+            const char* heads[2];
+        };
+        const Raw raw[] = {
+            {"1c", R"(\\1?c(&H[0-9A-Fa-f]*&?)?)", {"\\1c", "\\c"}},
+            {"3c", R"(\\3c(&H[0-9A-Fa-f]*&?)?)", {"\\3c"}},
+            {"4c", R"(\\4c(&H[0-9A-Fa-f]*&?)?)", {"\\4c"}},
+            {"1a", R"(\\1a(&H[0-9A-Fa-f]*&?)?)", {"\\1a"}},
+            {"3a", R"(\\3a(&H[0-9A-Fa-f]*&?)?)", {"\\3a"}},
+            {"4a", R"(\\4a(&H[0-9A-Fa-f]*&?)?)", {"\\4a"}},
+            {"bord", R"(\\bord([0-9.]*))", {"\\bord"}},
+            {"shad", R"(\\shad([-0-9.]*))", {"\\shad"}},
+            {"fs", R"(\\fs([-+]?[0-9.]*))", {"\\fs"}},
+            {"fn", R"(\\fn(.*))", {"\\fn"}},
+            {"an", R"(\\an([0-9]*))", {"\\an"}},
+            {"b", R"(\\b([0-9]*))", {"\\b"}},
+            {"i", R"(\\i([0-9]*))", {"\\i"}},
+            {"u", R"(\\u([0-9]*))", {"\\u"}},
+            {"s", R"(\\s([0-9]*))", {"\\s"}},
+            {"fsp", R"(\\fsp([-0-9.]*))", {"\\fsp"}},
+            {"fscx", R"(\\fscx([0-9.]*))", {"\\fscx"}},
+            {"fscy", R"(\\fscy([0-9.]*))", {"\\fscy"}},
+            {"frz", R"(\\frz?([-0-9.]*))", {"\\fr"}},
         };
         QList<TagPattern> out;
-        for (const auto& [key, pattern] : raw) {
-            QRegularExpression re(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
+        for (const auto& r : raw) {
+            QRegularExpression re(QRegularExpression::anchoredPattern(QString::fromLatin1(r.pattern)));
             re.optimize();
-            out.append({QString::fromLatin1(key), std::move(re)});
+            QStringList heads;
+            for (const char* h : r.heads) {
+                if (h) {
+                    heads.append(QString::fromLatin1(h));
+                }
+            }
+            out.append({QString::fromLatin1(r.key), std::move(re), std::move(heads)});
         }
         return out;
     }();
     return table;
 }
 
-const QRegularExpression* patternFor(const QString& key)
+const TagPattern* patternFor(const QString& key)
 {
     for (const auto& t : tagTable()) {
         if (t.key == key) {
-            return &t.re;
+            return &t;
         }
     }
     return nullptr;
 }
 
-bool matchesWhole(const QRegularExpression& re, const QString& piece, QString* value = nullptr)
+bool matchesWhole(const TagPattern& pattern, const QString& piece, QString* value = nullptr)
 {
-    // Every known tag begins with a backslash; skip the regular expression otherwise.
-    if (!piece.startsWith(u'\\')) {
+    bool possible = false;
+    for (const QString& head : pattern.heads) {
+        possible = possible || piece.startsWith(head);
+    }
+    if (!possible) {
         return false;
     }
-    const auto m = re.match(piece);
+    const auto m = pattern.re.match(piece);
     if (!m.hasMatch()) {
         return false;
     }
@@ -258,7 +273,7 @@ TagValues LineOverrides::readTags(const QString& text)
         }
         for (const auto& t : tagTable()) {
             QString value;
-            if (!matchesWhole(t.re, piece, &value)) {
+            if (!matchesWhole(t, piece, &value)) {
                 continue;
             }
             if (t.key == u"an") {
@@ -325,7 +340,7 @@ QString LineOverrides::setTags(const QString& text, const TagUpdates& updates)
     }
     QStringList pieces = split(inner);
     for (const auto& [key, value] : updates) {
-        const QRegularExpression* re = patternFor(key);
+        const TagPattern* re = patternFor(key);
         QStringList kept;
         kept.reserve(pieces.size() + 1);
         qsizetype firstIndex = -1;

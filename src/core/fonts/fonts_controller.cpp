@@ -1,0 +1,171 @@
+#include "fonts/fonts_controller.h"
+
+#include "fonts/font_config_writer.h"
+#include "state/diagnostic_log.h"
+
+#include <QTimer>
+
+namespace lirenna {
+
+const Provider<std::shared_ptr<FontsController>> fontsProvider{
+    "fontsProvider", [](Ref& ref) {
+        auto controller =
+            std::make_shared<FontsController>(ref.read(fontLibraryProvider), ref.read(fontScannerProvider));
+        ref.notifyOn(controller.get(), &FontsController::changed);
+        ref.onDispose([c = controller.get()] { c->dispose(); });
+        controller->build();
+        return controller;
+    }};
+
+std::optional<ImportedFont> FontsState::importedFamily(const QString& family) const
+{
+    for (const ImportedFont& font : imported) {
+        if (font.family.compare(family, Qt::CaseInsensitive) == 0) {
+            return font;
+        }
+    }
+    return std::nullopt;
+}
+
+FontsController::FontsController(std::shared_ptr<FontLibrary> library, FontScanner scanner, QObject* parent)
+    : QObject(parent), _library(std::move(library)), _scanner(std::move(scanner))
+{
+}
+
+void FontsController::build()
+{
+    _state = FontsState{};
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void FontsController::_setState(FontsState state)
+{
+    _state = std::move(state);
+    Q_EMIT changed();
+}
+
+void FontsController::_scanFailed(const QString& error)
+{
+    logDiagnostic(QStringLiteral("font scan failed: ") + error, error, QStringLiteral("fonts"));
+    if (_disposed) {
+        return;
+    }
+    FontsState next = _state;
+    next.scanning = false;
+    _setState(std::move(next));
+}
+
+static QString errorText(const std::exception& e)
+{
+    if (const auto* lir = dynamic_cast<const LirException*>(&e)) {
+        return lir->toString();
+    }
+    return QString::fromUtf8(e.what());
+}
+
+void FontsController::refresh()
+{
+    FontConfigFiles conf;
+    FontPaths paths;
+    QList<ImportedFont> imported;
+    try {
+        conf = _library->confFiles();
+        paths = _library->paths();
+        imported = _library->imported();
+    } catch (const std::exception& e) {
+        _scanFailed(errorText(e));
+        return;
+    }
+    if (_disposed) {
+        return;
+    }
+    FontsState next = _state;
+    next.conf = conf;
+    next.imported = imported;
+    next.scanning = true;
+    _setState(std::move(next));
+
+    const auto failed = [this](const QString& error) { _scanFailed(error); };
+    // Pass 1 publishes the delivered and imported fonts before pass 2, which
+    // reads the system's fonts too, begins.
+    _scanner(conf.local(HanFallback::ja), this, [this, conf, paths, failed](const FontScanResult& local) {
+        if (_disposed) {
+            return;
+        }
+        FontsState next = _state;
+        next.registry = FontRegistry::fromFaces(local.faces, paths.bundledDir, paths.importedDir, false);
+        next.glyphs = GlyphCoverage{local.drawable};
+        next.scanning = true;
+        _setState(std::move(next));
+        _scanner(conf.full(HanFallback::ja), this, [this, paths](const FontScanResult& full) {
+            if (_disposed) {
+                return;
+            }
+            FontsState next = _state;
+            next.registry = FontRegistry::fromFaces(full.faces, paths.bundledDir, paths.importedDir, true);
+            next.glyphs = GlyphCoverage{full.drawable};
+            next.scanning = false;
+            _setState(std::move(next));
+        }, failed);
+    }, failed);
+}
+
+void FontsController::_changed()
+{
+    FontsState next = _state;
+    next.revision += 1;
+    _setState(std::move(next));
+    refresh();
+}
+
+std::optional<QString> FontsController::importFont()
+{
+    std::optional<ImportedFont> font;
+    try {
+        font = _library->pickAndImport();
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+    }
+    if (!font) {
+        return std::nullopt;
+    }
+    _changed();
+    return font->family;
+}
+
+std::optional<QString> FontsController::importFontFile(const QString& path)
+{
+    std::optional<ImportedFont> font;
+    try {
+        font = _library->importFile(path);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+    }
+    if (!font) {
+        return std::nullopt;
+    }
+    _changed();
+    return font->family;
+}
+
+void FontsController::remove(const ImportedFont& font)
+{
+    try {
+        _library->remove(font);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("font remove failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+    }
+    _changed();
+}
+
+QMap<QString, QString> FontsController::legacyAliases()
+{
+    try {
+        return _library->legacyAliases();
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("font alias lookup failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+        return {};
+    }
+}
+
+} // namespace lirenna

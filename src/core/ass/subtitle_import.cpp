@@ -58,17 +58,14 @@ bool isSrtSpace(QChar c)
 }
 
 // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF,
-// no truncated sequence. A leading byte-order mark is kept as a character.
-std::optional<QString> strictUtf8(const QByteArray& bytes)
+// no truncated sequence.
+bool isStrictUtf8(const QByteArray& bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
-    QString out;
-    out.reserve(n);
     for (qsizetype i = 0; i < n;) {
         const unsigned b0 = s[i];
         if (b0 < 0x80) {
-            out.append(QChar(static_cast<char16_t>(b0)));
             ++i;
             continue;
         }
@@ -88,30 +85,24 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
             cp = b0 & 0x07;
             min = 0x10000;
         } else {
-            return std::nullopt;
+            return false;
         }
         if (n - i <= extra) {
-            return std::nullopt;
+            return false;
         }
         for (int k = 1; k <= extra; ++k) {
             const unsigned b = s[i + k];
             if ((b & 0xC0) != 0x80) {
-                return std::nullopt;
+                return false;
             }
             cp = (cp << 6) | (b & 0x3F);
         }
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        if (cp >= 0x10000) {
-            out.append(QChar(QChar::highSurrogate(cp)));
-            out.append(QChar(QChar::lowSurrogate(cp)));
-        } else {
-            out.append(QChar(static_cast<char16_t>(cp)));
+            return false;
         }
         i += extra + 1;
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -159,8 +150,10 @@ QString decodeSubtitleText(const QByteArray& bytes, bool turkish)
     if (bytes.size() > 1 && startsWith(bytes, {0xFE, 0xFF})) {
         return utf16(bytes, false);
     }
-    if (auto text = strictUtf8(bytes)) {
-        return *text;
+    if (isStrictUtf8(bytes)) {
+        // Valid throughout, so the fast decoder gives the same text. (A byte-order
+        // mark at the very start never gets here: such files take the first rule.)
+        return QString::fromUtf8(bytes);
     }
     return windowsCodePage(bytes, turkish);
 }

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -53,7 +52,7 @@ protected:
     {
         auto* button = window->findChild<QToolButton*>(QStringLiteral("language-button"));
         EXPECT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        button->click();
         LanguagePickerDialog* dialog = nullptr;
         test::waitUntil([&] {
             dialog = window->findChild<LanguagePickerDialog*>(QStringLiteral("language-dialog"));
@@ -77,7 +76,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* row = dialog->row(tag);
         ASSERT_NE(row, nullptr) << tag.toStdString();
-        QTest::mouseClick(row, Qt::LeftButton);
+        row->click();
         test::waitUntil([&] { return !window->findChild<LanguagePickerDialog*>(); });
         QCoreApplication::processEvents();
     }

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing a value that differs from the style twice is the same as writing it once.
     const TagValues own = LineOverrides::tagsOf(property, LineOverrides::valueOf(style, property));
     const bool differs = !(LineOverrides::tagsOf(property, value) == own);
-    if (differs && !text.startsWith(QStringLiteral("{lirenna:tr"))) {
+    // (Not for transforms: an unclosed "\t" piece takes the rest of the block, tags written behind it included.)
+    if (differs && !text.startsWith(QStringLiteral("{lirenna:tr")) && !text.contains(QStringLiteral("\\t"))) {
         const auto twice = LineOverrides::set(*changed, property, value, style, AssScriptInfo{});
         if (twice->text != changed->text || twice->marginL != changed->marginL || twice->marginV != changed->marginV) {
             __builtin_trap();

@@ -169,7 +169,8 @@ QString TransitionEngine::typewriterForm(const QString& body, std::int64_t entry
     const QStringView text(body);
     const qsizetype n = text.size();
 
-    std::unique_ptr<UBreakIterator, BreakIteratorDeleter> breaker;
+    // One iterator per thread, given new text for every run.
+    thread_local std::unique_ptr<UBreakIterator, BreakIteratorDeleter> breaker;
     auto addRun = [&](qsizetype from, qsizetype to) {
         if (to <= from) {
             return;

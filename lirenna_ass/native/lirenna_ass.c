@@ -156,38 +156,53 @@ void lir_set_sizes(lir_context *ctx, int32_t frameW, int32_t frameH, int32_t sto
     ctx->last = LAST_NONE;
 }
 
-/* x / 255, rounded, exact for 0 <= x <= 255 * 255. */
-#define DIV255(x) ((((x) + 128u) + (((x) + 128u) >> 8)) >> 8)
+/* Draws n pixels of a coverage mask in one colour over d. Branch-free 16-bit
+ * arithmetic so that the compiler vectorises it: with k + keep = 255,
+ * c * k + d * keep + 128 + ((...) >> 8) stays below 65536. */
+static inline void blend_span(uint8_t *restrict d, const uint8_t *restrict mask, int n, uint16_t r, uint16_t g,
+                              uint16_t b, uint16_t opacity)
+{
+    for (int x = 0; x < n; ++x) {
+        uint16_t k = (uint16_t)(mask[x] * opacity + 128);
+        k = (uint16_t)((k + (k >> 8)) >> 8);
+        const uint16_t keep = (uint16_t)(255 - k);
+        uint16_t t0 = (uint16_t)(r * k + d[4 * x + 0] * keep + 128);
+        uint16_t t1 = (uint16_t)(g * k + d[4 * x + 1] * keep + 128);
+        uint16_t t2 = (uint16_t)(b * k + d[4 * x + 2] * keep + 128);
+        uint16_t t3 = (uint16_t)(255 * k + d[4 * x + 3] * keep + 128);
+        d[4 * x + 0] = (uint8_t)((t0 + (t0 >> 8)) >> 8);
+        d[4 * x + 1] = (uint8_t)((t1 + (t1 >> 8)) >> 8);
+        d[4 * x + 2] = (uint8_t)((t2 + (t2 >> 8)) >> 8);
+        d[4 * x + 3] = (uint8_t)((t3 + (t3 >> 8)) >> 8);
+    }
+}
+
+/* Pixels per step of a row; steps whose mask is all zero are skipped, which
+ * is most of a glyph mask. */
+enum { SPAN = 32 };
 
 /* Draws one libass image (a coverage mask in one colour) over the picture. */
-static void blend(uint8_t *picture, size_t stride, const ASS_Image *im)
+__attribute__((target_clones("avx2", "default")))
+static void blend(uint8_t *restrict picture, size_t stride, const ASS_Image *im)
 {
-    const uint32_t r = im->color >> 24;
-    const uint32_t g = (im->color >> 16) & 0xFF;
-    const uint32_t b = (im->color >> 8) & 0xFF;
-    const uint32_t opacity = 255u - (im->color & 0xFF);
+    const uint16_t r = (uint16_t)(im->color >> 24);
+    const uint16_t g = (uint16_t)((im->color >> 16) & 0xFF);
+    const uint16_t b = (uint16_t)((im->color >> 8) & 0xFF);
+    const uint16_t opacity = (uint16_t)(255u - (im->color & 0xFF));
+    const int w = im->w;
     for (int y = 0; y < im->h; ++y) {
-        const uint8_t *mask = im->bitmap + (size_t)y * (size_t)im->stride;
-        uint8_t *d = picture + (size_t)y * stride;
-        for (int x = 0; x < im->w; ++x, d += 4) {
-            const uint32_t m = mask[x];
-            if (!m) {
+        const uint8_t *restrict mask = im->bitmap + (size_t)y * (size_t)im->stride;
+        uint8_t *restrict d = picture + (size_t)y * stride;
+        int x = 0;
+        for (; x + SPAN <= w; x += SPAN) {
+            uint64_t words[SPAN / 8];
+            memcpy(words, mask + x, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) == 0) {
                 continue;
             }
-            const uint32_t k = opacity == 255u ? m : DIV255(m * opacity);
-            if (k == 255u) {
-                d[0] = (uint8_t)r;
-                d[1] = (uint8_t)g;
-                d[2] = (uint8_t)b;
-                d[3] = 255;
-                continue;
-            }
-            const uint32_t keep = 255u - k;
-            d[0] = (uint8_t)DIV255(r * k + d[0] * keep);
-            d[1] = (uint8_t)DIV255(g * k + d[1] * keep);
-            d[2] = (uint8_t)DIV255(b * k + d[2] * keep);
-            d[3] = (uint8_t)(k + DIV255(d[3] * keep));
+            blend_span(d + 4 * x, mask + x, SPAN, r, g, b, opacity);
         }
+        blend_span(d + 4 * x, mask + x, w - x, r, g, b, opacity);
     }
 }
 

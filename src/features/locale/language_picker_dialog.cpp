@@ -65,7 +65,7 @@ LanguagePickerDialog::LanguagePickerDialog(Scope& scope, QWidget* parent) : QDia
     _title->setContentsMargins(16, 0, 16, 4);
     layout->addWidget(_title);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = _scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("language-list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -147,6 +147,18 @@ void LanguagePickerDialog::choose(const std::optional<AppLocale>& locale)
     // Close first: the choice rebuilds every text, this dialog's included.
     accept();
     _scope.read(localeControllerProvider)->set(locale);
+}
+
+void LanguagePickerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The current choice may stand below the fold: bring it into view.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->isChecked()) {
+            _scroll->ensureWidgetVisible(button);
+            break;
+        }
+    }
 }
 
 LanguagePickerDialog* LanguagePickerDialog::openOver(Scope& scope, QWidget* parent)

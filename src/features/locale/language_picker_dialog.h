@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace lirenna {
@@ -32,6 +33,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void addRow(const QString& tag, const std::optional<AppLocale>& locale);
@@ -40,6 +42,7 @@ private:
 
     Scope& _scope;
     QLabel* _title;
+    QScrollArea* _scroll;
     QVBoxLayout* _rows;
 };
 

@@ -153,6 +153,9 @@ TEST_F(LanguagePickerTest, ChoosingSwitchesTheWholeInterfaceAndIsRemembered)
         LanguagePickerDialog* dialog = openPicker();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->row(QString::fromLatin1(c.tag))->isChecked());
+        // ...and scrolled into view, even far down the list.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog->row(QString::fromLatin1(c.tag))->visibleRegion().isEmpty());
         EXPECT_FALSE(dialog->row(QString())->isChecked());
         if (const char* dir = std::getenv("LIRENNA_SHOT_DIR")) {
             dialog->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("picker-%1.png").arg(c.tag)));

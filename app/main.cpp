@@ -2,6 +2,7 @@
 #include "lirenna_app.h"
 
 #include "common/theme.h"
+#include "features/fonts/font_services.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/ui_locale.h"
 #include "state/scope.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     Scope scope;
     // The UI language: the toolkit's own texts, layout direction and fonts follow it.
     bindUiLocale(scope);
+    // The font library's hooks in the editor (dropped fonts, repairs after opening).
+    installFontServices(scope);
     LirennaApp window(scope);
     window.show();
     return app.exec();

@@ -23,30 +23,32 @@ FontScanResult scanFonts(const QString& confPath)
 void scanFontsInWorker(const QString& confPath, QObject* receiver, std::function<void(FontScanResult)> done,
                        std::function<void(QString)> failed)
 {
-    QThread* thread = QThread::create([confPath, receiver, done = std::move(done), failed = std::move(failed)]() {
-        std::variant<FontScanResult, QString> outcome;
+    // The worker fills the outcome and ends; only then, through the queued
+    // finished signal, does the receiver's thread read it. The connection goes
+    // away with the receiver, so a result for a receiver that is gone is dropped.
+    auto outcome = std::make_shared<std::variant<std::monostate, FontScanResult, QString>>();
+    QThread* thread = QThread::create([confPath, outcome]() {
         try {
-            outcome = scanFonts(confPath);
+            *outcome = scanFonts(confPath);
         } catch (const LirException& e) {
-            outcome = e.toString();
+            *outcome = e.toString();
         } catch (const std::exception& e) {
-            outcome = QString::fromUtf8(e.what());
+            *outcome = QString::fromUtf8(e.what());
         } catch (...) {
-            outcome = QStringLiteral("unknown error");
+            *outcome = QStringLiteral("unknown error");
         }
-        // The one message back: queued to the receiver's thread, dropped if it is gone.
-        QMetaObject::invokeMethod(
-            receiver,
-            [outcome = std::move(outcome), done, failed]() {
-                if (const auto* result = std::get_if<FontScanResult>(&outcome)) {
-                    done(*result);
-                } else {
-                    failed(std::get<QString>(outcome));
-                }
-            },
-            Qt::QueuedConnection);
     });
     thread->setObjectName(QStringLiteral("font-scan"));
+    QObject::connect(
+        thread, &QThread::finished, receiver,
+        [outcome, done = std::move(done), failed = std::move(failed)]() {
+            if (auto* result = std::get_if<FontScanResult>(outcome.get())) {
+                done(std::move(*result));
+            } else if (const auto* error = std::get_if<QString>(outcome.get())) {
+                failed(*error);
+            }
+        },
+        Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

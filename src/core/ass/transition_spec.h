@@ -60,7 +60,7 @@ struct TransitionSpec {
                             std::optional<TransitionPreset> outPreset = std::nullopt,
                             std::optional<int> outMs = std::nullopt) const;
 
-    // Reads the marker at the very start of text. Gives the spec and the offset just
+    // Reads the marker at the very start of text. Gives the transition and the offset just
     // behind the marker's "}", or nothing when text does not start with a marker or
     // the marker names an unknown preset. Durations are clamped to 100..2000 (a
     // number too long for any integer reads as 2000).

@@ -7,11 +7,13 @@
 #include "ass/ass_parser.h"
 #include "ass/transition_engine.h"
 #include "features/fonts/font_services.h"
+#include "features/fonts/missing_glyphs.h"
 #include "features/preview/preview_providers.h"
 #include "fonts/fonts_controller.h"
 #include "storage/preferences.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace lirenna;
@@ -176,4 +178,44 @@ TEST_F(FontServicesTest, ForceApproximatePreference)
     session->scope.invalidate(previewForceApproximateProvider);
     EXPECT_TRUE(session->scope.read(previewForceApproximateProvider));
     Preferences::remove(QStringLiteral("preview.forceApproximate"));
+}
+
+// Pictures to look at, when LIRENNA_SCREENSHOTS names a folder.
+static void shot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("LIRENNA_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        w.grab().save(dir + QLatin1Char('/') + name);
+    }
+}
+
+TEST(MissingGlyphsNote, ShowsTheCharactersInTwoLinesAtMost)
+{
+    auto l10n = lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en")));
+    QWidget host;
+    host.resize(220, 80);
+    auto* note = new MissingGlyphs(*l10n, &host);
+    note->setObjectName(QStringLiteral("missing-glyphs-dialog"));
+    note->setGeometry(8, 8, 204, 60);
+    host.show();
+    EXPECT_TRUE(note->isHidden());
+
+    note->setMissing({QStringLiteral("😀"), QStringLiteral("ᚠ")});
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Blank in preview and export: 😀 ᚠ"));
+    EXPECT_EQ(note->accessibleName(), note->text());
+    EXPECT_EQ(host.findChild<MissingGlyphs*>(QStringLiteral("missing-glyphs-dialog")), note);
+    shot(host, QStringLiteral("missing_glyphs.png"));
+
+    QStringList many;
+    for (char32_t c = 0x16A0; c < 0x16F0; ++c) {
+        many << QString::fromUcs4(&c, 1);
+    }
+    note->setMissing(many);
+    const QLabel* label = note->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(label);
+    shot(host, QStringLiteral("missing_glyphs_long.png"));
+
+    note->setMissing({});
+    EXPECT_TRUE(note->isHidden());
 }

@@ -62,6 +62,7 @@ private:
 std::unique_ptr<ScheduledTimer> ManualScheduler::start(std::chrono::milliseconds delay, bool repeating,
                                                        std::function<void()> action)
 {
+    std::erase_if(_entries, [](const auto& e) { return !e->alive; });
     auto entry = std::make_shared<Entry>();
     entry->due = _now + delay;
     entry->interval = std::max(delay, std::chrono::milliseconds(1));

@@ -15,7 +15,11 @@ namespace {
 // Stable, so lines with equal starts keep their relative order.
 void sortByStart(QList<AssEventPtr>& events)
 {
-    std::stable_sort(events.begin(), events.end(), [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    const auto byStart = [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; };
+    // Most commands leave the list in order; checking is far cheaper than a merge sort.
+    if (!std::is_sorted(events.cbegin(), events.cend(), byStart)) {
+        std::stable_sort(events.begin(), events.end(), byStart);
+    }
 }
 
 qsizetype indexOfId(const QList<AssEventPtr>& events, const QString& id)

@@ -65,7 +65,7 @@ AssDocumentPtr EditorController::_refreshTransitions(const AssDocumentPtr& docum
     const auto& source = document->events;
     for (qsizetype i = 0; i < source.size(); ++i) {
         const AssEvent& event = *source[i];
-        if (!event.text.startsWith(transitionMarker)) {
+        if (event.text.isEmpty() || event.text.front() != u'{' || !event.text.startsWith(transitionMarker)) {
             continue;
         }
         const QString styleName = document->styles.contains(event.style) ? event.style : QStringLiteral("Default");

@@ -167,14 +167,19 @@ void EditorController::_commit(AssDocumentPtr document, const QString& label, Co
 void EditorController::_applyEntry(const HistoryEntry& entry, const QString& message)
 {
     AssDocumentPtr document = deepClone(*entry.document);
-    QSet<QString> existing;
-    existing.reserve(document->events.size());
-    for (const auto& e : document->events) {
-        existing.insert(e->id);
+    // Keep the selected ids that still exist, in their order: one pass over the lines.
+    QSet<QString> found;
+    if (!_state.selectedIds.isEmpty()) {
+        const QSet<QString> selected(_state.selectedIds.cbegin(), _state.selectedIds.cend());
+        for (const auto& e : document->events) {
+            if (selected.contains(e->id)) {
+                found.insert(e->id);
+            }
+        }
     }
     QStringList selection;
     for (const QString& id : _state.selectedIds) {
-        if (existing.contains(id)) {
+        if (found.contains(id)) {
             selection.append(id);
         }
     }

@@ -7,6 +7,7 @@
 #include "features/editor/editor_services.h"
 #include "l10n/app_localizations.h"
 #include "state/diagnostic_log.h"
+#include "video/video_export_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,13 +210,20 @@ void EditorController::remuxVideoForPreview(const QString& path)
             self->setVideoPath(result);
         }
     };
-    if (!_services->remuxForPlayback) {
-        failed(QStringLiteral("video conversion is not available"));
-        return;
-    }
+    const QString target = QDir(QDir::tempPath()).filePath(QStringLiteral("lirenna_playback"));
     try {
-        _services->remuxForPlayback(path, QDir(QDir::tempPath()).filePath(QStringLiteral("lirenna_playback")), done,
-                                    failed);
+        if (_services->remuxForPlayback) {
+            _services->remuxForPlayback(path, target, done, failed);
+            return;
+        }
+        // The program's export service; the result arrives later on this thread.
+        _scope.read(videoExportServiceProvider)->remuxForPlayback(path, target, [done, failed](Outcome<QString> outcome) {
+            try {
+                done(outcome.value());
+            } catch (const std::exception& e) {
+                failed(errorText(e));
+            }
+        });
     } catch (const std::exception& e) {
         failed(errorText(e));
     }

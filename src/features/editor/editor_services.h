@@ -42,15 +42,15 @@ struct DocumentRepair {
     QStringList messages;
 };
 
-// Services of other parts of the program that the editor calls. Each may be absent
-// until its part is present: fonts then count as unsupported drops, remuxing fails,
-// and opened documents are taken as they are.
+// Services of other parts of the program that the editor calls. Without a font
+// hook fonts count as unsupported drops; without a repair hook opened documents
+// are taken as they are.
 struct EditorServices {
     std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
     // Imports a font file into the font library; the family, or none when refused.
     std::function<std::optional<QString>(const QString& path)> importFontFile;
     // Makes a copy of a video the player can play, in target; calls done(result path)
-    // or failed(error text) later on the UI thread.
+    // or failed(error text) later on the UI thread. Absent: the export service does it.
     std::function<void(const QString& path, const QString& target, std::function<void(QString)> done,
                        std::function<void(QString)> failed)>
         remuxForPlayback;

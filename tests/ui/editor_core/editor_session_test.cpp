@@ -329,3 +329,13 @@ TEST_F(EditorTest, RepairsAfterOpeningAreOneMoreStepWithTheirMessage)
     EXPECT_EQ(state().statusMessage, QStringLiteral("Backup restored · Repaired 1 old transition line"));
     EXPECT_EQ(texts(), QStringList{"new"});
 }
+
+TEST_F(EditorTest, RemuxFailureThroughTheExportServiceIsReported)
+{
+    const QString junk = writeFile("junk.avi", QByteArray(2048, 'j'));
+    editor().setVideoPath(junk);
+    editor().remuxVideoForPreview(junk);
+    ASSERT_TRUE(waitUntil([&] { return state().statusMessage.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Couldn't open video: junk.avi"));
+    EXPECT_EQ(state().videoPath, junk);
+}

@@ -109,7 +109,7 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
         }
         return events[rng.bounded(static_cast<int>(events.size()))]->id;
     };
-    switch (rng.bounded(18)) {
+    switch (rng.bounded(20)) {
     case 0: editor.addSubtitle(); break;
     case 1: editor.select(someId(), rng.bounded(2) == 0); break;
     case 2: editor.deleteSelected(); break;
@@ -156,6 +156,8 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
     case 15: clock.advance(std::chrono::milliseconds(rng.bounded(50, 400))); break;
     case 16: editor.setVideoPath(QStringLiteral("/v/%1.mp4").arg(rng.bounded(3))); break;
     case 17: editor.clearAll(); break;
+    case 18: editor.undo(); break;
+    case 19: editor.redo(); break;
     }
 }
 
@@ -164,7 +166,7 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
 TEST_F(EditorTest, RandomCommandSequencesUndoToTheStartAndRedoToTheEnd)
 {
     QRandomGenerator rng(20261215);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
         QList<std::tuple<int, int, QString>> lines;
         const int count = rng.bounded(0, 7);
         for (int i = 0; i < count; ++i) {
@@ -179,6 +181,12 @@ TEST_F(EditorTest, RandomCommandSequencesUndoToTheStartAndRedoToTheEnd)
         const int commands = rng.bounded(1, 40);
         for (int i = 0; i < commands; ++i) {
             randomCommand(editor(), *session->clock, rng);
+        }
+        // A text edit becomes undoable once its debounce is over; a redo list left by
+        // trailing undos is part of where the sequence got to.
+        session->clock->advance(300ms);
+        while (history().canRedo()) {
+            editor().redo();
         }
         const AssDocumentPtr end = state().document;
         ASSERT_FALSE(history().isTransactionOpen());

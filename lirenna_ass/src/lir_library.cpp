@@ -7,6 +7,8 @@
 #include <QLibrary>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 namespace lirenna {
@@ -18,6 +20,10 @@ struct Loader {
     QString path;
     bool pathSet = false;
     std::atomic<const LirApi*> api{nullptr};
+    // Every library and table ever loaded, kept for the life of the process:
+    // contexts and other threads may still call through an older one.
+    std::vector<std::unique_ptr<QLibrary>> libraries;
+    std::vector<std::unique_ptr<LirApi>> tables;
 };
 
 Loader& loader()
@@ -54,9 +60,11 @@ void LirLibrary::setPath(const QString& path)
 {
     Loader& l = loader();
     std::lock_guard lock(l.mutex);
+    if (l.pathSet && l.path == path) {
+        return;
+    }
     l.path = path;
     l.pathSet = true;
-    // The previous table is kept alive: other threads may still call through it.
     l.api.store(nullptr);
 }
 
@@ -71,32 +79,28 @@ const LirApi& LirLibrary::api()
         return *ready;
     }
     const QString file = l.pathSet ? l.path : defaultPath();
-    // Never unloaded: contexts and handed-out entry points live as long as the process.
-    auto* library = new QLibrary(file);
+    auto library = std::make_unique<QLibrary>(file);
     if (!library->load()) {
-        const std::string why = library->errorString().toStdString();
-        delete library;
-        throw LirLookupError("cannot load " + file.toStdString() + ": " + why);
+        throw LirLookupError("cannot load " + file.toStdString() + ": " + library->errorString().toStdString());
     }
-    auto* table = new LirApi{};
-    try {
-        resolve(*library, "lir_create", table->create);
-        resolve(*library, "lir_destroy", table->destroy);
-        resolve(*library, "lir_set_document", table->setDocument);
-        resolve(*library, "lir_set_sizes", table->setSizes);
-        resolve(*library, "lir_render", table->render);
-        resolve(*library, "lir_versions", table->versions);
-        resolve(*library, "lir_list_fonts", table->listFonts);
-        resolve(*library, "lir_family_charset", table->familyCharset);
-        resolve(*library, "lir_query_file", table->queryFile);
-        resolve(*library, "lir_invalidate_dir", table->invalidateDir);
-        resolve(*library, "lir_free", table->free);
-    } catch (...) {
-        delete table;
-        throw;
-    }
-    l.api.store(table, std::memory_order_release);
-    return *table;
+    auto table = std::make_unique<LirApi>();
+    resolve(*library, "lir_create", table->create);
+    resolve(*library, "lir_destroy", table->destroy);
+    resolve(*library, "lir_set_document", table->setDocument);
+    resolve(*library, "lir_set_sizes", table->setSizes);
+    resolve(*library, "lir_render", table->render);
+    resolve(*library, "lir_versions", table->versions);
+    resolve(*library, "lir_list_fonts", table->listFonts);
+    resolve(*library, "lir_family_charset", table->familyCharset);
+    resolve(*library, "lir_query_file", table->queryFile);
+    resolve(*library, "lir_invalidate_dir", table->invalidateDir);
+    resolve(*library, "lir_free", table->free);
+    // A loaded library is never unloaded (QLibrary's destructor keeps it).
+    l.libraries.push_back(std::move(library));
+    l.tables.push_back(std::move(table));
+    const LirApi* ready = l.tables.back().get();
+    l.api.store(ready, std::memory_order_release);
+    return *ready;
 }
 
 } // namespace lirenna

@@ -204,3 +204,19 @@ TEST_F(RenderReference, ArialAndTheOtherProprietaryNamesRenderWithTheirSubstitut
         EXPECT_GT(compare(proprietary, draw(QStringLiteral("Bangers"))).pixelsOff, 100);
     }
 }
+
+TEST_F(RenderReference, LibassFindsEveryDeliveredFamilyByName)
+{
+    const auto draw = [](const QString& font) {
+        return renderCase({"family", script(style("Default", font, 28, plainStyle), dialogue("Default", "Hamburg 123")),
+                           1000, HanFallback::ja});
+    };
+    // An unknown family falls back to the sans-serif list, whose first member is Arimo.
+    const RgbImage fallback = draw(QStringLiteral("No Such Family"));
+    EXPECT_EQ(compare(fallback, draw(QStringLiteral("Arimo"))).pixelsOff, 0);
+    for (const char* family : {"Tinos", "Cousine", "Bangers", "Luckiest Guy", "Noto Sans JP", "Noto Sans SC",
+                               "Noto Sans TC", "Noto Sans KR", "Noto Sans Arabic", "Noto Sans Devanagari",
+                               "Noto Sans Thai"}) {
+        EXPECT_GT(compare(fallback, draw(QString::fromLatin1(family))).pixelsOff, 20) << family;
+    }
+}

@@ -116,14 +116,17 @@ void BM_Undo(benchmark::State& state)
 BENCHMARK(BM_Undo)->Unit(benchmark::kMicrosecond);
 
 // Heap held by the document alone, and by the 50 snapshots the history keeps after
-// 50 commits. Edits of styles share the events container between snapshots; edits
-// of lines give each snapshot a container of its own (the line values are shared).
+// 50 commits. Snapshots share the line values and, for the events container, every
+// chunk that an edit did not touch.
 void BM_HistoryMemory(benchmark::State& state)
 {
     const bool lineEdits = state.range(0) == 1;
     for (auto _ : state) {
         Session s;
+        // Drop the session's own big document from the state and the history first.
+        s.editor->loadDocument(AssDocument::empty());
         s.scope.read(historyControllerProvider)->pushInitial(*AssDocument::empty(), {}, std::nullopt);
+        s.clock->advance(std::chrono::seconds(2)); // the pending backup save lets go of it too
         const size_t before = heapInUse();
         auto document = bigDocument();
         const size_t documentBytes = heapInUse() - before;
@@ -142,10 +145,13 @@ void BM_HistoryMemory(benchmark::State& state)
                 s.editor->updateStyle("Default", s.editor->state().document->styles.value("Default")->copyWith(c));
             }
         }
-        const size_t historyBytes = heapInUse() - loaded;
+        // Everything the session holds now (document, 50 snapshots, state) against the
+        // document alone.
+        const double held = double(heapInUse()) - double(before);
+        (void)loaded;
         state.counters["document_MB"] = double(documentBytes) / 1e6;
-        state.counters["history_MB"] = double(historyBytes) / 1e6;
-        state.counters["total_over_document"] = double(documentBytes + historyBytes) / double(documentBytes);
+        state.counters["history_MB"] = (held - double(documentBytes)) / 1e6;
+        state.counters["total_over_document"] = held / double(documentBytes);
     }
 }
 BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->ArgNames({"line_edits"})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -291,7 +291,7 @@ std::shared_ptr<AssDocument> AssDocument::empty()
     return d;
 }
 
-std::shared_ptr<AssDocument> AssDocument::copyWith(std::optional<QList<AssEventPtr>> newEvents,
+std::shared_ptr<AssDocument> AssDocument::copyWith(std::optional<AssEventList> newEvents,
                                                    std::optional<AssStyleMap> newStyles) const
 {
     auto d = std::make_shared<AssDocument>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/ass_color.h"
+#include "ass/ass_event_list.h"
 #include "ass/ass_time.h"
 
 #include <QList>
@@ -92,9 +93,6 @@ struct AssStyle {
     bool operator==(const AssStyle&) const = default;
 };
 
-struct AssEvent;
-using AssEventPtr = std::shared_ptr<const AssEvent>;
-
 // One dialogue line. Immutable once shared: change it with copyWith.
 struct AssEvent {
     QString id; // random UUID v4, never written to the file
@@ -167,13 +165,13 @@ using AssDocumentPtr = std::shared_ptr<const AssDocument>;
 struct AssDocument {
     std::shared_ptr<AssScriptInfo> scriptInfo = std::make_shared<AssScriptInfo>();
     AssStyleMap styles;
-    QList<AssEventPtr> events;
+    AssEventList events;
 
     // Default script information, the default style under "Default", no events.
     static std::shared_ptr<AssDocument> empty();
 
     // A new document sharing scriptInfo; containers not given are copied.
-    std::shared_ptr<AssDocument> copyWith(std::optional<QList<AssEventPtr>> events = std::nullopt,
+    std::shared_ptr<AssDocument> copyWith(std::optional<AssEventList> events = std::nullopt,
                                           std::optional<AssStyleMap> styles = std::nullopt) const;
 
     // Same script information values, same style and event values (by content).

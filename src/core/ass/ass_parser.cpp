@@ -117,6 +117,7 @@ std::shared_ptr<AssDocument> AssParser::parse(QStringView text)
     auto doc = AssDocument::empty();
     AssScriptInfo& info = *doc->scriptInfo;
     Section section = Section::none;
+    QList<AssEventPtr> events;
 
     qsizetype pos = 0;
     const qsizetype n = text.size();
@@ -153,7 +154,7 @@ std::shared_ptr<AssDocument> AssParser::parse(QStringView text)
         case Section::events:
             if (startsWithNoCase(line, u"dialogue:")) {
                 if (auto event = parseDialogue(line)) {
-                    doc->events.append(std::move(event));
+                    events.append(std::move(event));
                 }
             }
             break;
@@ -162,8 +163,9 @@ std::shared_ptr<AssDocument> AssParser::parse(QStringView text)
             break;
         }
     }
-    std::stable_sort(doc->events.begin(), doc->events.end(),
+    std::stable_sort(events.begin(), events.end(),
                      [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    doc->events = AssEventList(events);
     return doc;
 }
 

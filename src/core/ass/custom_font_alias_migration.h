@@ -13,7 +13,7 @@ namespace CustomFontAliasMigration {
 
 struct Result {
     AssStyleMap styles;
-    QList<AssEventPtr> events;
+    AssEventList events;
     int count = 0; // replacements made
 };
 

@@ -13,16 +13,19 @@ using namespace std::chrono_literals;
 namespace {
 
 // Stable, so lines with equal starts keep their relative order.
-void sortByStart(QList<AssEventPtr>& events)
+void sortByStart(AssEventList& events)
 {
     const auto byStart = [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; };
-    // Most commands leave the list in order; checking is far cheaper than a merge sort.
+    // Most commands leave the list in order; checking is far cheaper than a merge sort,
+    // and keeps the list's chunks shared with the previous document.
     if (!std::is_sorted(events.cbegin(), events.cend(), byStart)) {
-        std::stable_sort(events.begin(), events.end(), byStart);
+        QList<AssEventPtr> flat = events.toList();
+        std::stable_sort(flat.begin(), flat.end(), byStart);
+        events = AssEventList(flat);
     }
 }
 
-qsizetype indexOfId(const QList<AssEventPtr>& events, const QString& id)
+qsizetype indexOfId(const AssEventList& events, const QString& id)
 {
     for (qsizetype i = 0; i < events.size(); ++i) {
         if (events[i]->id == id) {
@@ -148,7 +151,7 @@ void EditorController::addSubtitle()
 {
     const AssEventPtr event =
         AssEvent::make(newEventId(), _state.playhead, _state.playhead + Duration(2s), _l10n().newSubtitleText());
-    QList<AssEventPtr> events = _state.document->events;
+    AssEventList events = _state.document->events;
     events.append(event);
     sortByStart(events);
     CommitOptions o;
@@ -193,7 +196,7 @@ void EditorController::duplicateSelected()
         latest = std::max(latest, e->end);
     }
     const Duration span = latest - earliest;
-    QList<AssEventPtr> events = _state.document->events;
+    AssEventList events = _state.document->events;
     QStringList copies;
     for (const auto& e : chosen) {
         AssEvent::Changes c;
@@ -239,7 +242,7 @@ bool EditorController::splitSelectedAtPlayhead()
         secondText.text = TransitionEngine::apply(spec->copyWith(TransitionPreset::none), *second, *style, *document.scriptInfo);
         second = second->copyWith(secondText);
     }
-    QList<AssEventPtr> events = document.events;
+    AssEventList events = document.events;
     const qsizetype i = indexOfId(events, event->id);
     events[i] = first;
     events.insert(i + 1, second);
@@ -259,12 +262,8 @@ void EditorController::shiftSelected(Duration delta)
         return;
     }
     const QSet<QString> selected = selectedSet();
-    QList<AssEventPtr> events = _state.document->events;
-    for (auto& e : events) {
-        if (selected.contains(e->id)) {
-            e = shifted(*e, d);
-        }
-    }
+    AssEventList events = _state.document->events;
+    events.replaceWhere([&](const AssEventPtr& e) { return selected.contains(e->id) ? shifted(*e, d) : nullptr; });
     sortByStart(events);
     CommitOptions o;
     o.changedEvents = selected;
@@ -313,7 +312,7 @@ void EditorController::updateEvent(const QString& id, AssEventPtr event)
     if (i < 0) {
         return;
     }
-    QList<AssEventPtr> events = _state.document->events;
+    AssEventList events = _state.document->events;
     const bool moved = events[i]->start != event->start;
     events[i] = event;
     if (moved) {
@@ -330,15 +329,16 @@ void EditorController::updateEvents(const QHash<QString, AssEventPtr>& changes, 
     if (changes.isEmpty()) {
         return;
     }
-    QList<AssEventPtr> events = _state.document->events;
+    AssEventList events = _state.document->events;
     QSet<QString> changed;
-    for (auto& e : events) {
+    events.replaceWhere([&](const AssEventPtr& e) -> AssEventPtr {
         const auto it = changes.constFind(e->id);
-        if (it != changes.cend() && it.value()) {
-            changed << e->id << it.value()->id;
-            e = it.value();
+        if (it == changes.cend() || !it.value()) {
+            return nullptr;
         }
-    }
+        changed << e->id << it.value()->id;
+        return it.value();
+    });
     sortByStart(events);
     CommitOptions o;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -354,7 +354,7 @@ void EditorController::reorderEvents(int from, int to)
     if (from < 0 || from >= n || to < 0 || to > n || to == from || to == from + 1) {
         return;
     }
-    QList<AssEventPtr> events = _state.document->events;
+    AssEventList events = _state.document->events;
     const AssEventPtr moving = events.takeAt(from);
     events.insert(from < to ? to - 1 : to, moving);
     _commit(_state.document->copyWith(std::move(events)), QStringLiteral("reorder"));

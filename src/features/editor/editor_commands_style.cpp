@@ -61,7 +61,7 @@ AssDocumentPtr EditorController::_refreshTransitions(const AssDocumentPtr& docum
     if (changedEvents.isEmpty() && changedStyles.isEmpty()) {
         return document;
     }
-    std::optional<QList<AssEventPtr>> events;
+    std::optional<AssEventList> events;
     const auto& source = document->events;
     for (qsizetype i = 0; i < source.size(); ++i) {
         const AssEvent& event = *source[i];
@@ -143,14 +143,15 @@ void EditorController::setStyleOfSelected(const QString& name)
         styles.insert(name, std::move(style));
     }
     const QSet<QString> selected = selectedSet();
-    QList<AssEventPtr> events = _state.document->events;
-    for (auto& e : events) {
-        if (selected.contains(e->id)) {
-            AssEvent::Changes c;
-            c.style = name;
-            e = e->copyWith(c);
+    AssEventList events = _state.document->events;
+    events.replaceWhere([&](const AssEventPtr& e) -> AssEventPtr {
+        if (!selected.contains(e->id)) {
+            return nullptr;
         }
-    }
+        AssEvent::Changes c;
+        c.style = name;
+        return e->copyWith(c);
+    });
     CommitOptions o;
     o.changedEvents = selected;
     _commit(_state.document->copyWith(std::move(events), std::move(styles)), QStringLiteral("style:assign:") + name,

@@ -1,7 +1,7 @@
 #include "ass/legacy_transition_repair.h"
 
 #include "ass/transition_engine.h"
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 
 #include <QRegularExpression>
 

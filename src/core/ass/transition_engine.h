@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ass/ass_document.h"
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 
 #include <QPointF>
 #include <QString>

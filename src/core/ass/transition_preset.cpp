@@ -1,4 +1,4 @@
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 
 #include <QHashFunctions>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ass/line_overrides.h"
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 #include "features/editor/editor_state.h"
 #include "history/history_controller.h"
 #include "state/scope.h"

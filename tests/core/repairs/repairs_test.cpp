@@ -2,7 +2,7 @@
 #include "ass/custom_font_alias_migration.h"
 #include "ass/legacy_transition_repair.h"
 #include "ass/transition_engine.h"
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Readable values in test failure messages.
-#include "ass/transition_spec.h"
+#include "ass/transition_preset.h"
 
 #include <QString>
 

@@ -68,7 +68,9 @@ Duration parseAssTime(QStringView text)
 
 void appendAssTime(QString& out, Duration duration)
 {
-    const std::int64_t ms = duration_cast<milliseconds>(duration).count(); // truncates toward zero
+    // Truncated toward zero to whole centiseconds first, so a time between -10 ms and
+    // zero is written "0:00:00.00" rather than a "-0:00:00.00" that reads back as zero.
+    const std::int64_t ms = duration_cast<milliseconds>(duration).count() / 10 * 10;
     if (ms < 0) {
         out.append(u'-');
     }

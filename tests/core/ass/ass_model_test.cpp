@@ -50,7 +50,9 @@ TEST(AssTime, WritesTruncatedToCentiseconds)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
         {3723459, "1:02:03.45"}, {-1500, "-0:00:01.50"}, {36000000, "10:00:00.00"}, {1239, "0:00:01.23"},
-        {0, "0:00:00.00"}, {-9, "-0:00:00.00"},
+        {0, "0:00:00.00"}, {-1019, "-0:00:01.01"},
+        // Above -10 ms nothing is left to carry the sign: no "-0:00:00.00".
+        {-9, "0:00:00.00"}, {-1, "0:00:00.00"},
     };
     for (const auto& [ms, text] : cases) {
         EXPECT_EQ(formatAssTime(std::chrono::milliseconds(ms)), QString::fromLatin1(text)) << ms;

@@ -2,6 +2,7 @@
 #include "lirenna_app.h"
 
 #include "common/theme.h"
+#include "features/export/export_save_dialog.h"
 #include "features/fonts/font_services.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/ui_locale.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     bindUiLocale(scope);
     // The font library's hooks in the editor (dropped fonts, repairs after opening).
     installFontServices(scope);
+    // The export service's save dialog.
+    installExportServices(scope);
     LirennaApp window(scope);
     window.show();
     return app.exec();

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace lirenna {
+
+class Scope;
+
+// "Export video": options, destination, progress with cancel, delivery.
+void exportHardBurn(QWidget* context, Scope& scope);
+
+// Asked when the window is about to close: true when it may close (no export
+// runs, or the user agreed and the export was cancelled and cleaned up).
+bool confirmCloseWhileExporting(QWidget* window, Scope& scope);
+
+} // namespace lirenna

@@ -41,8 +41,12 @@ while IFS='|' read -r pkg family group license scripts weights; do
   [[ -n "$pkg" ]] || continue
   name="${pkg%@*}"; version="${pkg#*@}"
   tgz="$cache/expo-google-fonts-$name-$version.tgz"
-  if [[ ! -f "$tgz" ]]; then
-    (cd "$cache" && npm pack --silent "@expo-google-fonts/$name@$version" >/dev/null)
+  if [[ ! -f "$tgz" ]] || ! gzip -t "$tgz" 2>/dev/null; then
+    # Packed in a folder of this run and renamed into the cache, so that two runs
+    # at once (two checkouts) never read a half-written package.
+    mkdir -p "$work/pack"
+    (cd "$work/pack" && npm pack --silent "@expo-google-fonts/$name@$version" >/dev/null)
+    mv -f "$work/pack/expo-google-fonts-$name-$version.tgz" "$tgz"
   fi
   dest="$subs"; [[ "$group" == ui ]] && dest="$ui"
   mkdir -p "$work/$name"

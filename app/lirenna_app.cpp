@@ -2,9 +2,11 @@
 
 #include "common/theme.h"
 #include "features/editor/editor_screen.h"
+#include "features/export/hard_burn_flow.h"
 #include "state/diagnostic_log.h"
 #include "window/window_title.h"
 
+#include <QCloseEvent>
 #include <QLibrary>
 
 #include <exception>
@@ -90,9 +92,21 @@ LirennaApp::LirennaApp(Scope& scope, QWidget* parent) : QMainWindow(parent), _sc
 {
     setObjectName(QStringLiteral("main-window"));
     setWindowTitle(QString::fromUtf16(kApplicationTitle));
-    setCentralWidget(new EditorScreen(scope, this));
+    _screen = new EditorScreen(scope, this);
+    setCentralWidget(_screen);
     resize(1280, 800);
     setMinimumSize(320, 400);
+}
+
+void LirennaApp::closeEvent(QCloseEvent* event)
+{
+    // A running export is cancelled and cleaned up first, once the user agreed.
+    if (!confirmCloseWhileExporting(this, _scope)) {
+        event->ignore();
+        return;
+    }
+    _screen->flushBackup();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace lirenna

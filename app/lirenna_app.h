@@ -7,6 +7,7 @@
 
 namespace lirenna {
 
+class EditorScreen;
 class Scope;
 
 // The process's application object: exceptions escaping an event handler are
@@ -30,8 +31,15 @@ class LirennaApp : public QMainWindow {
 public:
     explicit LirennaApp(Scope& scope, QWidget* parent = nullptr);
 
+    EditorScreen* screen() const { return _screen; }
+
+protected:
+    // Saves the session before the window goes; asks first while an export runs.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     Scope& _scope;
+    EditorScreen* _screen;
 };
 
 } // namespace lirenna

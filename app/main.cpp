@@ -37,8 +37,10 @@ int main(int argc, char** argv)
     // 5. The video back end: a failure is logged and the program starts without a player.
     registerVideoBackend();
 
-    // 6. The key-value box store keeps its files in the user's documents folder.
-    BoxStore::init(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // 6. The key-value box store keeps its files in the program's data folder; an
+    //    earlier version kept them in the user's documents, from where they move once.
+    BoxStore::init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    BoxStore::adoptBoxesFrom(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
     // 7. The root scope and the application object.
     Scope scope;

@@ -25,6 +25,9 @@ Box& FontBoxStore::_open()
         const QString name = QString::fromLatin1(boxName);
         try {
             _box = BoxStore::open(name);
+        } catch (const BoxBusyError&) {
+            // Another copy of the program is writing: the file is fine, try again later.
+            throw;
         } catch (const BoxError& e) {
             // A file that is not a database holds nothing worth keeping.
             logDiagnostic(QStringLiteral("font box unreadable, recreating: ") + QString::fromUtf8(e.what()),

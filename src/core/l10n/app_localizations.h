@@ -54,6 +54,7 @@ public:
     QString onboardingShortcuts() const { return text("onboardingShortcuts"); }
     QString onboardingStart() const { return text("onboardingStart"); }
     QString backupRestored() const { return text("backupRestored"); }
+    QString backupHeldElsewhere() const { return text("backupHeldElsewhere"); }
     QString undone() const { return text("undone"); }
     QString redone() const { return text("redone"); }
     QString setEdgeTooShort() const { return text("setEdgeTooShort"); }

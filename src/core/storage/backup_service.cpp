@@ -5,6 +5,9 @@
 #include "state/diagnostic_log.h"
 #include "storage/box_store.h"
 
+#include <QDir>
+#include <QLockFile>
+
 namespace lirenna {
 
 BackupService::BackupService(std::shared_ptr<Scheduler> scheduler) : _scheduler(std::move(scheduler)) { }
@@ -13,15 +16,38 @@ BackupService::~BackupService() = default;
 
 void BackupService::init()
 {
-    if (!_box) {
+    if (!_box && !_heldElsewhere) {
         _open();
     }
 }
 
 void BackupService::_open()
 {
+    if (!_lock) {
+        // One running copy owns the session. A lock left by a copy that crashed names
+        // a process that no longer runs and is taken over.
+        QDir().mkpath(BoxStore::directory());
+        auto lock = std::make_unique<QLockFile>(BoxStore::pathOf(boxName) + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            if (lock->error() == QLockFile::LockFailedError) {
+                _heldElsewhere = true;
+                logDiagnostic(QStringLiteral("backup held by another running copy"), QString(), QStringLiteral("backup"));
+                return;
+            }
+            // The folder cannot hold a lock file: work without the guard.
+            logDiagnostic(QStringLiteral("backup lock unavailable"), QString::number(int(lock->error())),
+                          QStringLiteral("backup"));
+        }
+        _lock = std::move(lock);
+    }
     try {
         _box = BoxStore::open(boxName);
+    } catch (const BoxBusyError& e) {
+        // Busy is not damage: leave the file as it is, keep no backup for now.
+        logDiagnostic(QStringLiteral("backup box busy: ") + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()),
+                      QStringLiteral("backup"));
+        throw;
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("backup box unreadable, recreating: ") + QString::fromUtf8(e.what()),
                       QString::fromUtf8(e.what()), QStringLiteral("backup"));
@@ -53,6 +79,9 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
     }
     try {
         init();
+        if (!_box) {
+            return;
+        }
         QList<QPair<QString, QString>> pairs{{documentKey, AssGenerator::generate(*document)}};
         if (videoPath) {
             pairs.append({videoPathKey, *videoPath});

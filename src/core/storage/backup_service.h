@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QLockFile;
+
 namespace lirenna {
 
 class Box;
@@ -30,8 +32,12 @@ public:
 
     // Opens the box once; later calls return at once. A damaged box file is logged,
     // deleted and opened again empty; a failure of that second attempt throws BoxError.
+    // The session belongs to one running copy of the program: when another copy
+    // holds it, the box is left alone and this copy keeps no backup.
     void init();
     bool isOpen() const { return _box != nullptr; }
+    // Whether another running copy holds the session (known after init()).
+    bool heldElsewhere() const { return _heldElsewhere; }
 
     // Saves 800 ms after the last of a run of calls, with the last values.
     void scheduleSave(AssDocumentPtr document, std::optional<QString> videoPath);
@@ -54,7 +60,9 @@ private:
     void _open();
 
     std::shared_ptr<Scheduler> _scheduler;
+    std::unique_ptr<QLockFile> _lock;
     std::unique_ptr<Box> _box;
+    bool _heldElsewhere = false;
     std::unique_ptr<ScheduledTimer> _timer;
     AssDocumentPtr _lastDocument;
     std::optional<QString> _lastVideoPath;

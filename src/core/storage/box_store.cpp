@@ -48,10 +48,16 @@ Box::~Box()
 void Box::exec(const char* sql) const
 {
     char* message = nullptr;
-    if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const int rc = sqlite3_exec(_db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : "unknown error");
         sqlite3_free(message);
-        throw BoxError(QStringLiteral("%1: %2").arg(_name, text).toStdString());
+        const std::string what = QStringLiteral("%1: %2").arg(_name, text).toStdString();
+        // Busy or locked is another connection at work, not damage.
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            throw BoxBusyError(what);
+        }
+        throw BoxError(what);
     }
 }
 
@@ -138,9 +144,63 @@ void BoxStore::init(const QString& directory)
 QString BoxStore::directory()
 {
     if (boxDirectory().isEmpty()) {
-        boxDirectory() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        boxDirectory() = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     return boxDirectory();
+}
+
+QStringList BoxStore::adoptBoxesFrom(const QString& oldDirectory)
+{
+    const QString target = directory();
+    if (oldDirectory.isEmpty() || QDir(oldDirectory).absolutePath() == QDir(target).absolutePath()) {
+        return {};
+    }
+    const QStringList pattern{QStringLiteral("lirenna_*.sqlite")};
+    if (!QDir(target).entryList(pattern, QDir::Files).isEmpty()) {
+        return {};
+    }
+    const QDir old(oldDirectory);
+    const QStringList found = old.entryList(pattern, QDir::Files);
+    if (found.isEmpty()) {
+        return {};
+    }
+    QDir().mkpath(target);
+    QStringList moved;
+    for (const QString& file : found) {
+        const QString name = file.chopped(int(QStringLiteral(".sqlite").size()));
+        bool ok = true;
+        // The -wal file holds the newest writes: it moves with its database, or nothing moves.
+        QStringList done;
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+            const QString from = old.filePath(file + suffix);
+            if (!QFile::exists(from)) {
+                continue;
+            }
+            const QString to = QDir(target).filePath(file + suffix);
+            if (!QFile::rename(from, to)) {
+                // Across file systems: copy, then remove the original.
+                if (!QFile::copy(from, to) || !QFile::remove(from)) {
+                    QFile::remove(to);
+                    ok = false;
+                    break;
+                }
+            }
+            done.append(suffix);
+        }
+        if (!ok) {
+            // Put back what moved so the old store stays whole.
+            for (const QString& suffix : done) {
+                const QString to = QDir(target).filePath(file + suffix);
+                if (!QFile::rename(to, old.filePath(file + suffix))) {
+                    QFile::copy(to, old.filePath(file + suffix));
+                    QFile::remove(to);
+                }
+            }
+            continue;
+        }
+        moved.append(name);
+    }
+    return moved;
 }
 
 QString BoxStore::pathOf(const QString& name)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -16,6 +17,13 @@ namespace lirenna {
 class BoxError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A box another running copy of the program holds (the database is busy or
+// locked): nothing is wrong with the file, so it must be left as it is.
+class BoxBusyError : public BoxError {
+public:
+    using BoxError::BoxError;
 };
 
 // One box of the key-value store: a SQLite database file with one table
@@ -46,8 +54,8 @@ private:
     sqlite3* _db;
 };
 
-// The store of boxes: one database file per box, kept in one folder (the user's
-// documents folder unless set otherwise).
+// The store of boxes: one database file per box, kept in one folder (the
+// program's data folder unless set otherwise).
 class BoxStore {
 public:
     // Sets the folder of the box files (at start-up, or a temporary folder in tests).
@@ -55,8 +63,14 @@ public:
     static QString directory();
     static QString pathOf(const QString& name);
 
-    // Opens (creating when absent) the box. Throws BoxError when the file is not a
-    // readable database; the caller decides whether to delete and recreate it.
+    // Moves the box files of an earlier version from oldDirectory into the store's
+    // folder, once: only when the store's folder holds no box yet. Content is kept
+    // (each database moves with its -wal and -shm files). Returns the boxes moved.
+    static QStringList adoptBoxesFrom(const QString& oldDirectory);
+
+    // Opens (creating when absent) the box. Throws BoxBusyError when another
+    // connection holds it locked, BoxError when the file is not a readable
+    // database; the caller decides whether to delete and recreate it.
     static std::unique_ptr<Box> open(const QString& name);
     // Removes the box's files from disk.
     static void deleteBox(const QString& name);

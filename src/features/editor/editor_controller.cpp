@@ -108,6 +108,11 @@ void EditorController::_restore()
 {
     try {
         _backup->init();
+        if (_backup->heldElsewhere()) {
+            // Another running copy owns the session: this one keeps none.
+            setStatus(_l10n().backupHeldElsewhere());
+            return;
+        }
         const AssDocumentPtr restored = _backup->restore();
         if (!restored) {
             return;

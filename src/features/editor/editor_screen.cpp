@@ -1,69 +1,771 @@
 #include "features/editor/editor_screen.h"
 
+#include "ass/ass_time.h"
 #include "common/adaptive_scaffold.h"
-#include "features/locale/language_button.h"
+#include "common/icons.h"
+#include "common/playhead_value.h"
+#include "common/responsive.h"
+#include "common/window_title.h"
+#include "features/editor/app_bar.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_screen_parts.h"
+#include "features/export/hard_burn_flow.h"
+#include "features/locale/language_picker_dialog.h"
+#include "features/preview/controls_bar.h"
+#include "features/preview/video_preview_pane.h"
+#include "features/style_editor/style_editor_sheet.h"
+#include "features/subtitle_list/subtitle_list_panel.h"
+#include "features/timeline/timeline_pane.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "storage/backup_service.h"
+#include "window/window_title.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QSplitter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lirenna {
 
 namespace {
 
-QFrame* card(const QString& objectName)
+QWidget* makeSlot(const QString& name, QWidget* parent = nullptr)
+{
+    auto* slot = new QWidget(parent);
+    slot->setObjectName(name);
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return slot;
+}
+
+// Moves an area into a place, unless it is there already.
+void putInto(QWidget* area, QWidget* slot)
+{
+    if (area->parentWidget() == slot) {
+        return;
+    }
+    slot->layout()->addWidget(area);
+    area->show();
+}
+
+QFrame* card(const QString& name, QWidget* content)
 {
     auto* frame = new QFrame;
-    frame->setObjectName(objectName);
+    frame->setObjectName(name);
     frame->setProperty("card", true);
-    frame->setMinimumSize(80, 60);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
     return frame;
 }
+
+IconKind tabIcon(EditorScreen::Tab tab)
+{
+    switch (tab) {
+    case EditorScreen::Tab::preview:
+        return IconKind::preview;
+    case EditorScreen::Tab::timeline:
+        return IconKind::timeline;
+    case EditorScreen::Tab::list:
+        return IconKind::subtitles;
+    case EditorScreen::Tab::style:
+        return IconKind::palette;
+    }
+    return IconKind::preview;
+}
+
+const char* tabKey(EditorScreen::Tab tab)
+{
+    switch (tab) {
+    case EditorScreen::Tab::preview:
+        return "preview";
+    case EditorScreen::Tab::timeline:
+        return "timeline";
+    case EditorScreen::Tab::list:
+        return "list";
+    case EditorScreen::Tab::style:
+        return "style";
+    }
+    return "preview";
+}
+
+constexpr EditorScreen::Tab allTabs[] = {EditorScreen::Tab::preview, EditorScreen::Tab::timeline, EditorScreen::Tab::list,
+                                         EditorScreen::Tab::style};
+
+// The keys the screen answers, and whether each waits while the user types.
+struct ShortcutSpec {
+    QKeySequence keys;
+    bool blockWhileTyping;
+};
 
 } // namespace
 
 EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
 {
     setObjectName(QStringLiteral("editor-screen"));
+    setAcceptDrops(true);
+    const auto controller = _scope.read(editorControllerProvider);
+    _playhead = new PlayheadValue(controller->state().playhead, this);
+    _lastVideoPath = controller->state().videoPath;
+
+    _preview = new VideoPreviewPane(_scope, *_playhead);
+    _controls = new ControlsBar(_scope, *_playhead);
+    _timeline = new TimelinePane(_scope, *_playhead);
+    _list = new SubtitleListPanel(_scope);
+    _style = new StyleEditorSheet(_scope);
+    _status = new StatusLine(_scope);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* topBar = new QHBoxLayout;
-    topBar->setContentsMargins(12, 6, 12, 0);
-    topBar->addStretch(1);
-    topBar->addWidget(new LanguageButton(scope, this));
-    layout->addLayout(topBar);
+    layout->setSpacing(0);
+    _appBar = new AppBar(_scope, this);
+    layout->addWidget(_appBar);
     _scaffold = new AdaptiveScaffold(buildPortrait(), buildLandscape(), this);
-    layout->addWidget(_scaffold);
+    layout->addWidget(_scaffold, 1);
+    _dropOverlay = new DropOverlay(this);
+
+    connect(_scaffold, &AdaptiveScaffold::layoutChanged, this, [this](bool) { arrange(); });
+    connect(_appBar, &AppBar::exportVideoRequested, this, [this] { exportHardBurn(this, _scope); });
+    connect(_appBar, &AppBar::menuChosen, this, [this](const QString& value) {
+        const auto c = _scope.read(editorControllerProvider);
+        if (value == QLatin1String("import")) {
+            c->importAss();
+        } else if (value == QLatin1String("export")) {
+            c->exportAss();
+        } else if (value == QLatin1String("language")) {
+            pickLanguage();
+        } else if (value == QLatin1String("clear")) {
+            confirmClear();
+        }
+    });
+    connect(controller.get(), &EditorController::changed, this, &EditorScreen::refreshFromState);
+    connect(_playhead, &PlayheadValue::changed, this, &EditorScreen::refreshStats);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            flushBackup();
+        }
+    });
+    qApp->installEventFilter(this);
+
+    installShortcuts();
+    retranslate();
+    arrange();
+    refreshStats();
+}
+
+EditorScreen::~EditorScreen()
+{
+    qApp->removeEventFilter(this);
 }
 
 QWidget* EditorScreen::buildLandscape()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("editor-landscape"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(card(QStringLiteral("landscape-preview")), 3);
-    top->addWidget(card(QStringLiteral("landscape-list")), 2);
-    column->addLayout(top, 3);
-    column->addWidget(card(QStringLiteral("landscape-timeline")), 2);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+
+    _landscapeColumn = new QWidget(page);
+    auto* column = new QVBoxLayout(_landscapeColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _lPreview = makeSlot(QStringLiteral("landscape-preview"));
+    _lControls = makeSlot(QStringLiteral("landscape-controls"));
+    _lTimeline = makeSlot(QStringLiteral("landscape-timeline"));
+    _lStatus = makeSlot(QStringLiteral("landscape-status"));
+    column->addWidget(_lPreview, 0, Qt::AlignHCenter);
+    column->addWidget(_lControls);
+    column->addSpacing(12);
+    column->addWidget(_lTimeline, 1);
+    column->addWidget(_lStatus);
+
+    _lList = makeSlot(QStringLiteral("landscape-list-slot"));
+    _lStyle = makeSlot(QStringLiteral("landscape-style-slot"));
+    row->addWidget(_landscapeColumn, 5);
+    row->addWidget(card(QStringLiteral("landscape-list"), _lList), 3);
+    row->addWidget(card(QStringLiteral("landscape-style"), _lStyle), 3);
     return page;
+}
+
+QWidget* EditorScreen::buildNavigation(bool vertical)
+{
+    auto* nav = new QWidget;
+    nav->setObjectName(vertical ? QStringLiteral("navigation-rail") : QStringLiteral("navigation-bar"));
+    QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(nav)) : new QHBoxLayout(nav);
+    layout->setContentsMargins(4, 8, 4, 8);
+    layout->setSpacing(4);
+    auto& buttons = vertical ? _railButtons : _barButtons;
+    auto* group = new QButtonGroup(nav);
+    group->setExclusive(true);
+    for (Tab tab : allTabs) {
+        auto* b = new QToolButton(nav);
+        b->setObjectName(QStringLiteral("%1-%2").arg(vertical ? QStringLiteral("rail") : QStringLiteral("tab"),
+                                                      QString::fromLatin1(tabKey(tab))));
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setIcon(makeIcon(tabIcon(tab)));
+        b->setIconSize(QSize(22, 22));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setSizePolicy(vertical ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
+        b->setMinimumWidth(vertical ? 56 : 0);
+        b->setStyleSheet(QStringLiteral("QToolButton { padding: 4px 6px; border-radius: 12px; color: rgba(255,255,255,0.7); }"
+                                        "QToolButton:checked { background: rgba(108,92,231,0.30); color: white; }"));
+        group->addButton(b);
+        layout->addWidget(b);
+        buttons.append(b);
+        // Screen readers toggle checkable buttons without a click.
+        connect(b, &QToolButton::toggled, this, [this, tab](bool on) {
+            if (on && !_syncingNav) {
+                setTab(tab);
+            }
+        });
+    }
+    if (vertical) {
+        layout->addStretch(1);
+        nav->setMinimumWidth(64);
+    }
+    return nav;
+}
+
+QWidget* EditorScreen::buildPreviewTab()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("preview-tab"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _tabPreview = makeSlot(QStringLiteral("preview-tab-preview"));
+    _tabPreview->setMinimumHeight(200);
+    column->addWidget(_tabPreview, 1);
+
+    auto* panel = new QFrame(content);
+    panel->setProperty("card", true);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 8, 12, 8);
+    auto* statsScroll = new QScrollArea(panel);
+    statsScroll->setFrameShape(QFrame::NoFrame);
+    statsScroll->setWidgetResizable(true);
+    statsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* stats = new QWidget;
+    auto* row = new QHBoxLayout(stats);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto stat = [&](IconKind icon, QLabel*& label, const QString& name) {
+        auto* iconLabel = new QLabel(stats);
+        iconLabel->setPixmap(makeIcon(icon, QColor(255, 255, 255, 180), 16).pixmap(16, 16));
+        label = new QLabel(stats);
+        label->setObjectName(name);
+        label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85);"));
+        row->addWidget(iconLabel);
+        row->addWidget(label);
+        row->addSpacing(8);
+    };
+    stat(IconKind::clock, _statTime, QStringLiteral("preview-stat-time"));
+    stat(IconKind::subtitles, _statActive, QStringLiteral("preview-stat-active"));
+    row->addSpacing(8);
+    _previewAdd = new QPushButton(stats);
+    _previewAdd->setObjectName(QStringLiteral("preview-add"));
+    _previewAdd->setIcon(makeIcon(IconKind::add));
+    _previewAdd->setProperty("filled", true);
+    connect(_previewAdd, &QPushButton::clicked, this, [this] { _scope.read(editorControllerProvider)->addSubtitle(); });
+    row->addWidget(_previewAdd);
+    row->addStretch(1);
+    statsScroll->setWidget(stats);
+    statsScroll->setFixedHeight(stats->sizeHint().height() + 16);
+    panelLayout->addWidget(statsScroll);
+    column->addWidget(panel);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 QWidget* EditorScreen::buildPortrait()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("editor-portrait"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(8, 8, 8, 8);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _rail = new QWidget(page);
+    auto* railRow = new QHBoxLayout(_rail);
+    railRow->setContentsMargins(0, 0, 0, 0);
+    railRow->setSpacing(0);
+    railRow->addWidget(buildNavigation(true));
+    auto* divider = new QFrame(_rail);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
+    railRow->addWidget(divider);
+    row->addWidget(_rail);
+
+    auto* body = new QWidget(page);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(card(QStringLiteral("portrait-preview")), 2);
-    column->addWidget(card(QStringLiteral("portrait-pages")), 3);
-    column->addWidget(card(QStringLiteral("portrait-tabs")), 0);
+    _pages = new QStackedWidget(body);
+    _pages->setObjectName(QStringLiteral("portrait-pages"));
+
+    _page0 = new QStackedWidget;
+    auto* together = new QWidget;
+    auto* togetherColumn = new QVBoxLayout(together);
+    togetherColumn->setContentsMargins(0, 0, 0, 0);
+    togetherColumn->setSpacing(12);
+    _p0Preview = makeSlot(QStringLiteral("portrait-preview"));
+    _p0Timeline = makeSlot(QStringLiteral("portrait-timeline-with-preview"));
+    togetherColumn->addWidget(_p0Preview, 0, Qt::AlignHCenter);
+    togetherColumn->addWidget(_p0Timeline, 1);
+    _page0->addWidget(together);
+    _page0->addWidget(buildPreviewTab());
+
+    _page1 = new QStackedWidget;
+    _page1->addWidget(new QWidget);
+    _p1Timeline = makeSlot(QStringLiteral("portrait-timeline"));
+    _page1->addWidget(_p1Timeline);
+
+    _pList = makeSlot(QStringLiteral("portrait-list-slot"));
+    _pStyle = makeSlot(QStringLiteral("portrait-style-slot"));
+    _pages->addWidget(_page0);
+    _pages->addWidget(_page1);
+    _pages->addWidget(card(QStringLiteral("portrait-list"), _pList));
+    _pages->addWidget(card(QStringLiteral("portrait-style"), _pStyle));
+    column->addWidget(_pages, 1);
+    _pStatus = makeSlot(QStringLiteral("portrait-status"));
+    _pControls = makeSlot(QStringLiteral("portrait-controls"));
+    column->addWidget(_pStatus);
+    column->addWidget(_pControls);
+    row->addWidget(body, 1);
+    outer->addLayout(row, 1);
+    _bottomBar = buildNavigation(false);
+    outer->addWidget(_bottomBar);
     return page;
+}
+
+void EditorScreen::installShortcuts()
+{
+    const auto controller = [this] { return _scope.read(editorControllerProvider); };
+    const struct {
+        QKeySequence keys;
+        bool block;
+        std::function<void()> run;
+    } table[] = {
+        {QKeySequence(Qt::Key_Space), true, [controller] { controller()->togglePlay(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), true, [controller] { controller()->undo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), true, [controller] { controller()->redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true, [controller] { controller()->redo(); }},
+        {QKeySequence(Qt::Key_Delete), true, [this] { deleteSelected(); }},
+        {QKeySequence(Qt::Key_Backspace), true, [this] { deleteSelected(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), true, [controller] { controller()->selectAll(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), false, [controller] { controller()->addSubtitle(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), false, [controller] { controller()->pickVideo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), false, [controller] { controller()->exportAss(); }},
+    };
+    for (const auto& entry : table) {
+        auto* shortcut = new QShortcut(entry.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(true);
+        shortcut->setProperty("blockWhileTyping", entry.block);
+        shortcut->setObjectName(QStringLiteral("shortcut-") + entry.keys.toString(QKeySequence::PortableText));
+        const auto run = entry.run;
+        const bool block = entry.block;
+        connect(shortcut, &QShortcut::activated, this, [run, block] {
+            if (block && focusIsInEditableText()) {
+                return;
+            }
+            run();
+        });
+    }
+}
+
+bool EditorScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A field being typed in keeps the keys that edit text: the shortcut steps aside
+    // and the key reaches the field as an ordinary key press.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == window() && focusIsInEditableText()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QShortcut* s : findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (s->property("blockWhileTyping").toBool() && s->key() == pressed) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool EditorScreen::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && !_titleSet) {
+        _titleSet = true;
+        QTimer::singleShot(0, this, [this] {
+            WindowTitle::set(window(), windowTitleFor(_scope.read(editorControllerProvider)->state().videoPath));
+            maybeShowOnboarding();
+        });
+    }
+    return QWidget::event(event);
+}
+
+void EditorScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _dropOverlay->setGeometry(rect());
+    arrange();
+}
+
+void EditorScreen::arrange()
+{
+    const QWidget* win = window();
+    const bool landscape = _scaffold->showsLandscape();
+    const bool together = Responsive::timelineWithPreview(win);
+    _appBar->setCompact(AppBar::isCompactWidth(win->width()));
+
+    if (landscape) {
+        putInto(_preview, _lPreview);
+        putInto(_controls, _lControls);
+        putInto(_timeline, _lTimeline);
+        putInto(_status, _lStatus);
+        putInto(_list, _lList);
+        putInto(_style, _lStyle);
+        _timeline->setOnStyle(nullptr);
+        // The preview leaves room for the controls bar and a usable timeline.
+        const int available = std::max(0, _scaffold->height() - 24);
+        const int maxHeight = std::max(80, available - 64 - 180 - 24);
+        const int width = std::max(80, _landscapeColumn->width());
+        _lPreview->setFixedSize(std::min(width, maxHeight * 16 / 9), maxHeight);
+    } else {
+        if (together) {
+            _page0->setCurrentIndex(0);
+            _page1->setCurrentIndex(0);
+            putInto(_preview, _p0Preview);
+            putInto(_timeline, _p0Timeline);
+            const int available = std::max(0, _pages->height());
+            const int maxHeight = std::max(80, available - 212);
+            const int width = std::max(80, _pages->width());
+            _p0Preview->setFixedSize(std::min(width, maxHeight * 16 / 9), maxHeight);
+        } else {
+            _page0->setCurrentIndex(1);
+            _page1->setCurrentIndex(1);
+            putInto(_preview, _tabPreview);
+            putInto(_timeline, _p1Timeline);
+            const int width = std::max(80, _pages->width());
+            _tabPreview->setMinimumHeight(std::clamp(width * 9 / 16, 80, std::max(80, _pages->height() - 120)));
+        }
+        putInto(_controls, _pControls);
+        putInto(_status, _pStatus);
+        putInto(_list, _pList);
+        putInto(_style, _pStyle);
+        _timeline->setOnStyle([this] { setTab(Tab::style); });
+        const bool rail = Responsive::useRail(win);
+        _rail->setVisible(rail);
+        _bottomBar->setVisible(!rail && !Responsive::isWide(win));
+    }
+    syncNavigation();
+}
+
+QList<EditorScreen::Tab> EditorScreen::visibleTabs() const
+{
+    QList<Tab> tabs;
+    const bool together = Responsive::timelineWithPreview(window());
+    for (Tab tab : allTabs) {
+        if (tab == Tab::timeline && together) {
+            continue;
+        }
+        tabs.append(tab);
+    }
+    return tabs;
+}
+
+EditorScreen::Tab EditorScreen::shownTab() const
+{
+    if (_tab == Tab::timeline && Responsive::timelineWithPreview(window())) {
+        return Tab::preview;
+    }
+    return _tab;
+}
+
+int EditorScreen::currentPage() const
+{
+    return _pages->currentIndex();
+}
+
+void EditorScreen::setTab(Tab tab)
+{
+    _tab = tab;
+    syncNavigation();
+}
+
+void EditorScreen::syncNavigation()
+{
+    const Tab shown = shownTab();
+    _pages->setCurrentIndex(static_cast<int>(shown));
+    const QList<Tab> visible = visibleTabs();
+    _syncingNav = true;
+    for (const auto* list : {&_railButtons, &_barButtons}) {
+        for (int i = 0; i < list->size(); ++i) {
+            const Tab tab = allTabs[i];
+            QToolButton* b = list->at(i);
+            b->setVisible(visible.contains(tab));
+            b->setChecked(tab == shown);
+        }
+    }
+    _syncingNav = false;
+}
+
+void EditorScreen::refreshFromState()
+{
+    const EditorState& state = _scope.read(editorControllerProvider)->state();
+    _playhead->setValue(state.playhead);
+    if (state.videoPath != _lastVideoPath) {
+        _lastVideoPath = state.videoPath;
+        WindowTitle::set(window(), windowTitleFor(state.videoPath));
+    }
+    refreshStats();
+}
+
+int EditorScreen::activeCount(const AssEventList& events, long long playheadUs)
+{
+    int count = 0;
+    for (const AssEventPtr& e : events) {
+        if (e->start.count() <= playheadUs && playheadUs <= e->end.count()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void EditorScreen::refreshStats()
+{
+    // Only the portrait preview tab shows these; skip the count while it is hidden.
+    if (!_statTime || (_page0->currentIndex() != 1 && isVisible())) {
+        return;
+    }
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    const EditorState& state = _scope.read(editorControllerProvider)->state();
+    _statTime->setText(formatAssTime(_playhead->value()));
+    _statActive->setText(l10n->activeCount(activeCount(state.document->events, _playhead->value().count())));
+}
+
+void EditorScreen::flushBackup()
+{
+    try {
+        const EditorState& state = _scope.read(editorControllerProvider)->state();
+        _scope.read(backupServiceProvider)->flush(state.document, state.videoPath);
+    } catch (...) {
+        // The backup logs its own failures.
+    }
+}
+
+void EditorScreen::deleteSelected()
+{
+    const auto controller = _scope.read(editorControllerProvider);
+    if (!controller->state().selectedIds.isEmpty()) {
+        controller->deleteSelected();
+    }
+}
+
+void EditorScreen::confirmClear()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("clear-confirm-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(l10n->clearConfirmTitle());
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    auto* title = new QLabel(l10n->clearConfirmTitle(), dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: white;"));
+    column->addWidget(title);
+    auto* body = new QLabel(l10n->clearConfirmBody(), dialog);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    column->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n->cancel(), dialog);
+    cancel->setObjectName(QStringLiteral("clear-cancel"));
+    cancel->setFlat(true);
+    auto* del = new QPushButton(l10n->delete_(), dialog);
+    del->setObjectName(QStringLiteral("clear-delete"));
+    del->setProperty("filled", true);
+    del->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(del);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(del, &QPushButton::clicked, dialog, [this, dialog] {
+        _scope.read(editorControllerProvider)->clearAll();
+        dialog->accept();
+    });
+    dialog->open();
+}
+
+void EditorScreen::pickLanguage()
+{
+    LanguagePickerDialog::openOver(_scope, window());
+}
+
+void EditorScreen::maybeShowOnboarding()
+{
+    try {
+        const OnboardingStore& store = _scope.read(onboardingStoreProvider);
+        const std::optional<bool> seen = store.read();
+        if (seen.value_or(false)) {
+            return;
+        }
+        const auto l10n = _scope.read(appLocalizationsProvider);
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("onboarding-dialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(l10n->onboardingTitle());
+        dialog->setMinimumWidth(std::min(520, std::max(280, window()->width() - 40)));
+        auto* column = new QVBoxLayout(dialog);
+        column->setContentsMargins(24, 20, 24, 16);
+        auto* titleRow = new QHBoxLayout;
+        auto* sparkle = new QLabel(dialog);
+        sparkle->setPixmap(makeIcon(IconKind::sparkle, QColor(0xA2, 0x9B, 0xFE), 24).pixmap(24, 24));
+        titleRow->addWidget(sparkle);
+        auto* title = new QLabel(l10n->onboardingTitle(), dialog);
+        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: white;"));
+        title->setWordWrap(true);
+        titleRow->addWidget(title, 1);
+        column->addLayout(titleRow);
+        auto* scroll = new QScrollArea(dialog);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* body = new QWidget;
+        auto* bodyColumn = new QVBoxLayout(body);
+        bodyColumn->setContentsMargins(0, 8, 0, 8);
+        bodyColumn->setSpacing(10);
+        for (const QString& text : {l10n->onboardingStep1(), l10n->onboardingStep2(), l10n->onboardingStep3(),
+                                    l10n->onboardingStep4(), l10n->onboardingShortcuts()}) {
+            auto* paragraph = new QLabel(text, body);
+            paragraph->setWordWrap(true);
+            bodyColumn->addWidget(paragraph);
+        }
+        bodyColumn->addStretch(1);
+        scroll->setWidget(body);
+        column->addWidget(scroll, 1);
+        auto* start = new QPushButton(l10n->onboardingStart(), dialog);
+        start->setObjectName(QStringLiteral("onboarding-start"));
+        start->setProperty("filled", true);
+        start->setDefault(true);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(start);
+        column->addLayout(buttons);
+        connect(start, &QPushButton::clicked, dialog, &QDialog::accept);
+        const auto markSeen = store.markSeen;
+        connect(dialog, &QDialog::finished, dialog, [markSeen] {
+            try {
+                markSeen();
+            } catch (...) {
+                // It may show again at the next start.
+            }
+        });
+        dialog->resize(dialog->minimumWidth(), std::min(480, std::max(300, window()->height() - 80)));
+        dialog->open();
+    } catch (...) {
+        // A failing preferences store skips the introduction.
+    }
+}
+
+bool EditorScreen::acceptsDrops() const
+{
+    // A dialog on top of the screen takes the drop away from it.
+    return QApplication::activeModalWidget() == nullptr;
+}
+
+void EditorScreen::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptsDrops() || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    _dropOverlay->setGeometry(rect());
+    _dropOverlay->show();
+    _dropOverlay->raise();
+}
+
+void EditorScreen::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptsDrops()) {
+        event->ignore();
+        _dropOverlay->hide();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void EditorScreen::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    _dropOverlay->hide();
+    QWidget::dragLeaveEvent(event);
+}
+
+void EditorScreen::dropEvent(QDropEvent* event)
+{
+    _dropOverlay->hide();
+    if (!acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty()) {
+            paths.append(path);
+        }
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) {
+        _scope.read(editorControllerProvider)->openDroppedFiles(paths);
+    }
+}
+
+void EditorScreen::retranslate()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    _dropOverlay->setText(l10n->dropFilesHere());
+    const QString labels[] = {l10n->tabPreview(), l10n->tabTimeline(), l10n->tabList(), l10n->tabStyle()};
+    for (const auto* list : {&_railButtons, &_barButtons}) {
+        for (int i = 0; i < list->size(); ++i) {
+            list->at(i)->setText(labels[i]);
+            list->at(i)->setAccessibleName(labels[i]);
+        }
+    }
+    _previewAdd->setText(l10n->add());
+    refreshStats();
+}
+
+void EditorScreen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace lirenna

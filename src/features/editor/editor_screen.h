@@ -1,27 +1,136 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QStackedWidget;
+class QToolButton;
 
 namespace lirenna {
 
 class AdaptiveScaffold;
+class AppBar;
+class ControlsBar;
+class DropOverlay;
+class PlayheadValue;
 class Scope;
+class StatusLine;
+class StyleEditorSheet;
+class SubtitleListPanel;
+class TimelinePane;
+class VideoPreviewPane;
 
-// The editor screen: the program's only screen, in a landscape and a portrait
-// arrangement chosen by the window size.
+// The program's only screen: the app bar, then either the landscape layout (preview,
+// controls and timeline; the list; the style sheet) or the portrait layout (four
+// pages behind a navigation rail or bar). Each area exists once and moves between
+// the layouts, so the video player and scroll positions survive a switch.
 class EditorScreen : public QWidget {
     Q_OBJECT
 public:
+    enum class Tab { preview, timeline, list, style };
+
     explicit EditorScreen(Scope& scope, QWidget* parent = nullptr);
+    ~EditorScreen() override;
 
     AdaptiveScaffold* scaffold() const { return _scaffold; }
+    AppBar* appBar() const { return _appBar; }
+    PlayheadValue* playhead() const { return _playhead; }
+
+    // The tab chosen in the portrait layout, the tabs listed there and the one shown.
+    Tab tab() const { return _tab; }
+    void setTab(Tab tab);
+    QList<Tab> visibleTabs() const;
+    Tab shownTab() const;
+    // The page index shown in the portrait layout (the tab order).
+    int currentPage() const;
+
+    // The count of lines at the playhead, both ends inclusive.
+    static int activeCount(const class AssEventList& events, long long playheadUs);
+
+    // Saves the session now (the application went to the background or closes).
+    void flushBackup();
+
+    // The screen's dialogs.
+    void confirmClear();
+    void pickLanguage();
+    void maybeShowOnboarding();
+    void deleteSelected();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* buildLandscape();
     QWidget* buildPortrait();
+    QWidget* buildPreviewTab();
+    QWidget* buildNavigation(bool vertical);
+    void installShortcuts();
+    void arrange();
+    void syncNavigation();
+    void refreshFromState();
+    void refreshStats();
+    void retranslate();
+    bool acceptsDrops() const;
 
     Scope& _scope;
+    PlayheadValue* _playhead;
+    AppBar* _appBar;
     AdaptiveScaffold* _scaffold;
+    DropOverlay* _dropOverlay;
+    Tab _tab = Tab::preview;
+    bool _syncingNav = false;
+    bool _titleSet = false;
+
+    // The areas, each made once.
+    VideoPreviewPane* _preview;
+    ControlsBar* _controls;
+    TimelinePane* _timeline;
+    SubtitleListPanel* _list;
+    StyleEditorSheet* _style;
+    StatusLine* _status;
+
+    // Landscape places.
+    QWidget* _landscapeColumn;
+    QWidget* _lPreview;
+    QWidget* _lControls;
+    QWidget* _lTimeline;
+    QWidget* _lStatus;
+    QWidget* _lList;
+    QWidget* _lStyle;
+    // Portrait places.
+    QWidget* _rail;
+    QWidget* _bottomBar;
+    QStackedWidget* _pages;
+    QStackedWidget* _page0 = nullptr;
+    QWidget* _p0Preview;
+    QWidget* _p0Timeline;
+    QWidget* _tabPreview;
+    QStackedWidget* _page1;
+    QWidget* _p1Timeline;
+    QWidget* _pList;
+    QWidget* _pStyle;
+    QWidget* _pStatus;
+    QWidget* _pControls;
+    QList<QToolButton*> _railButtons;
+    QList<QToolButton*> _barButtons;
+    QLabel* _statTime = nullptr;
+    QLabel* _statActive = nullptr;
+    QPushButton* _previewAdd = nullptr;
+
+    std::optional<QString> _lastVideoPath;
 };
 
 } // namespace lirenna

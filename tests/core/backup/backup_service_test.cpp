@@ -125,8 +125,10 @@ TEST_F(BackupFixture, AGarbageBoxFileIsLoggedDeletedAndRecreated)
     backup->saveNow(documentWith("after"), std::nullopt);
     EXPECT_EQ(backup->writeCount(), 1);
 
+    backup.reset();
     auto next = restart();
     next->init();
+    ASSERT_TRUE(next->restore());
     EXPECT_EQ(next->restore()->events.first()->text, "after");
 }
 

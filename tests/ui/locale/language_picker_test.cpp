@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         Preferences::remove(kKey);
+        Preferences::setBool(QStringLiteral("hasSeenOnboarding"), true);
         static const bool themed = [] {
             const QString assets = QDir(test::bundleDir()).filePath(QStringLiteral("data/assets"));
             AppTheme::loadUiTypeface(assets);
@@ -50,9 +52,9 @@ protected:
 
     LanguagePickerDialog* openPicker()
     {
-        auto* button = window->findChild<QToolButton*>(QStringLiteral("language-button"));
-        EXPECT_NE(button, nullptr);
-        button->click();
+        auto* entry = window->findChild<QAction*>(QStringLiteral("language"));
+        EXPECT_NE(entry, nullptr);
+        entry->trigger();
         LanguagePickerDialog* dialog = nullptr;
         test::waitUntil([&] {
             dialog = window->findChild<LanguagePickerDialog*>(QStringLiteral("language-dialog"));
@@ -121,7 +123,8 @@ TEST_F(LanguagePickerTest, ListsTheSystemRowThenEveryLanguageUnderItsOwnName)
 TEST_F(LanguagePickerTest, ChoosingSwitchesTheWholeInterfaceAndIsRemembered)
 {
     showWindow();
-    auto* button = window->findChild<QToolButton*>(QStringLiteral("language-button"));
+    // The app bar menu's language entry names the language in the language shown.
+    auto* button = window->findChild<QAction*>(QStringLiteral("language"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Sprache"));
 

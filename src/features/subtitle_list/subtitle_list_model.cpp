@@ -1,0 +1,257 @@
+#include "features/subtitle_list/subtitle_list_model.h"
+
+#include "ass/ass_time.h"
+
+namespace lirenna {
+
+SubtitleListModel::SubtitleListModel(QObject* parent) : QAbstractListModel(parent) { }
+
+int SubtitleListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_events.size());
+}
+
+AssEventPtr SubtitleListModel::eventAt(int row) const
+{
+    if (row < 0 || row >= _events.size()) {
+        return nullptr;
+    }
+    return _events.at(row);
+}
+
+QStringList SubtitleListModel::missingFor(const AssEvent& event) const
+{
+    if (!_glyphs) {
+        return {};
+    }
+    auto it = _missingCache.constFind(event.id);
+    if (it != _missingCache.constEnd() && it->first == event.text) {
+        return it->second;
+    }
+    QStringList missing = _glyphs->missingIn(event.text);
+    _missingCache.insert(event.id, {event.text, missing});
+    return missing;
+}
+
+QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _events.size()) {
+        return {};
+    }
+    const AssEventPtr& event = _events.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+        const QString plain = event->plainText();
+        return plain.trimmed().isEmpty() ? _emptyText : plain;
+    }
+    case EmptyRole:
+        return event->plainText().trimmed().isEmpty();
+    case IdRole:
+        return event->id;
+    case SelectedRole:
+        return _selected.contains(event->id);
+    case TimesRole:
+    case Qt::AccessibleDescriptionRole:
+        return formatAssTime(event->start) + QStringLiteral(" → ") + formatAssTime(event->end) + QStringLiteral(" • ")
+            + event->style;
+    case MissingGlyphsRole:
+        return missingFor(*event);
+    case MissingGlyphsNoteRole: {
+        const QStringList missing = missingFor(*event);
+        if (missing.isEmpty()) {
+            return QString();
+        }
+        const QString joined = missing.join(QLatin1Char(' '));
+        return _noteFormatter ? _noteFormatter(joined) : joined;
+    }
+    case MissingGlyphsKeyRole:
+        return missingFor(*event).isEmpty() ? QString() : QStringLiteral("missing-glyphs-") + event->id;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SubtitleListModel::roleNames() const
+{
+    auto names = QAbstractListModel::roleNames();
+    names.insert(IdRole, "key");
+    names.insert(SelectedRole, "selected");
+    names.insert(TimesRole, "times");
+    names.insert(MissingGlyphsRole, "missingGlyphs");
+    names.insert(MissingGlyphsKeyRole, "missingGlyphsKey");
+    return names;
+}
+
+void SubtitleListModel::setEmptyText(const QString& text)
+{
+    if (text == _emptyText) {
+        return;
+    }
+    _emptyText = text;
+    if (!_events.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+    }
+}
+
+void SubtitleListModel::setNoteFormatter(std::function<QString(const QString&)> formatter)
+{
+    _noteFormatter = std::move(formatter);
+    if (!_events.isEmpty() && _glyphs) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {MissingGlyphsNoteRole});
+    }
+}
+
+void SubtitleListModel::rebuildIndex()
+{
+    _rowById.clear();
+    _rowById.reserve(_events.size());
+    int row = 0;
+    for (const AssEventPtr& event : _events) {
+        _rowById.insert(event->id, row++);
+    }
+}
+
+// One moved, inserted or removed line between the old and the new list, told to
+// the view as such; false when the change is anything else.
+bool SubtitleListModel::applyStructuralChange(const AssEventList& events)
+{
+    const qsizetype oldSize = _events.size();
+    const qsizetype newSize = events.size();
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(oldSize, newSize);
+    while (head < shorter && _events.at(head)->id == events.at(head)->id) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < shorter - head && _events.at(oldSize - 1 - tail)->id == events.at(newSize - 1 - tail)->id) {
+        ++tail;
+    }
+    const qsizetype oldMid = oldSize - head - tail;
+    const qsizetype newMid = newSize - head - tail;
+    if (oldMid == 0 && newMid > 0) {
+        beginInsertRows({}, int(head), int(head + newMid - 1));
+        _events = events;
+        endInsertRows();
+        return true;
+    }
+    if (newMid == 0 && oldMid > 0) {
+        beginRemoveRows({}, int(head), int(head + oldMid - 1));
+        _events = events;
+        endRemoveRows();
+        return true;
+    }
+    if (oldMid == newMid && oldMid >= 2) {
+        const qsizetype last = head + oldMid - 1;
+        // Moved down: the first line of the span went to its end.
+        bool down = _events.at(head)->id == events.at(last)->id;
+        for (qsizetype i = head; down && i < last; ++i) {
+            down = _events.at(i + 1)->id == events.at(i)->id;
+        }
+        if (down) {
+            beginMoveRows({}, int(head), int(head), {}, int(last + 1));
+            _events = events;
+            endMoveRows();
+            return true;
+        }
+        bool up = _events.at(last)->id == events.at(head)->id;
+        for (qsizetype i = head; up && i < last; ++i) {
+            up = _events.at(i)->id == events.at(i + 1)->id;
+        }
+        if (up) {
+            beginMoveRows({}, int(last), int(last), {}, int(head));
+            _events = events;
+            endMoveRows();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SubtitleListModel::update(const AssEventList& events, const QStringList& selectedIds,
+                               const std::optional<GlyphCoverage>& glyphs)
+{
+    const QSet<QString> selected(selectedIds.cbegin(), selectedIds.cend());
+    const bool glyphsChanged = glyphs != _glyphs;
+    if (glyphsChanged) {
+        _glyphs = glyphs;
+        _missingCache.clear();
+    }
+
+    bool sameIds = events.size() == _events.size();
+    for (qsizetype i = 0; sameIds && i < events.size(); ++i) {
+        sameIds = events.at(i) == _events.at(i) || events.at(i)->id == _events.at(i)->id;
+    }
+
+    if (!sameIds) {
+        const AssEventList old = _events;
+        const bool small = applyStructuralChange(events);
+        if (!small) {
+            beginResetModel();
+            _events = events;
+            _selected = selected;
+            endResetModel();
+            rebuildIndex();
+            _missingCache.clear();
+            Q_EMIT heightsChanged();
+            return;
+        }
+        rebuildIndex();
+        // Lines that also changed in place, and the selection, are told below.
+        QHash<QString, AssEventPtr> before;
+        for (const AssEventPtr& e : old) {
+            before.insert(e->id, e);
+        }
+        bool heights = false;
+        for (qsizetype i = 0; i < _events.size(); ++i) {
+            const AssEventPtr& now = _events.at(i);
+            const AssEventPtr was = before.value(now->id);
+            const bool selChanged = selected.contains(now->id) != _selected.contains(now->id);
+            if ((was && was != now) || selChanged) {
+                heights = heights || (was && was->text != now->text);
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        }
+        _selected = selected;
+        if (heights) {
+            Q_EMIT heightsChanged();
+        }
+        return;
+    }
+
+    bool heights = glyphsChanged;
+    int first = -1;
+    int last = -1;
+    auto flush = [&] {
+        if (first >= 0) {
+            Q_EMIT dataChanged(index(first), index(last));
+            first = last = -1;
+        }
+    };
+    const AssEventList old = _events;
+    _events = events;
+    const QSet<QString> oldSelected = _selected;
+    _selected = selected;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const AssEventPtr& now = events.at(i);
+        const bool changed = now != old.at(i) || selected.contains(now->id) != oldSelected.contains(now->id) || glyphsChanged;
+        if (changed) {
+            if (now != old.at(i)) {
+                _rowById.insert(now->id, int(i));
+                heights = heights || now->text != old.at(i)->text;
+            }
+            if (first >= 0 && last == i - 1) {
+                last = int(i);
+            } else {
+                flush();
+                first = last = int(i);
+            }
+        }
+    }
+    flush();
+    if (heights) {
+        Q_EMIT heightsChanged();
+    }
+}
+
+} // namespace lirenna

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ass/ass_document.h"
+#include "fonts/glyph_coverage.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace lirenna {
+
+// The document's lines, one row each, keyed by the line's id. A new state is
+// compared with the last one: changed lines and selection marks become row-level
+// changes, a single move or insertion or removal becomes that, and only a
+// wholesale change resets the model.
+class SubtitleListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,  // the row key: the line's id
+        SelectedRole,               // bool
+        TimesRole,                  // "start → end • style"
+        MissingGlyphsRole,          // QStringList of characters no font draws
+        MissingGlyphsKeyRole,       // "missing-glyphs-<id>" while the note shows, else empty
+        EmptyRole,                  // bool: the line shows "(empty)"
+        MissingGlyphsNoteRole,      // the note's text, empty while nothing is missing
+    };
+
+    explicit SubtitleListModel(QObject* parent = nullptr);
+
+    // Takes the lines, the selection and the glyph coverage of a new state.
+    void update(const AssEventList& events, const QStringList& selectedIds, const std::optional<GlyphCoverage>& glyphs);
+    void setEmptyText(const QString& text);
+    // Builds the note from the missing characters joined by spaces.
+    void setNoteFormatter(std::function<QString(const QString&)> formatter);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int rowOf(const QString& id) const { return _rowById.value(id, -1); }
+    AssEventPtr eventAt(int row) const;
+
+Q_SIGNALS:
+    // Rows whose painted height may have changed (text or note); the view lays out again.
+    void heightsChanged();
+
+private:
+    void rebuildIndex();
+    bool applyStructuralChange(const AssEventList& events);
+    QStringList missingFor(const AssEvent& event) const;
+
+    AssEventList _events;
+    QHash<QString, int> _rowById;
+    QSet<QString> _selected;
+    std::optional<GlyphCoverage> _glyphs;
+    QString _emptyText;
+    std::function<QString(const QString&)> _noteFormatter;
+    // By line id, with the text the characters were found in.
+    mutable QHash<QString, QPair<QString, QStringList>> _missingCache;
+};
+
+} // namespace lirenna

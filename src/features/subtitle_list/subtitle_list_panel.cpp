@@ -1,0 +1,171 @@
+#include "features/subtitle_list/subtitle_list_panel.h"
+
+#include "common/empty_state.h"
+#include "common/icons.h"
+#include "common/snack_bar.h"
+#include "common/theme.h"
+#include "features/edit_dialog/show_subtitle_edit_dialog.h"
+#include "features/editor/editor_controller.h"
+#include "features/subtitle_list/subtitle_list_model.h"
+#include "features/subtitle_list/subtitle_list_view.h"
+#include "fonts/fonts_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lirenna {
+
+namespace {
+
+QToolButton* headerButton(const QString& name, IconKind icon, QColor colour, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(makeIcon(icon, colour));
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
+{
+    setObjectName(QStringLiteral("subtitle-list"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 8, 8);
+    header->setSpacing(6);
+    _count = new QLabel(this);
+    _count->setObjectName(QStringLiteral("subtitle-list-count"));
+    _count->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    _selected = new QLabel(this);
+    _selected->setObjectName(QStringLiteral("subtitle-list-selected"));
+    _selected->setStyleSheet(QStringLiteral("color: #6C5CE7; font-size: 11px;"));
+    header->addWidget(_count);
+    header->addWidget(_selected);
+    header->addStretch(1);
+    _add = headerButton(QStringLiteral("subtitle-list-add"), IconKind::add, Qt::white, this);
+    _selectAll = headerButton(QStringLiteral("subtitle-list-select-all"), IconKind::selectAll, Qt::white, this);
+    _delete = headerButton(QStringLiteral("subtitle-list-delete"), IconKind::trash, QColor(0xFF, 0x52, 0x52), this);
+    header->addWidget(_add);
+    header->addWidget(_selectAll);
+    header->addWidget(_delete);
+    column->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
+    column->addWidget(divider);
+
+    _stack = new QStackedWidget(this);
+    _emptyAdd = new QPushButton(this);
+    _emptyAdd->setObjectName(QStringLiteral("subtitle-list-empty-add"));
+    _emptyAdd->setIcon(makeIcon(IconKind::add, Qt::white));
+    _emptyAdd->setProperty("filled", true);
+    _emptyAdd->setCursor(Qt::PointingHandCursor);
+    _empty = new EmptyState(QString(), QString(), _emptyAdd, this);
+    _empty->setObjectName(QStringLiteral("subtitle-list-empty"));
+    _model = new SubtitleListModel(this);
+    _view = new SubtitleListView(this);
+    _view->setModel(_model);
+    _stack->addWidget(_empty);
+    _stack->addWidget(_view);
+    column->addWidget(_stack, 1);
+
+    auto controller = [this] { return _scope.read(editorControllerProvider); };
+    connect(_add, &QToolButton::clicked, this, [controller] { controller()->addSubtitle(); });
+    connect(_emptyAdd, &QPushButton::clicked, this, [controller] { controller()->addSubtitle(); });
+    connect(_selectAll, &QToolButton::clicked, this, [controller] { controller()->selectAll(); });
+    connect(_delete, &QToolButton::clicked, this, [this] { deleteSelectedWithUndo(this, _scope); });
+    connect(_view, &SubtitleListView::toggleRequested, this, [this, controller](const QModelIndex& index) {
+        controller()->select(index.data(SubtitleListModel::IdRole).toString(), true);
+    });
+    connect(_view, &SubtitleListView::editRequested, this, [this](const QModelIndex& index) {
+        if (AssEventPtr event = _model->eventAt(index.row())) {
+            showSubtitleEditDialog(this, _scope, event);
+        }
+    });
+    connect(_view, &SubtitleListView::reorderRequested, this, [controller](int from, int to) {
+        controller()->reorderEvents(from, to);
+    });
+    connect(_model, &SubtitleListModel::heightsChanged, _view, [this] { _view->relayout(); });
+
+    const auto editor = _scope.read(editorControllerProvider);
+    connect(editor.get(), &EditorController::changed, this, &SubtitleListPanel::refresh);
+    const auto fonts = _scope.read(fontsProvider);
+    connect(fonts.get(), &FontsController::changed, this, &SubtitleListPanel::refresh);
+
+    retranslate();
+    refresh();
+}
+
+void SubtitleListPanel::refresh()
+{
+    const auto editor = _scope.read(editorControllerProvider);
+    const EditorState& state = editor->state();
+    const auto fonts = _scope.read(fontsProvider);
+    const auto& events = state.document->events;
+    _model->update(events, state.selectedIds, fonts->state().glyphs);
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    _count->setText(l10n->subtitlesHeader(events.size()));
+    _selected->setVisible(!state.selectedIds.isEmpty());
+    _selected->setText(l10n->selectedCount(state.selectedIds.size()));
+    _delete->setEnabled(!state.selectedIds.isEmpty());
+    _stack->setCurrentWidget(events.isEmpty() ? static_cast<QWidget*>(_empty) : _view);
+}
+
+void SubtitleListPanel::retranslate()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    _add->setToolTip(l10n->addSubtitleTooltip());
+    _add->setAccessibleName(l10n->addSubtitleTooltip());
+    _selectAll->setToolTip(l10n->selectAll());
+    _selectAll->setAccessibleName(l10n->selectAll());
+    _delete->setAccessibleName(l10n->delete_());
+    _emptyAdd->setText(l10n->addSubtitle());
+    _empty->setTitle(l10n->noSubtitlesTitle());
+    _empty->setMessage(l10n->noSubtitlesBody());
+    _model->setEmptyText(l10n->emptyText());
+    _model->setNoteFormatter([l10n](const QString& glyphs) { return l10n->missingGlyphs(glyphs); });
+    _view->setAccessibleName(l10n->tabList());
+    refresh();
+}
+
+void SubtitleListPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
+}
+
+void deleteSelectedWithUndo(QWidget* context, Scope& scope)
+{
+    const auto controller = scope.read(editorControllerProvider);
+    const qsizetype count = controller->state().selectedIds.size();
+    controller->deleteSelected();
+    const auto l10n = scope.read(appLocalizationsProvider);
+    std::weak_ptr<EditorController> weak = controller;
+    SnackBar::show(context, l10n->subtitlesDeleted(count),
+                   SnackBar::Action{l10n->undo(), [weak] {
+                                        if (auto c = weak.lock()) {
+                                            c->undo();
+                                        }
+                                    }},
+                   std::chrono::milliseconds(0));
+}
+
+} // namespace lirenna

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace lirenna {
+
+class EmptyState;
+class Scope;
+class SubtitleListModel;
+class SubtitleListView;
+
+// Every line of the document in order, with selection, the missing-glyph note,
+// add, select all, delete with undo, reorder by drag and the edit dialog.
+class SubtitleListPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SubtitleListPanel(Scope& scope, QWidget* parent = nullptr);
+
+    SubtitleListModel* model() const { return _model; }
+    SubtitleListView* view() const { return _view; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void retranslate();
+
+    Scope& _scope;
+    SubtitleListModel* _model;
+    SubtitleListView* _view;
+    QLabel* _count;
+    QLabel* _selected;
+    QToolButton* _add;
+    QToolButton* _selectAll;
+    QToolButton* _delete;
+    QStackedWidget* _stack;
+    EmptyState* _empty;
+    QPushButton* _emptyAdd;
+};
+
+// Deletes the selected lines and offers to take that back in a snack bar that
+// stays until dismissed.
+void deleteSelectedWithUndo(QWidget* context, Scope& scope);
+
+} // namespace lirenna

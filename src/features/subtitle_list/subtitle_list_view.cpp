@@ -1,0 +1,408 @@
+#include "features/subtitle_list/subtitle_list_view.h"
+
+#include "common/icons.h"
+#include "common/theme.h"
+#include "features/subtitle_list/subtitle_list_model.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+
+namespace lirenna {
+
+namespace {
+
+constexpr QRgb rowColour = 0xFF252529;
+constexpr QRgb amber = 0xFFFFB300;
+
+QFont smallFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 0.85 : 9);
+    return f;
+}
+
+QRect mirrored(const QRect& r, const QRect& row, Qt::LayoutDirection direction)
+{
+    if (direction == Qt::LeftToRight) {
+        return r;
+    }
+    return QRect(row.left() + row.right() - r.right(), r.top(), r.width(), r.height());
+}
+
+// Draws up to maxLines lines of text into rect, the last one cut with an ellipsis.
+int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& rect, int maxLines, Qt::LayoutDirection dir,
+              bool paint = true)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(dir);
+    layout.setTextOption(option);
+    const QFontMetrics fm(font);
+    layout.beginLayout();
+    int lines = 0;
+    qreal y = rect.top();
+    while (lines < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(rect.width());
+        ++lines;
+        const bool last = lines == maxLines;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < flat.size()) {
+            if (paint) {
+                QString rest = flat.mid(line.textStart());
+                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+                p->setFont(font);
+                p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                            fm.elidedText(rest, Qt::ElideRight, rect.width()));
+            }
+        } else if (paint) {
+            QString part = flat.mid(line.textStart(), line.textLength());
+            part.remove(QChar::LineSeparator);
+            p->setFont(font);
+            p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft), part);
+        }
+        y += fm.lineSpacing();
+    }
+    layout.endLayout();
+    return std::max(1, lines);
+}
+
+} // namespace
+
+SubtitleRowDelegate::SubtitleRowDelegate(QObject* parent) : QStyledItemDelegate(parent) { }
+
+QRect SubtitleRowDelegate::cardRect(const QRect& row)
+{
+    return row.adjusted(marginH, marginV, -marginH, -marginV);
+}
+
+QRect SubtitleRowDelegate::checkboxRect(const QRect& row, Qt::LayoutDirection direction)
+{
+    const QRect card = cardRect(row);
+    return mirrored(QRect(card.left() + padding, card.top() + padding, box, box), row, direction);
+}
+
+QRect SubtitleRowDelegate::handleRect(const QRect& row, Qt::LayoutDirection direction)
+{
+    const QRect card = cardRect(row);
+    return mirrored(QRect(card.right() - padding / 2 - button + 1, card.center().y() - button / 2, button, button), row, direction);
+}
+
+QRect SubtitleRowDelegate::editRect(const QRect& row, Qt::LayoutDirection direction)
+{
+    const QRect card = cardRect(row);
+    return mirrored(QRect(card.right() - padding / 2 - 2 * button + 1, card.center().y() - button / 2, button, button), row,
+                    direction);
+}
+
+int SubtitleRowDelegate::textWidth() const
+{
+    return std::max(40, _rowWidth - 2 * marginH - 2 * padding - box - 10 - 2 * button);
+}
+
+int SubtitleRowDelegate::titleLines(const QString& text, const QFont& font) const
+{
+    const QFontMetrics fm(font);
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= textWidth()) {
+        return 1;
+    }
+    return drawLines(nullptr, text, font, QRect(0, 0, textWidth(), 1000), 2, Qt::LeftToRight, false);
+}
+
+QSize SubtitleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QFont title = option.font;
+    const QFont small = smallFont(option.font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    int h = 2 * marginV + 2 * padding;
+    h += titleLines(text, title) * QFontMetrics(title).lineSpacing();
+    h += 2 + QFontMetrics(small).lineSpacing();
+    const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
+    if (!missing.isEmpty()) {
+        h += 2 + QFontMetrics(small).lineSpacing() * (missing.size() > 20 ? 2 : 1);
+    }
+    return QSize(_rowWidth, std::max(h, 2 * marginV + 2 * padding + button));
+}
+
+void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const Qt::LayoutDirection dir = option.direction;
+    const bool selected = index.data(SubtitleListModel::SelectedRole).toBool();
+    const QColor accent = QColor::fromRgba(AppTheme::accent);
+    const QRectF card = QRectF(cardRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = selected ? accent : QColor::fromRgba(rowColour);
+    if (selected) {
+        fill.setAlphaF(0.15);
+    }
+    QColor border = selected ? accent : QColor(255, 255, 255, 20);
+    p->setPen(QPen(border, 1));
+    p->setBrush(fill);
+    p->drawRoundedRect(card, 10, 10);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(QColor(255, 255, 255, 90), 1, Qt::DashLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(card.adjusted(2, 2, -2, -2), 8, 8);
+    }
+
+    // Checkbox.
+    const QRectF check = checkboxRect(option.rect, dir);
+    p->setPen(QPen(selected ? accent : QColor(255, 255, 255, 140), 1.5));
+    p->setBrush(selected ? accent : Qt::transparent);
+    p->drawRoundedRect(check.adjusted(1, 1, -1, -1), 3, 3);
+    if (selected) {
+        p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->drawPolyline(QPolygonF({check.topLeft() + QPointF(4.5, 9), check.topLeft() + QPointF(7.5, 12.5),
+                                   check.topLeft() + QPointF(13.5, 5.5)}));
+    }
+
+    // Buttons.
+    const int iconSize = 18;
+    auto drawIcon = [&](IconKind kind, const QRect& r, QColor colour) {
+        const QPixmap pm = makeIcon(kind, colour, iconSize).pixmap(iconSize, iconSize);
+        p->drawPixmap(r.center().x() - iconSize / 2 + 1, r.center().y() - iconSize / 2 + 1, pm);
+    };
+    drawIcon(IconKind::edit, editRect(option.rect, dir), QColor(255, 255, 255, 190));
+    drawIcon(IconKind::dragHandle, handleRect(option.rect, dir), QColor(255, 255, 255, 120));
+
+    // Texts.
+    const QRect cardI = cardRect(option.rect);
+    const int textLeft = cardI.left() + padding + box + 10;
+    QRect textRect(textLeft, cardI.top() + padding, textWidth(), cardI.height() - 2 * padding);
+    textRect = mirrored(textRect, option.rect, dir);
+    const QFont title = option.font;
+    const QFont small = smallFont(option.font);
+    const bool empty = index.data(SubtitleListModel::EmptyRole).toBool();
+    p->setPen(empty ? QColor(255, 255, 255, 120) : QColor(Qt::white));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int lines = drawLines(p, text, title, textRect, 2, dir);
+    int y = textRect.top() + lines * QFontMetrics(title).lineSpacing() + 2;
+    p->setPen(QColor(255, 255, 255, 150));
+    p->setFont(small);
+    const QFontMetrics sm(small);
+    const QString times = index.data(SubtitleListModel::TimesRole).toString();
+    p->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()),
+                Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                sm.elidedText(times, Qt::ElideRight, textRect.width()));
+    y += sm.lineSpacing() + 2;
+    const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
+    if (!missing.isEmpty()) {
+        const int icon = sm.height();
+        const QPixmap pm = makeIcon(IconKind::warning, QColor::fromRgba(amber), icon).pixmap(icon, icon);
+        QRect iconRect = mirrored(QRect(textRect.left(), y, icon, icon), textRect, dir);
+        p->drawPixmap(iconRect.topLeft(), pm);
+        QRect noteRect(textRect.left() + icon + 4, y, textRect.width() - icon - 4, sm.lineSpacing() * 2);
+        noteRect = mirrored(noteRect, textRect, dir);
+        p->setPen(QColor::fromRgba(amber));
+        const QString note = index.data(SubtitleListModel::MissingGlyphsNoteRole).toString();
+        drawLines(p, note, small, noteRect, missing.size() > 20 ? 2 : 1, dir);
+    }
+    p->restore();
+}
+
+SubtitleListView::SubtitleListView(QWidget* parent) : QListView(parent), _delegate(new SubtitleRowDelegate(this))
+{
+    setObjectName(QStringLiteral("subtitle-list-view"));
+    setItemDelegate(_delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setResizeMode(QListView::Adjust);
+    setWordWrap(true);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    _longPress.setSingleShot(true);
+    _longPress.setInterval(longPressMs);
+    connect(&_longPress, &QTimer::timeout, this, [this] {
+        if (_pressed.isValid() && _dragRow < 0) {
+            _longPressFired = true;
+            Q_EMIT editRequested(_pressed);
+        }
+    });
+    _scrollTimer.setInterval(30);
+    connect(&_scrollTimer, &QTimer::timeout, this, &SubtitleListView::autoScroll);
+}
+
+void SubtitleListView::resizeEvent(QResizeEvent* event)
+{
+    _delegate->setRowWidth(viewport()->width());
+    QListView::resizeEvent(event);
+    scheduleDelayedItemsLayout();
+}
+
+void SubtitleListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    _pressed = index;
+    _pressPos = event->position().toPoint();
+    _longPressFired = false;
+    if (!index.isValid()) {
+        return;
+    }
+    setCurrentIndex(index);
+    const QRect row = visualRect(index);
+    if (SubtitleRowDelegate::handleRect(row, layoutDirection()).contains(_pressPos)) {
+        // The handle drags at once.
+        _dragRow = index.row();
+        _dropGap = index.row();
+        _dragY = _pressPos.y();
+        _scrollTimer.start();
+        viewport()->update();
+        return;
+    }
+    if (!SubtitleRowDelegate::editRect(row, layoutDirection()).contains(_pressPos)
+        && !SubtitleRowDelegate::checkboxRect(row, layoutDirection()).contains(_pressPos)) {
+        _longPress.start();
+    }
+}
+
+void SubtitleListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_dragRow >= 0) {
+        _dragY = event->position().toPoint().y();
+        _dropGap = gapAt(_dragY);
+        viewport()->update();
+        return;
+    }
+    if (_longPress.isActive() && (event->position().toPoint() - _pressPos).manhattanLength() > 8) {
+        _longPress.stop();
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void SubtitleListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    _longPress.stop();
+    if (event->button() != Qt::LeftButton) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    if (_dragRow >= 0) {
+        const int from = _dragRow;
+        const int to = gapAt(event->position().toPoint().y());
+        _dragRow = -1;
+        _dropGap = -1;
+        _scrollTimer.stop();
+        viewport()->update();
+        if (to != from && to != from + 1) {
+            Q_EMIT reorderRequested(from, to);
+        }
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index != _pressed || _longPressFired) {
+        _pressed = QPersistentModelIndex();
+        return;
+    }
+    _pressed = QPersistentModelIndex();
+    const QRect row = visualRect(index);
+    if (SubtitleRowDelegate::editRect(row, layoutDirection()).contains(event->position().toPoint())) {
+        Q_EMIT editRequested(index);
+        return;
+    }
+    Q_EMIT toggleRequested(index);
+}
+
+void SubtitleListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A second tap toggles again; it never opens anything by itself.
+    mousePressEvent(event);
+}
+
+void SubtitleListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        Q_EMIT editRequested(current);
+        return;
+    }
+    if (current.isValid() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT toggleRequested(current);
+        return;
+    }
+    if (current.isValid() && (event->modifiers() & Qt::AltModifier)
+        && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        // Keyboard reorder: Alt+Up / Alt+Down move the current line by one.
+        const int from = current.row();
+        const int to = event->key() == Qt::Key_Up ? from - 1 : from + 2;
+        if (to >= 0 && to <= model()->rowCount()) {
+            Q_EMIT reorderRequested(from, to);
+        }
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+int SubtitleListView::gapAt(int y) const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0) {
+        return 0;
+    }
+    const QModelIndex index = indexAt(QPoint(viewport()->width() / 2, y));
+    if (!index.isValid()) {
+        return y < 0 ? 0 : (y < visualRect(model()->index(0, 0)).top() ? 0 : rows);
+    }
+    const QRect r = visualRect(index);
+    return y < r.center().y() ? index.row() : index.row() + 1;
+}
+
+void SubtitleListView::autoScroll()
+{
+    const int edge = 32;
+    QScrollBar* bar = verticalScrollBar();
+    if (_dragY < edge) {
+        bar->setValue(bar->value() - 12);
+    } else if (_dragY > viewport()->height() - edge) {
+        bar->setValue(bar->value() + 12);
+    } else {
+        return;
+    }
+    _dropGap = gapAt(_dragY);
+    viewport()->update();
+}
+
+void SubtitleListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (_dragRow < 0 || !model()) {
+        return;
+    }
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = QColor::fromRgba(AppTheme::accent);
+    const QRect dragged = visualRect(model()->index(_dragRow, 0));
+    p.setPen(QPen(accent, 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(SubtitleRowDelegate::cardRect(dragged)).adjusted(1, 1, -1, -1), 10, 10);
+    const int rows = model()->rowCount();
+    int y = 0;
+    if (_dropGap < rows) {
+        y = visualRect(model()->index(_dropGap, 0)).top();
+    } else if (rows > 0) {
+        y = visualRect(model()->index(rows - 1, 0)).bottom();
+    }
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPoint(SubtitleRowDelegate::marginH, y), QPoint(viewport()->width() - SubtitleRowDelegate::marginH, y));
+}
+
+} // namespace lirenna

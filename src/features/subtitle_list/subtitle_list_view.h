@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <functional>
+
+namespace lirenna {
+
+// Paints one line as a rounded card: checkbox, text (two lines at most), times
+// and style, the missing-glyph note, an edit button and a drag handle.
+class SubtitleRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int marginH = 8;
+    static constexpr int marginV = 4;
+    static constexpr int padding = 10;
+    static constexpr int box = 18;
+    static constexpr int button = 28;
+
+    explicit SubtitleRowDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Hit areas inside a row's rectangle, mirrored in right-to-left layouts.
+    static QRect cardRect(const QRect& row);
+    static QRect checkboxRect(const QRect& row, Qt::LayoutDirection direction);
+    static QRect editRect(const QRect& row, Qt::LayoutDirection direction);
+    static QRect handleRect(const QRect& row, Qt::LayoutDirection direction);
+
+    void setRowWidth(int width) { _rowWidth = width; }
+
+private:
+    int titleLines(const QString& text, const QFont& font) const;
+    int textWidth() const;
+
+    int _rowWidth = 300;
+};
+
+// The list of lines: tap toggles a line's selection, a long press or the edit
+// button opens the edit dialog, the handle drags the row to a new place.
+class SubtitleListView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int longPressMs = 500;
+
+    explicit SubtitleListView(QWidget* parent = nullptr);
+
+    SubtitleRowDelegate* rowDelegate() const { return _delegate; }
+    // Lays the rows out again after their heights may have changed.
+    void relayout() { scheduleDelayedItemsLayout(); }
+
+    // The row being dragged and the gap it would drop into, for painting.
+    int dragRow() const { return _dragRow; }
+    int dropGap() const { return _dropGap; }
+
+Q_SIGNALS:
+    void toggleRequested(const QModelIndex& index);
+    void editRequested(const QModelIndex& index);
+    // Old index and new index counted before the dragged row is removed.
+    void reorderRequested(int from, int to);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int gapAt(int y) const;
+    void autoScroll();
+
+    SubtitleRowDelegate* _delegate;
+    QTimer _longPress;
+    QPersistentModelIndex _pressed;
+    QPoint _pressPos;
+    bool _longPressFired = false;
+    int _dragRow = -1;
+    int _dropGap = -1;
+    int _dragY = 0;
+    QTimer _scrollTimer;
+};
+
+} // namespace lirenna

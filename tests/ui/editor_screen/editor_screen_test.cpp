@@ -1,0 +1,296 @@
+#include "screen_fixture.h"
+
+#include "common/adaptive_scaffold.h"
+#include "features/subtitle_list/subtitle_list_panel.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lirenna::test {
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text; // the field's text afterwards
+};
+
+} // namespace
+
+TEST_F(ScreenTest, KeysThatEditTextStayInAFocusedFieldWhileFileKeysStillWork)
+{
+    const QStringList ids = loadLines({{0, 1000, "one"}, {2000, 3000, "two"}});
+    show();
+    editor().select(ids[0]);
+    const int undoDepth = history().state().past.size();
+
+    auto* field = new QLineEdit(screen);
+    field->setObjectName(QStringLiteral("some-field"));
+    screen->layout()->addWidget(field);
+    field->show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+
+    // Each key edits the field, step by step, and never reaches the editor.
+    const KeyCase typing[] = {
+        {"space", Qt::Key_Space, Qt::NoModifier, "abc "},
+        {"backspace", Qt::Key_Backspace, Qt::NoModifier, "abc"},
+        {"select all", Qt::Key_A, Qt::ControlModifier, "abc"},
+        {"delete", Qt::Key_Delete, Qt::NoModifier, ""},
+        {"undo", Qt::Key_Z, Qt::ControlModifier, "abc"},
+        {"redo (shift)", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""},
+        {"undo again", Qt::Key_Z, Qt::ControlModifier, "abc"},
+    };
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    for (const KeyCase& c : typing) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.text));
+        EXPECT_FALSE(state().isPlaying);
+        EXPECT_EQ(state().document->events.size(), 2);
+        EXPECT_EQ(state().selectedIds, QStringList{ids[0]});
+        EXPECT_EQ(history().state().past.size(), undoDepth);
+    }
+
+    // Ctrl+S exports even from inside the field.
+    session->dialogs->answers.push_back(std::nullopt);
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(session->dialogs->lastProposedName.isEmpty(), false);
+}
+
+TEST_F(ScreenTest, ShortcutsActOnTheEditorOutsideTextFields)
+{
+    const QStringList ids = loadLines({{0, 1000, "one"}, {2000, 3000, "two"}, {4000, 5000, "three"}});
+    show();
+    screen->setFocus();
+
+    // Delete with nothing selected does nothing and says nothing.
+    editor().clearStatus();
+    QTest::keyClick(screen, Qt::Key_Delete);
+    EXPECT_EQ(state().document->events.size(), 3);
+    EXPECT_FALSE(state().statusMessage.has_value());
+
+    QTest::keyClick(screen, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(state().selectedIds.size(), 3);
+    editor().select(ids[1]);
+    QTest::keyClick(screen, Qt::Key_Backspace);
+    EXPECT_EQ(texts(), (QStringList{"one", "three"}));
+    QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(texts(), (QStringList{"one", "two", "three"}));
+    QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(texts(), (QStringList{"one", "three"}));
+    QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(screen, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(texts(), (QStringList{"one", "three"}));
+
+    QTest::keyClick(screen, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(state().document->events.size(), 3);
+    QTest::keyClick(screen, Qt::Key_Space);
+    EXPECT_TRUE(state().isPlaying);
+    QTest::keyClick(screen, Qt::Key_Space);
+    EXPECT_FALSE(state().isPlaying);
+}
+
+TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
+{
+    show(QSize(600, 800));
+    auto* bar = screen->appBar();
+    auto* exportVideo = find<QToolButton>(QStringLiteral("export-video-button"));
+    auto* import = find<QToolButton>(QStringLiteral("import-button"));
+    auto* exportAss = find<QToolButton>(QStringLiteral("export-ass-button"));
+    EXPECT_TRUE(bar->isCompact());
+    EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(import->isVisibleTo(window.get()));
+    EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
+    EXPECT_TRUE(bar->menuAction(QStringLiteral("import"))->isVisible());
+    EXPECT_TRUE(bar->menuAction(QStringLiteral("export"))->isVisible());
+
+    resize(QSize(601, 800));
+    EXPECT_FALSE(bar->isCompact());
+    EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(import->isVisibleTo(window.get()));
+    EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
+    EXPECT_FALSE(bar->menuAction(QStringLiteral("import"))->isVisible());
+    EXPECT_FALSE(bar->menuAction(QStringLiteral("export"))->isVisible());
+
+    // The menu's entries, in order, always ending with language and clear.
+    QStringList values;
+    for (QAction* a : bar->menu()->actions()) {
+        values << a->data().toString();
+    }
+    EXPECT_EQ(values, (QStringList{"import", "export", "language", "clear"}));
+}
+
+TEST_F(ScreenTest, TheTitleShowsWhatItsWidthAllows)
+{
+    const std::pair<int, AppBarTitle::Form> cases[] = {
+        {0, AppBarTitle::Form::nothing},  {39, AppBarTitle::Form::nothing},     {40, AppBarTitle::Form::logo},
+        {339, AppBarTitle::Form::logo},   {340, AppBarTitle::Form::logoAndName}, {900, AppBarTitle::Form::logoAndName},
+    };
+    for (const auto& [width, form] : cases) {
+        EXPECT_EQ(AppBarTitle::formFor(width), form) << width;
+    }
+}
+
+TEST_F(ScreenTest, PortraitShowsThePreviewPageWhenTheTimelineJoinsThePreview)
+{
+    show(QSize(500, 550));
+    ASSERT_FALSE(screen->scaffold()->showsLandscape());
+    screen->setTab(EditorScreen::Tab::timeline);
+    EXPECT_EQ(screen->currentPage(), 1);
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("tab-timeline"))->isVisibleTo(window.get()));
+
+    resize(QSize(500, 800));
+    EXPECT_EQ(screen->tab(), EditorScreen::Tab::timeline);
+    EXPECT_EQ(screen->shownTab(), EditorScreen::Tab::preview);
+    EXPECT_EQ(screen->currentPage(), 0);
+    EXPECT_EQ(screen->visibleTabs(), (QList<EditorScreen::Tab>{EditorScreen::Tab::preview, EditorScreen::Tab::list,
+                                                               EditorScreen::Tab::style}));
+    EXPECT_FALSE(find<QToolButton>(QStringLiteral("tab-timeline"))->isVisibleTo(window.get()));
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("tab-preview"))->isChecked());
+    // Preview and timeline stand together on the first page.
+    auto* page = find<QWidget>(QStringLiteral("portrait-timeline-with-preview"));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("timeline-pane"))->parentWidget() == page);
+
+    // Choosing a destination by its toggle (as a screen reader does) changes the tab.
+    find<QToolButton>(QStringLiteral("tab-list"))->toggle();
+    EXPECT_EQ(screen->tab(), EditorScreen::Tab::list);
+    EXPECT_EQ(screen->currentPage(), 2);
+
+    // Landscape has no navigation and one place for each area.
+    resize(QSize(1280, 800));
+    EXPECT_TRUE(screen->scaffold()->showsLandscape());
+    EXPECT_EQ(find<QWidget>(QStringLiteral("subtitle-list"))->parentWidget()->objectName(),
+              QStringLiteral("landscape-list-slot"));
+}
+
+TEST_F(ScreenTest, DroppedFilesGoToTheEditorInDropOrderUnlessADialogIsOpen)
+{
+    show();
+    QStringList fonts;
+    session->services->importFontFile = [&](const QString& path) -> std::optional<QString> {
+        fonts << path;
+        return QStringLiteral("Family");
+    };
+    const QString srt = writeFile("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n");
+    const QString video = writeFile("clip.mp4", "not really a video");
+    const QString font = writeFile("f.ttf", "x");
+
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropEvent(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &dropEvent);
+        QCoreApplication::processEvents();
+        return accepted;
+    };
+
+    // With a dialog open nothing is accepted.
+    auto* dialog = new QDialog(window.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QCoreApplication::processEvents();
+    const AssDocumentPtr before = state().document;
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(srt), QUrl::fromLocalFile(font)}));
+    EXPECT_EQ(state().document, before);
+    EXPECT_TRUE(fonts.isEmpty());
+    dialog->close();
+    QCoreApplication::processEvents();
+
+    // Items without a path are skipped; the rest go to the editor.
+    EXPECT_TRUE(drop({QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(video), QUrl::fromLocalFile(srt),
+                      QUrl::fromLocalFile(font)}));
+    EXPECT_EQ(fonts, QStringList{font});
+    EXPECT_EQ(state().videoPath, video);
+    ASSERT_EQ(state().document->events.size(), 1);
+    EXPECT_EQ(state().document->events.first()->text, QStringLiteral("Hello"));
+}
+
+TEST_F(ScreenTest, TheIntroductionShowsOnceAndAFailingStoreSkipsIt)
+{
+    onboardingSeen = std::nullopt;
+    show();
+    QDialog* intro = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        intro = window->findChild<QDialog*>(QStringLiteral("onboarding-dialog"));
+        return intro && intro->isVisible();
+    }));
+    intro->findChild<QPushButton*>(QStringLiteral("onboarding-start"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onboardingSeen, true);
+
+    // A second start does not show it.
+    window.reset();
+    show();
+    QTest::qWait(50);
+    EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("onboarding-dialog")), nullptr);
+
+    // A store that fails is skipped without an error.
+    window.reset();
+    onboardingFails = true;
+    show();
+    QTest::qWait(50);
+    EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("onboarding-dialog")), nullptr);
+}
+
+TEST_F(ScreenTest, ClearAllAsksFirst)
+{
+    loadLines({{0, 1000, "one"}});
+    show();
+    screen->confirmClear();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("clear-confirm-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>(QStringLiteral("clear-cancel"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state().document->events.size(), 1);
+    screen->confirmClear();
+    dialog = window->findChild<QDialog*>(QStringLiteral("clear-confirm-dialog"));
+    dialog->findChild<QPushButton*>(QStringLiteral("clear-delete"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state().document->events.size(), 0);
+}
+
+TEST_F(ScreenTest, StatusLineShowsTheMessageUntilClosed)
+{
+    show();
+    editor().setStatus(QStringLiteral("Something happened"));
+    auto* status = find<StatusLine>(QStringLiteral("status-line"));
+    EXPECT_EQ(status->text(), QStringLiteral("Something happened"));
+    find<QToolButton>(QStringLiteral("status-close"))->click();
+    EXPECT_FALSE(state().statusMessage.has_value());
+    EXPECT_FALSE(status->isVisibleTo(window.get()));
+}
+
+TEST_F(ScreenTest, ActiveCountIncludesBothEnds)
+{
+    AssEventList events;
+    events.append(AssEvent::make("a", std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), "a"));
+    events.append(AssEvent::make("b", std::chrono::milliseconds(1500), std::chrono::milliseconds(3000), "b"));
+    const std::pair<int, int> cases[] = {{999, 0}, {1000, 1}, {1500, 2}, {2000, 2}, {2001, 1}, {3000, 1}, {3001, 0}};
+    for (const auto& [ms, count] : cases) {
+        EXPECT_EQ(EditorScreen::activeCount(events, ms * 1000ll), count) << ms;
+    }
+}
+
+TEST_F(ScreenTest, GoingToTheBackgroundSavesTheSessionAtOnce)
+{
+    show();
+    loadLines({{0, 1000, "kept"}});
+    const int writes = session->backup().writeCount();
+    screen->flushBackup();
+    EXPECT_EQ(session->backup().writeCount(), writes + 1);
+}
+
+} // namespace lirenna::test

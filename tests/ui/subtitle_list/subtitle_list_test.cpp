@@ -1,0 +1,164 @@
+#include "../editor_screen/screen_fixture.h"
+
+#include "features/subtitle_list/subtitle_list_model.h"
+#include "features/subtitle_list/subtitle_list_panel.h"
+#include "features/subtitle_list/subtitle_list_view.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace lirenna::test {
+
+class ListTest : public ScreenTest {
+protected:
+    SubtitleListPanel* list() { return find<SubtitleListPanel>(QStringLiteral("subtitle-list")); }
+    SubtitleListView* view() { return list()->view(); }
+    QPoint rowPoint(int row, QPoint inside = QPoint(60, 0))
+    {
+        const QRect r = view()->visualRect(list()->model()->index(row, 0));
+        return QPoint(r.left() + inside.x(), inside.y() ? r.top() + inside.y() : r.center().y());
+    }
+    void settle()
+    {
+        view()->doItemsLayout();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ListTest, EmptyStateButtonAddsTheFirstLine)
+{
+    editor().clearAll();
+    show();
+    auto* stack = list()->findChild<QStackedWidget*>();
+    EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("subtitle-list-empty"));
+    find<QPushButton>(QStringLiteral("subtitle-list-empty-add"))->click();
+    EXPECT_EQ(state().document->events.size(), 1);
+    EXPECT_EQ(stack->currentWidget(), view());
+    EXPECT_EQ(list()->model()->rowCount(), 1);
+}
+
+TEST_F(ListTest, RowsShowPlainTextOrEmptyAndToggleOnTap)
+{
+    const QStringList ids = loadLines({{0, 1000, "{\\b1}Bold{\\b0} words"}, {1000, 2000, "{\\an8}"}, {2000, 3000, "three"}});
+    show();
+    settle();
+    auto* model = list()->model();
+    EXPECT_EQ(model->index(0).data().toString(), QStringLiteral("Bold words"));
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("(empty)"));
+    EXPECT_EQ(model->index(0).data(SubtitleListModel::IdRole).toString(), ids[0]);
+    EXPECT_EQ(model->index(2).data(SubtitleListModel::TimesRole).toString(),
+              QStringLiteral("0:00:02.00 → 0:00:03.00 • Default"));
+
+    auto* del = find<QToolButton>(QStringLiteral("subtitle-list-delete"));
+    EXPECT_FALSE(del->isEnabled());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    EXPECT_EQ(state().selectedIds, (QStringList{ids[0], ids[2]}));
+    EXPECT_TRUE(del->isEnabled());
+    // Tapping a selected row deselects only that row.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    EXPECT_EQ(state().selectedIds, QStringList{ids[2]});
+    EXPECT_TRUE(model->index(2).data(SubtitleListModel::SelectedRole).toBool());
+    EXPECT_FALSE(model->index(0).data(SubtitleListModel::SelectedRole).toBool());
+}
+
+TEST_F(ListTest, DraggingTheFirstRowBelowTheThirdIsOneReorderStep)
+{
+    loadLines({{0, 1000, "one"}, {1000, 2000, "two"}, {2000, 3000, "three"}, {3000, 4000, "four"}});
+    show();
+    settle();
+    const QRect first = view()->visualRect(list()->model()->index(0));
+    const QPoint handle = SubtitleRowDelegate::handleRect(first, view()->layoutDirection()).center();
+    const QRect third = view()->visualRect(list()->model()->index(2));
+    const int undoDepth = history().state().past.size();
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, handle);
+    QTest::mouseMove(view()->viewport(), QPoint(handle.x(), third.center().y() + 4));
+    QTest::mouseMove(view()->viewport(), QPoint(handle.x(), third.bottom() - 2));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, QPoint(handle.x(), third.bottom() - 2));
+    session->clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(texts(), (QStringList{"two", "three", "one", "four"}));
+    ASSERT_EQ(history().state().past.size(), undoDepth + 1);
+    EXPECT_EQ(history().state().present.label, QStringLiteral("reorder"));
+    // The rows moved with their lines.
+    EXPECT_EQ(list()->model()->index(2).data().toString(), QStringLiteral("one"));
+}
+
+TEST_F(ListTest, DeleteOffersUndoUntilDismissed)
+{
+    const QStringList ids = loadLines({{0, 1000, "one"}, {1000, 2000, "two"}, {2000, 3000, "three"}});
+    show();
+    editor().select(ids[0]);
+    editor().select(ids[2], true);
+    find<QToolButton>(QStringLiteral("subtitle-list-delete"))->click();
+    EXPECT_EQ(texts(), QStringList{"two"});
+    SnackBar* bar = SnackBar::current(window.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("2 subtitles deleted"));
+    QTest::qWait(int(SnackBar::defaultDuration.count()) + 200);
+    ASSERT_EQ(SnackBar::current(window.get()), bar);
+    bar->findChild<QPushButton*>(QStringLiteral("snack-bar-action"))->click();
+    EXPECT_EQ(texts(), (QStringList{"one", "two", "three"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SnackBar::current(window.get()), nullptr);
+
+    // The count is the number of ids that were selected, even stale ones.
+    editor().select(ids[1]);
+    editor().addToSelection(QStringLiteral("gone"));
+    find<QToolButton>(QStringLiteral("subtitle-list-delete"))->click();
+    EXPECT_EQ(SnackBar::current(window.get())->text(), QStringLiteral("2 subtitles deleted"));
+}
+
+TEST_F(ListTest, MissingGlyphNotesAppearOnceCoverageIsKnown)
+{
+    const QStringList ids = loadLines({{0, 1000, "plain"}, {1000, 2000, "ab漢c"}});
+    show();
+    settle();
+    auto* model = list()->model();
+    EXPECT_TRUE(model->index(1).data(SubtitleListModel::MissingGlyphsRole).toStringList().isEmpty());
+    EXPECT_TRUE(model->index(1).data(SubtitleListModel::MissingGlyphsKeyRole).toString().isEmpty());
+
+    // The first scan pass finishes: the fonts draw ASCII only.
+    ASSERT_FALSE(scans.empty());
+    FontScanResult result;
+    result.drawable = {0x20, 0x7E};
+    scans.front()(result);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsRole).toStringList(), QStringList{QStringLiteral("漢")});
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsKeyRole).toString(), QStringLiteral("missing-glyphs-") + ids[1]);
+    EXPECT_TRUE(model->index(1).data(SubtitleListModel::MissingGlyphsNoteRole).toString().contains(QStringLiteral("漢")));
+    EXPECT_TRUE(model->index(0).data(SubtitleListModel::MissingGlyphsRole).toStringList().isEmpty());
+}
+
+TEST_F(ListTest, ModelTellsEditsAndMovesAsRowChangesNotResets)
+{
+    const QStringList ids = loadLines({{0, 1000, "one"}, {1000, 2000, "two"}, {2000, 3000, "three"}});
+    show();
+    auto* model = list()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(model, &QAbstractItemModel::rowsRemoved);
+
+    auto event = state().document->events.at(1);
+    editor().updateEvent(ids[1], event->copyWith({.text = QStringLiteral("TWO")}));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.first().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changes.first().at(1).toModelIndex().row(), 1);
+
+    editor().setPlayhead(std::chrono::seconds(10));
+    editor().addSubtitle();
+    EXPECT_EQ(inserts.size(), 1);
+    editor().reorderEvents(0, 3);
+    EXPECT_EQ(moves.size(), 1);
+    editor().select(ids[1]);
+    editor().deleteSelected();
+    EXPECT_EQ(removes.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model->rowOf(ids[2]), 0);
+    EXPECT_EQ(model->rowOf(ids[0]), 1);
+}
+
+} // namespace lirenna::test

@@ -250,7 +250,10 @@ void EditorController::repairAfterOpen(std::optional<QString> leading)
     }
     parts << repair.messages;
     CommitOptions o;
-    o.statusMessage = parts.join(QStringLiteral(" · "));
+    // A repair that says nothing leaves the status line as it is.
+    if (!parts.isEmpty()) {
+        o.statusMessage = parts.join(QStringLiteral(" · "));
+    }
     _commit(repair.document, QStringLiteral("repair"), std::move(o));
 }
 

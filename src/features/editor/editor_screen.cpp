@@ -59,8 +59,10 @@ void putInto(QWidget* area, QWidget* slot)
     if (area->parentWidget() == slot) {
         return;
     }
+    // An area that hid itself (the status line without a message) stays hidden.
+    const bool hidden = area->testAttribute(Qt::WA_WState_ExplicitShowHide) && area->isHidden();
     slot->layout()->addWidget(area);
-    area->show();
+    area->setVisible(!hidden);
 }
 
 QFrame* card(const QString& name, QWidget* content)
@@ -189,7 +191,7 @@ QWidget* EditorScreen::buildLandscape()
     _lControls = makeSlot(QStringLiteral("landscape-controls"));
     _lTimeline = makeSlot(QStringLiteral("landscape-timeline"));
     _lStatus = makeSlot(QStringLiteral("landscape-status"));
-    column->addWidget(_lPreview, 0, Qt::AlignHCenter);
+    column->addWidget(_lPreview);
     column->addWidget(_lControls);
     column->addSpacing(12);
     column->addWidget(_lTimeline, 1);
@@ -291,10 +293,15 @@ QWidget* EditorScreen::buildPreviewTab()
     row->addWidget(_previewAdd);
     row->addStretch(1);
     statsScroll->setWidget(stats);
+    statsScroll->viewport()->setAutoFillBackground(false);
+    stats->setAutoFillBackground(false);
+    statsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     statsScroll->setFixedHeight(stats->sizeHint().height() + 16);
     panelLayout->addWidget(statsScroll);
     column->addWidget(panel);
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -333,7 +340,7 @@ QWidget* EditorScreen::buildPortrait()
     togetherColumn->setSpacing(12);
     _p0Preview = makeSlot(QStringLiteral("portrait-preview"));
     _p0Timeline = makeSlot(QStringLiteral("portrait-timeline-with-preview"));
-    togetherColumn->addWidget(_p0Preview, 0, Qt::AlignHCenter);
+    togetherColumn->addWidget(_p0Preview);
     togetherColumn->addWidget(_p0Timeline, 1);
     _page0->addWidget(together);
     _page0->addWidget(buildPreviewTab());
@@ -432,6 +439,8 @@ void EditorScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     _dropOverlay->setGeometry(rect());
     arrange();
+    // Heights that follow the layout are right once the layout has settled.
+    QTimer::singleShot(0, this, &EditorScreen::arrange);
 }
 
 void EditorScreen::arrange()
@@ -451,9 +460,7 @@ void EditorScreen::arrange()
         _timeline->setOnStyle(nullptr);
         // The preview leaves room for the controls bar and a usable timeline.
         const int available = std::max(0, _scaffold->height() - 24);
-        const int maxHeight = std::max(80, available - 64 - 180 - 24);
-        const int width = std::max(80, _landscapeColumn->width());
-        _lPreview->setFixedSize(std::min(width, maxHeight * 16 / 9), maxHeight);
+        _lPreview->setFixedHeight(std::max(80, available - 64 - 180 - 24));
     } else {
         if (together) {
             _page0->setCurrentIndex(0);
@@ -461,9 +468,7 @@ void EditorScreen::arrange()
             putInto(_preview, _p0Preview);
             putInto(_timeline, _p0Timeline);
             const int available = std::max(0, _pages->height());
-            const int maxHeight = std::max(80, available - 212);
-            const int width = std::max(80, _pages->width());
-            _p0Preview->setFixedSize(std::min(width, maxHeight * 16 / 9), maxHeight);
+            _p0Preview->setFixedHeight(std::max(80, available - 212));
         } else {
             _page0->setCurrentIndex(1);
             _page1->setCurrentIndex(1);

@@ -85,7 +85,13 @@ QString StatusLine::text() const
 void StatusLine::refresh()
 {
     const auto& message = _scope.read(editorControllerProvider)->state().statusMessage;
-    setVisible(message.has_value());
+    // Until the screen places it, only the flag is set (a parentless widget would open a window).
+    if (parentWidget()) {
+        setVisible(message.has_value());
+    } else {
+        setAttribute(Qt::WA_WState_ExplicitShowHide);
+        setAttribute(Qt::WA_WState_Hidden, !message.has_value());
+    }
     if (message) {
         // At most two lines; longer messages end with an ellipsis.
         const QFontMetrics fm(_label->font());

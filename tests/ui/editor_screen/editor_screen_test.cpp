@@ -268,6 +268,10 @@ TEST_F(ScreenTest, StatusLineShowsTheMessageUntilClosed)
     editor().setStatus(QStringLiteral("Something happened"));
     auto* status = find<StatusLine>(QStringLiteral("status-line"));
     EXPECT_EQ(status->text(), QStringLiteral("Something happened"));
+    QCoreApplication::processEvents();
+    if (const char* dir = std::getenv("LIRENNA_SHOT_DIR")) {
+        window->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("screen-status.png")));
+    }
     find<QToolButton>(QStringLiteral("status-close"))->click();
     EXPECT_FALSE(state().statusMessage.has_value());
     EXPECT_FALSE(status->isVisibleTo(window.get()));

@@ -112,4 +112,33 @@ bool AssEventList::operator==(const AssEventList& other) const
     return _size == other._size && std::equal(begin(), end(), other.begin());
 }
 
+QList<qsizetype> AssEventList::differingIndices(const AssEventList& other) const
+{
+    QList<qsizetype> out;
+    if (_size != other._size) {
+        return out;
+    }
+    if (_starts == other._starts) {
+        for (qsizetype c = 0; c < _chunks.size(); ++c) {
+            const QList<AssEventPtr>& mine = _chunks.at(c);
+            const QList<AssEventPtr>& theirs = other._chunks.at(c);
+            if (mine.constData() == theirs.constData()) {
+                continue;
+            }
+            for (qsizetype k = 0; k < mine.size(); ++k) {
+                if (mine.at(k) != theirs.at(k)) {
+                    out.append(_starts.at(c) + k);
+                }
+            }
+        }
+        return out;
+    }
+    for (qsizetype i = 0; i < _size; ++i) {
+        if (at(i) != other.at(i)) {
+            out.append(i);
+        }
+    }
+    return out;
+}
+
 } // namespace lirenna

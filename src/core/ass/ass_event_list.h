@@ -67,6 +67,11 @@ public:
     // Same event objects in the same order.
     bool operator==(const AssEventList& other) const;
 
+    // The indices whose event object differs from other's at the same index, for
+    // two lists of the same size. Chunks both lists still share are skipped, so
+    // after one edit of a copy this costs a chunk, not the whole list.
+    QList<qsizetype> differingIndices(const AssEventList& other) const;
+
     template<bool Const>
     class Iterator {
     public:

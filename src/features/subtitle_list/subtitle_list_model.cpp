@@ -2,6 +2,8 @@
 
 #include "ass/ass_time.h"
 
+#include <algorithm>
+
 namespace lirenna {
 
 SubtitleListModel::SubtitleListModel(QObject* parent) : QAbstractListModel(parent) { }
@@ -33,6 +35,17 @@ QStringList SubtitleListModel::missingFor(const AssEvent& event) const
     return missing;
 }
 
+const QString& SubtitleListModel::plainFor(const AssEvent& event) const
+{
+    auto it = _plainCache.find(event.id);
+    if (it == _plainCache.end()) {
+        it = _plainCache.insert(event.id, {event.text, event.plainText()});
+    } else if (it->first != event.text) {
+        *it = {event.text, event.plainText()};
+    }
+    return it->second;
+}
+
 QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= _events.size()) {
@@ -42,11 +55,11 @@ QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
-        const QString plain = event->plainText();
+        const QString& plain = plainFor(*event);
         return plain.trimmed().isEmpty() ? _emptyText : plain;
     }
     case EmptyRole:
-        return event->plainText().trimmed().isEmpty();
+        return plainFor(*event).trimmed().isEmpty();
     case IdRole:
         return event->id;
     case SelectedRole:
@@ -178,11 +191,15 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         _missingCache.clear();
     }
 
+    // Same size with the same ids in every changed place: only lines changed in place.
+    const QList<qsizetype> differing = events.differingIndices(_events);
     bool sameIds = events.size() == _events.size();
-    for (qsizetype i = 0; sameIds && i < events.size(); ++i) {
-        sameIds = events.at(i) == _events.at(i) || events.at(i)->id == _events.at(i)->id;
+    for (qsizetype i : differing) {
+        if (!sameIds) {
+            break;
+        }
+        sameIds = events.at(i)->id == _events.at(i)->id;
     }
-
     if (!sameIds) {
         const AssEventList old = _events;
         const bool small = applyStructuralChange(events);
@@ -193,7 +210,6 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
             endResetModel();
             rebuildIndex();
             _missingCache.clear();
-            Q_EMIT heightsChanged();
             return;
         }
         rebuildIndex();
@@ -219,6 +235,20 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         return;
     }
 
+    // Rows whose selection mark changed: only the ids in one set and not the other.
+    QSet<int> marks;
+    for (const QString& id : selected) {
+        if (!_selected.contains(id)) {
+            marks.insert(_rowById.value(id, -1));
+        }
+    }
+    for (const QString& id : std::as_const(_selected)) {
+        if (!selected.contains(id)) {
+            marks.insert(_rowById.value(id, -1));
+        }
+    }
+    _selected = selected;
+
     bool heights = glyphsChanged;
     int first = -1;
     int last = -1;
@@ -230,22 +260,31 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
     };
     const AssEventList old = _events;
     _events = events;
-    const QSet<QString> oldSelected = _selected;
-    _selected = selected;
-    for (qsizetype i = 0; i < events.size(); ++i) {
+    QList<qsizetype> rows(differing.cbegin(), differing.cend());
+    for (int row : std::as_const(marks)) {
+        if (row >= 0) {
+            rows.append(row);
+        }
+    }
+    if (glyphsChanged) {
+        rows.clear();
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            rows.append(i);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (qsizetype i : std::as_const(rows)) {
         const AssEventPtr& now = events.at(i);
-        const bool changed = now != old.at(i) || selected.contains(now->id) != oldSelected.contains(now->id) || glyphsChanged;
-        if (changed) {
-            if (now != old.at(i)) {
-                _rowById.insert(now->id, int(i));
-                heights = heights || now->text != old.at(i)->text;
-            }
-            if (first >= 0 && last == i - 1) {
-                last = int(i);
-            } else {
-                flush();
-                first = last = int(i);
-            }
+        if (now != old.at(i)) {
+            _rowById.insert(now->id, int(i));
+            heights = heights || now->text != old.at(i)->text;
+        }
+        if (first >= 0 && last == i - 1) {
+            last = int(i);
+        } else {
+            flush();
+            first = last = int(i);
         }
     }
     flush();

@@ -52,6 +52,7 @@ private:
     void rebuildIndex();
     bool applyStructuralChange(const AssEventList& events);
     QStringList missingFor(const AssEvent& event) const;
+    const QString& plainFor(const AssEvent& event) const;
 
     AssEventList _events;
     QHash<QString, int> _rowById;
@@ -61,6 +62,8 @@ private:
     std::function<QString(const QString&)> _noteFormatter;
     // By line id, with the text the characters were found in.
     mutable QHash<QString, QPair<QString, QStringList>> _missingCache;
+    // The plain text by line id, with the text it was made from.
+    mutable QHash<QString, QPair<QString, QString>> _plainCache;
 };
 
 } // namespace lirenna

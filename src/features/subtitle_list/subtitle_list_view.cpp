@@ -110,27 +110,16 @@ int SubtitleRowDelegate::textWidth() const
     return std::max(40, _rowWidth - 2 * marginH - 2 * padding - box - 10 - 2 * button);
 }
 
-int SubtitleRowDelegate::titleLines(const QString& text, const QFont& font) const
+QSize SubtitleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const QFontMetrics fm(font);
-    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= textWidth()) {
-        return 1;
+    // Every row has room for two lines of text and the times: the list lays out
+    // ten thousand rows without measuring any of them.
+    if (_titleSpacing == 0 || option.font != _metricsFont) {
+        _metricsFont = option.font;
+        _titleSpacing = QFontMetrics(option.font).lineSpacing();
+        _smallSpacing = QFontMetrics(smallFont(option.font)).lineSpacing();
     }
-    return drawLines(nullptr, text, font, QRect(0, 0, textWidth(), 1000), 2, Qt::LeftToRight, false);
-}
-
-QSize SubtitleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const QFont title = option.font;
-    const QFont small = smallFont(option.font);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    int h = 2 * marginV + 2 * padding;
-    h += titleLines(text, title) * QFontMetrics(title).lineSpacing();
-    h += 2 + QFontMetrics(small).lineSpacing();
-    const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
-    if (!missing.isEmpty()) {
-        h += 2 + QFontMetrics(small).lineSpacing() * (missing.size() > 20 ? 2 : 1);
-    }
+    const int h = 2 * marginV + 2 * padding + 2 * _titleSpacing + 2 + _smallSpacing;
     return QSize(_rowWidth, std::max(h, 2 * marginV + 2 * padding + button));
 }
 
@@ -169,12 +158,13 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     // Buttons.
     const int iconSize = 18;
-    auto drawIcon = [&](IconKind kind, const QRect& r, QColor colour) {
-        const QPixmap pm = makeIcon(kind, colour, iconSize).pixmap(iconSize, iconSize);
+    static const QPixmap editIcon = makeIcon(IconKind::edit, QColor(255, 255, 255, 190), iconSize).pixmap(iconSize, iconSize);
+    static const QPixmap handleIcon = makeIcon(IconKind::dragHandle, QColor(255, 255, 255, 120), iconSize).pixmap(iconSize, iconSize);
+    auto drawIcon = [&](const QPixmap& pm, const QRect& r) {
         p->drawPixmap(r.center().x() - iconSize / 2 + 1, r.center().y() - iconSize / 2 + 1, pm);
     };
-    drawIcon(IconKind::edit, editRect(option.rect, dir), QColor(255, 255, 255, 190));
-    drawIcon(IconKind::dragHandle, handleRect(option.rect, dir), QColor(255, 255, 255, 120));
+    drawIcon(editIcon, editRect(option.rect, dir));
+    drawIcon(handleIcon, handleRect(option.rect, dir));
 
     // Texts.
     const QRect cardI = cardRect(option.rect);
@@ -186,7 +176,9 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool empty = index.data(SubtitleListModel::EmptyRole).toBool();
     p->setPen(empty ? QColor(255, 255, 255, 120) : QColor(Qt::white));
     const QString text = index.data(Qt::DisplayRole).toString();
-    const int lines = drawLines(p, text, title, textRect, 2, dir);
+    const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
+    // The missing-glyph note takes the place of the text's second line.
+    const int lines = drawLines(p, text, title, textRect, missing.isEmpty() ? 2 : 1, dir);
     int y = textRect.top() + lines * QFontMetrics(title).lineSpacing() + 2;
     p->setPen(QColor(255, 255, 255, 150));
     p->setFont(small);
@@ -196,7 +188,6 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                 sm.elidedText(times, Qt::ElideRight, textRect.width()));
     y += sm.lineSpacing() + 2;
-    const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
     if (!missing.isEmpty()) {
         const int icon = sm.height();
         const QPixmap pm = makeIcon(IconKind::warning, QColor::fromRgba(amber), icon).pixmap(icon, icon);
@@ -206,7 +197,7 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         noteRect = mirrored(noteRect, textRect, dir);
         p->setPen(QColor::fromRgba(amber));
         const QString note = index.data(SubtitleListModel::MissingGlyphsNoteRole).toString();
-        drawLines(p, note, small, noteRect, missing.size() > 20 ? 2 : 1, dir);
+        drawLines(p, note, small, noteRect, 1, dir);
     }
     p->restore();
 }
@@ -218,8 +209,7 @@ SubtitleListView::SubtitleListView(QWidget* parent) : QListView(parent), _delega
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    setUniformItemSizes(true);
     setResizeMode(QListView::Adjust);
     setWordWrap(true);
     setFrameShape(QFrame::NoFrame);

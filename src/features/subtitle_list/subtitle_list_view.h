@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace lirenna {
 
@@ -34,10 +38,12 @@ public:
     void setRowWidth(int width) { _rowWidth = width; }
 
 private:
-    int titleLines(const QString& text, const QFont& font) const;
     int textWidth() const;
 
     int _rowWidth = 300;
+    mutable QFont _metricsFont;
+    mutable int _titleSpacing = 0;
+    mutable int _smallSpacing = 0;
 };
 
 // The list of lines: tap toggles a line's selection, a long press or the edit

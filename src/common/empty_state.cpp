@@ -79,7 +79,6 @@ EmptyState::EmptyState(const QString& title, const QString& message, QWidget* ac
     column->addStretch(1);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void EmptyState::setTitle(const QString& title)

@@ -29,8 +29,14 @@ protected:
 
 TEST_F(ListTest, EmptyStateButtonAddsTheFirstLine)
 {
-    editor().clearAll();
     show();
+    editor().selectAll();
+    editor().deleteSelected();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view()->isVisible());
+    if (const char* dir = std::getenv("LIRENNA_SHOT_DIR")) {
+        window->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("list-emptied.png")));
+    }
     auto* stack = list()->findChild<QStackedWidget*>();
     EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("subtitle-list-empty"));
     find<QPushButton>(QStringLiteral("subtitle-list-empty-add"))->click();

@@ -28,8 +28,10 @@ struct Loader {
 
 Loader& loader()
 {
-    static Loader instance;
-    return instance;
+    // Never destroyed: a worker thread still scanning fonts while the process
+    // exits must not call through a table that static destruction freed.
+    static Loader* instance = new Loader;
+    return *instance;
 }
 
 QString defaultPath()

@@ -109,7 +109,7 @@ void AppBarTitle::paintEvent(QPaintEvent*)
         p.setPen(Qt::white);
         const int textWidth = width() - 50;
         const QRect text(rtl ? 0 : 50, 0, textWidth, height());
-        p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                    QFontMetrics(font).elidedText(kProductName, Qt::ElideRight, textWidth));
     }
 }

@@ -42,7 +42,13 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
     QTextLayout layout(flat, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(dir);
+    // The text reads in its own direction; only its alignment follows the interface.
+    const Qt::LayoutDirection textDirection = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    option.setTextDirection(textDirection);
+    if (p) {
+        p->save();
+        p->setLayoutDirection(textDirection);
+    }
     layout.setTextOption(option);
     const QFontMetrics fm(font);
     layout.beginLayout();
@@ -74,6 +80,9 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
         y += fm.lineSpacing();
     }
     layout.endLayout();
+    if (p) {
+        p->restore();
+    }
     return std::max(1, lines);
 }
 
@@ -183,7 +192,8 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(QColor(255, 255, 255, 150));
     p->setFont(small);
     const QFontMetrics sm(small);
-    const QString times = index.data(SubtitleListModel::TimesRole).toString();
+    // Times always read left to right, also in a right-to-left interface.
+    const QString times = QChar(0x2066) + index.data(SubtitleListModel::TimesRole).toString() + QChar(0x2069);
     p->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()),
                 Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                 sm.elidedText(times, Qt::ElideRight, textRect.width()));

@@ -3,6 +3,7 @@
 #include "common/adaptive_scaffold.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
@@ -295,6 +296,34 @@ TEST_F(ScreenTest, GoingToTheBackgroundSavesTheSessionAtOnce)
     const int writes = session->backup().writeCount();
     screen->flushBackup();
     EXPECT_EQ(session->backup().writeCount(), writes + 1);
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+TEST_F(ScreenTest, EveryControlHasAnAccessibleNameInBothLayouts)
+{
+    loadLines({{0, 1000, "one"}});
+    for (QSize size : {QSize(1280, 800), QSize(500, 800), QSize(700, 500)}) {
+        if (!window) {
+            show(size);
+        } else {
+            resize(size);
+        }
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(window.get())) {
+                continue;
+            }
+            const QString name = b->accessibleName().isEmpty() ? b->text() : b->accessibleName();
+            EXPECT_FALSE(name.trimmed().isEmpty()) << b->objectName().toStdString() << " at " << size.width();
+            EXPECT_NE(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+        }
+        // List rows read as their plain text.
+        auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("subtitle-list-view"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("one"));
+    }
 }
 
 } // namespace lirenna::test

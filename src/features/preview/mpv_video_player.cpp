@@ -291,13 +291,16 @@ void MpvVideoPlayer::renderIfNeeded(bool force)
     const std::uint64_t flags = mpv_render_context_update(_render);
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     _hasFrame = _hasFrame || newFrame;
-    if (!(newFrame || (force && _hasFrame)) || _viewSize.isEmpty()) {
+    if (!(newFrame || (force && _hasFrame))) {
         return;
     }
-    if (_picture.size() != _viewSize) {
-        _picture = QImage(_viewSize, QImage::Format_RGB32);
+    // Frames are consumed even while nothing shows them (a tiny picture then), so
+    // playback and seeks never wait for a view.
+    const QSize target = _viewSize.isEmpty() ? QSize(16, 9) : _viewSize;
+    if (_picture.size() != target) {
+        _picture = QImage(target, QImage::Format_RGB32);
     }
-    int size[2] = {_viewSize.width(), _viewSize.height()};
+    int size[2] = {target.width(), target.height()};
     char format[] = "bgr0";
     std::size_t stride = std::size_t(_picture.bytesPerLine());
     int block = 0;

@@ -116,6 +116,7 @@ TEST_F(OverlayTest, CapsTheFrameAt1920AndScalesThePictureToTheArea)
 TEST_F(OverlayTest, DropsAPictureDecodedForAnOldSizeAndHandlesEmptyAndUnchanged)
 {
     LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("x")), QSize(640, 360));
+    scope.read(subtitleEngineProvider)->onFrame = nullptr; // only the frames given here
     layer._layout(QSizeF(640, 360), 1.0);
     // A frame arrives, then the area changes before its picture is decoded.
     layer._onFrame(changedFrame(100, 20));
@@ -149,7 +150,6 @@ TEST_F(OverlayTest, QuickEditsSendTheDocumentOnceAfterA30MsPause)
     QSignalSpy posted(engine.get(), &SubtitleEngine::_post);
     for (const char* text : {"ab", "abc", "abcd"}) {
         layer.setDocument(documentWith(QString::fromLatin1(text)));
-        QTest::qWait(10);
     }
     EXPECT_EQ(countPosted(posted, QStringLiteral("doc")), 0);
     ASSERT_TRUE(waitUntil([&] { return countPosted(posted, QStringLiteral("doc")) > 0; }, 1s));

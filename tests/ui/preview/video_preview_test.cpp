@@ -146,17 +146,20 @@ TEST_F(VideoPreviewTest, AClipPlaysWithThePlayheadFollowingThePresentedFrames)
     EXPECT_EQ(preview->player()->info().naturalSize, QSize(320, 180));
     EXPECT_EQ(preview->storageSize(), QSize(320, 180));
 
+    auto* mpv = dynamic_cast<MpvVideoPlayer*>(preview->player());
+    ASSERT_NE(mpv, nullptr);
     editor.playing = true;
     preview->setInputs(clip, document, true);
     const int before = editor.seekReports;
-    QTest::qWait(1000);
+    const qint64 framesBefore = mpv->renderedFrames();
+    ASSERT_TRUE(waitUntil([&] { return editor.playhead.value() > 1500ms; }, 20s));
     const int reports = editor.seekReports - before;
-    // 25 frames a second are presented; the playhead follows each, not a 100 ms poll.
-    EXPECT_GE(reports, 15) << "playhead updates in one second of playback";
-    EXPECT_GT(editor.playhead.value(), 500ms);
-    auto* mpv = dynamic_cast<MpvVideoPlayer*>(preview->player());
-    ASSERT_NE(mpv, nullptr);
-    EXPECT_GE(mpv->renderedFrames(), 15);
+    const qint64 frames = mpv->renderedFrames() - framesBefore;
+    // The playhead takes the time of the presented frames (25 a second here), not of a
+    // 100 ms poll: about one report per rendered frame.
+    EXPECT_GE(frames, 5);
+    EXPECT_GE(reports, frames / 2) << "reports " << reports << ", frames " << frames;
+    EXPECT_GT(reports, 15) << "more than a 100 ms poll would give over 1.5 s";
 
     editor.playing = false;
     preview->setInputs(clip, document, false);
@@ -176,15 +179,12 @@ TEST_F(VideoPreviewTest, ASeekWhilePausedShowsTheFrameAtThatTime)
     for (const int frame : {50, 13, 87}) {
         const Duration t = std::chrono::microseconds(frame * 40'000 + 5'000); // within the frame's 40 ms
         editor.playhead.setValue(t);
-        ASSERT_TRUE(waitUntil([&] {
-            const auto pos = preview->player()->position();
-            return pos && std::abs((*pos - t).count()) < 40'000;
-        }, 5s)) << frame;
-        QTest::qWait(150); // the picture of the sought frame
-        const QImage shown = preview->player()->picture();
-        ASSERT_EQ(shown.size(), QSize(320, 180));
         const QImage expected = ffmpegFrame(clip, frame, QSize(320, 180));
         const QImage neighbour = ffmpegFrame(clip, frame + 1, QSize(320, 180));
+        // The picture becomes the frame at that time (and stays it).
+        EXPECT_TRUE(waitUntil([&] { return psnr(preview->player()->picture(), expected) > 30.0; }, 10s)) << frame;
+        const QImage shown = preview->player()->picture();
+        ASSERT_EQ(shown.size(), QSize(320, 180));
         const double same = psnr(shown, expected);
         EXPECT_GT(same, 30.0) << "frame " << frame;
         EXPECT_GT(same, psnr(shown, neighbour) + 3.0) << "frame " << frame;

@@ -1,20 +1,164 @@
 #include "features/preview/controls_bar.h"
 
-#include "common/place_holder.h"
+#include "common/playhead_value.h"
+#include "common/theme.h"
+#include "features/editor/editor_controller.h"
+#include "features/preview/preview_icons.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 
-#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
 
 namespace lirenna {
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// The length of the time scale: the video when the lines end before it, else the
+// last line's end plus five seconds, or two minutes for an empty project.
+Duration projectLength(const EditorState& state)
+{
+    Duration maxEnd{0};
+    bool any = false;
+    for (const AssEventPtr& e : state.document->events) {
+        maxEnd = std::max(maxEnd, e->end);
+        any = true;
+    }
+    if (state.videoDuration && *state.videoDuration > Duration{0}) {
+        return std::max(*state.videoDuration, maxEnd);
+    }
+    if (!any) {
+        return 120s;
+    }
+    return maxEnd + 5s;
+}
+
+QToolButton* iconButton(const QString& objectName, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(36, 36);
+    return b;
+}
+
+} // namespace
+
 ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
-    : QWidget(parent), _scope(scope), _playhead(playhead)
+    : QWidget(parent), _scope(scope), _playhead(playhead), _controller(scope.read(editorControllerProvider)),
+      _play(iconButton(QStringLiteral("controls-play-pause"), this)),
+      _back(iconButton(QStringLiteral("controls-back"), this)),
+      _forward(iconButton(QStringLiteral("controls-forward"), this)), _slider(new QSlider(Qt::Horizontal, this)),
+      _time(new QLabel(this))
 {
     setObjectName(QStringLiteral("controls-bar"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* holder = makePlaceHolder(QStringLiteral("controls-placeholder"), QStringLiteral("Controls"), this);
-    holder->setFixedHeight(48);
-    layout->addWidget(holder);
+    const QColor accent = QColor::fromRgba(AppTheme::accent);
+    _play->setAutoRaise(false);
+    _play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
+                                        " QToolButton:hover { background: %2; }")
+                             .arg(accent.darker(220).name(), accent.darker(170).name()));
+    _back->setIcon(previewIcon(PreviewGlyph::back));
+    _forward->setIcon(previewIcon(PreviewGlyph::forward));
+    _slider->setObjectName(QStringLiteral("controls-slider"));
+    _slider->setMinimum(0);
+    _slider->setMaximum(minimumRangeMs);
+    _slider->setSingleStep(100);
+    _slider->setPageStep(1000);
+    _slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                                          " QSlider::handle:horizontal { background: %1; width: 14px; margin: -5px 0;"
+                                          " border-radius: 7px; }"
+                                          " QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40);"
+                                          " border-radius: 2px; }")
+                               .arg(accent.name()));
+    _time->setObjectName(QStringLiteral("controls-time"));
+    QFont small = _time->font();
+    small.setPixelSize(11);
+    _time->setFont(small);
+    _time->setMinimumWidth(_time->fontMetrics().horizontalAdvance(QStringLiteral("0:00:00.00")) + 4);
+    _time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    row->addWidget(_play);
+    row->addWidget(_back);
+    row->addWidget(_forward);
+    row->addWidget(_slider, 1);
+    row->addWidget(_time);
+
+    std::weak_ptr<EditorController> weak = _controller;
+    connect(_play, &QToolButton::clicked, this, [weak] {
+        if (auto c = weak.lock()) {
+            c->togglePlay();
+        }
+    });
+    connect(_back, &QToolButton::clicked, this, [this, weak] {
+        if (auto c = weak.lock()) {
+            c->setPlayhead(std::max(Duration{0}, _playhead.value() - Duration{1s}));
+        }
+    });
+    connect(_forward, &QToolButton::clicked, this, [this, weak] {
+        if (auto c = weak.lock()) {
+            c->setPlayhead(_playhead.value() + Duration{1s});
+        }
+    });
+    connect(_slider, &QSlider::valueChanged, this, [this, weak](int ms) {
+        // Only the user's moves; the refresh below sets the value with signals blocked.
+        if (auto c = weak.lock()) {
+            c->setPlayhead(std::chrono::milliseconds(ms));
+        }
+    });
+    connect(&_playhead, &PlayheadValue::changed, this, [this] { refresh(); });
+    connect(_controller.get(), &EditorController::changed, this, [this] { refresh(); });
+    _localeListener = scope.listen(appLocalizationsProvider, [this] { retranslate(); });
+    retranslate();
+    refresh();
+}
+
+ControlsBar::~ControlsBar()
+{
+    _scope.unlisten(appLocalizationsProvider, _localeListener);
+}
+
+int ControlsBar::sliderMaximumMs(const EditorState& state)
+{
+    const qint64 lengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(projectLength(state)).count();
+    return int(std::clamp<qint64>(lengthMs, minimumRangeMs, std::numeric_limits<int>::max()));
+}
+
+void ControlsBar::retranslate()
+{
+    const auto& l10n = *_scope.read(appLocalizationsProvider);
+    const QString playText = _shownPlaying ? l10n.pause() : l10n.play();
+    _play->setToolTip(playText);
+    _play->setAccessibleName(playText);
+    _play->setIcon(previewIcon(_shownPlaying ? PreviewGlyph::pause : PreviewGlyph::play));
+    _back->setToolTip(l10n.back1s());
+    _back->setAccessibleName(l10n.back1s());
+    _forward->setToolTip(l10n.forward1s());
+    _forward->setAccessibleName(l10n.forward1s());
+    _slider->setAccessibleName(l10n.timelinePosition());
+}
+
+void ControlsBar::refresh()
+{
+    const EditorState& state = _controller->state();
+    if (state.isPlaying != _shownPlaying) {
+        _shownPlaying = state.isPlaying;
+        retranslate();
+    }
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(_playhead.value()).count();
+    const QSignalBlocker block(_slider);
+    _slider->setMaximum(sliderMaximumMs(state));
+    _slider->setValue(int(std::clamp<qint64>(ms, 0, _slider->maximum())));
+    const QString text = formatAssTime(_playhead.value());
+    _time->setText(_time->fontMetrics().elidedText(text, Qt::ElideRight, std::max(_time->width(), _time->minimumWidth())));
+    _slider->setAccessibleDescription(text);
 }
 
 } // namespace lirenna

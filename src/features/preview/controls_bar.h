@@ -1,21 +1,49 @@
 #pragma once
 
+#include "ass/ass_time.h"
+#include "features/editor/editor_state.h"
+
 #include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QSlider;
+class QToolButton;
 
 namespace lirenna {
 
+class EditorController;
 class PlayheadValue;
 class Scope;
 
-// Play/pause, position and duration under the preview.
+// Play/pause, one second back and forward, a position slider and the playhead
+// time, under the preview.
 class ControlsBar : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int minimumRangeMs = 120'000;
+
     ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent = nullptr);
+    ~ControlsBar() override;
+
+    // The slider's upper end: two minutes, or the project's length when longer.
+    static int sliderMaximumMs(const EditorState& state);
 
 private:
+    void refresh();
+    void retranslate();
+
     Scope& _scope;
     PlayheadValue& _playhead;
+    std::shared_ptr<EditorController> _controller;
+    QToolButton* _play;
+    QToolButton* _back;
+    QToolButton* _forward;
+    QSlider* _slider;
+    QLabel* _time;
+    int _localeListener = 0;
+    bool _shownPlaying = false;
 };
 
 } // namespace lirenna

@@ -1,0 +1,231 @@
+#include "features/preview/libass_line_preview.h"
+
+#include "ass/ass_generator.h"
+#include "ass/transition_engine.h"
+#include "features/preview/approximate_subtitle_renderer.h"
+#include "features/preview/preview_providers.h"
+#include "features/preview/subtitle_image.h"
+#include "state/scope.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+constexpr int kDebounceMs = 30;
+
+// The detached renderer is shared, so an "unchanged" answer means "the same as its
+// previous render", which may have been made for another line preview. The last
+// picture it produced for a line preview stands in for it.
+struct LastDetached {
+    QImage image;
+    QRect box;
+};
+
+LastDetached& lastDetached()
+{
+    static LastDetached last;
+    return last;
+}
+
+} // namespace
+
+LibassLinePreview::LibassLinePreview(Scope& scope, QWidget* parent)
+    : QWidget(parent), _scope(scope), _engine(scope.read(subtitleEngineProvider)), _debounce(new QTimer(this)),
+      _view(new SubtitleImage(this)), _approximate(new ApproximateSubtitleRenderer(this))
+{
+    setObjectName(QStringLiteral("line-preview"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _debounce->setSingleShot(true);
+    _debounce->setInterval(kDebounceMs);
+    connect(_debounce, &QTimer::timeout, this, [this] { _request(_lastSize); });
+    _forced = scope.read(previewForceApproximateProvider);
+    _forceListener = scope.listen(previewForceApproximateProvider, [this] {
+        _forced = _scope.read(previewForceApproximateProvider);
+        rebuild();
+    });
+    _statusConnection = connect(_engine.get(), &SubtitleEngine::statusChanged, this, [this](EngineStatus status) {
+        rebuild();
+        // A render asked before the engine had its fonts came back empty: ask again.
+        if (status == EngineStatus::ready) {
+            _request(_lastSize);
+        }
+    });
+    rebuild();
+}
+
+LibassLinePreview::~LibassLinePreview()
+{
+    _scope.unlisten(previewForceApproximateProvider, _forceListener);
+}
+
+void LibassLinePreview::setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo)
+{
+    const bool sameRatio = _scriptInfo.playResX == scriptInfo.playResX && _scriptInfo.playResY == scriptInfo.playResY;
+    _scriptInfo = scriptInfo;
+    const bool same = _event && event && _event->text == event->text && _event->duration() == event->duration()
+        && style == _style;
+    _event = std::move(event);
+    _style = std::move(style);
+    _approximate->setLine(_event, _style);
+    if (!sameRatio) {
+        updateGeometry();
+        rebuild();
+    }
+    if (same) {
+        return;
+    }
+    _debounce->start();
+}
+
+qint64 LibassLinePreview::previewTimeMs(const AssEvent& event)
+{
+    const TransitionSpec spec = TransitionEngine::specOf(event.text);
+    const std::int64_t inMs = spec.inPreset == TransitionPreset::none ? 0 : spec.inMs;
+    const std::int64_t outMs = spec.outPreset == TransitionPreset::none ? 0 : spec.outMs;
+    const std::int64_t lineMs = std::chrono::duration_cast<std::chrono::milliseconds>(event.duration()).count();
+    return TransitionEngine::clampDurations(inMs, outMs, lineMs).first;
+}
+
+bool LibassLinePreview::showsApproximate() const
+{
+    return _forced || _engine->status() == EngineStatus::failed;
+}
+
+double LibassLinePreview::aspect() const
+{
+    if (_scriptInfo.playResY < 1) {
+        return 16.0 / 9.0;
+    }
+    return double(std::max<std::int64_t>(_scriptInfo.playResX, 1)) / double(_scriptInfo.playResY);
+}
+
+int LibassLinePreview::heightForWidth(int width) const
+{
+    return int(std::lround(width / aspect()));
+}
+
+QSize LibassLinePreview::sizeHint() const
+{
+    return QSize(320, heightForWidth(320));
+}
+
+QRect LibassLinePreview::frameRect() const
+{
+    const double a = aspect();
+    double w = width();
+    double h = w / a;
+    if (h > height()) {
+        h = height();
+        w = h * a;
+    }
+    return QRect(int(std::lround((width() - w) / 2)), int(std::lround((height() - h) / 2)), int(std::lround(w)),
+                 int(std::lround(h)));
+}
+
+void LibassLinePreview::rebuild()
+{
+    const QRect frame = frameRect();
+    _view->setGeometry(frame);
+    _approximate->setGeometry(frame);
+    const bool approximate = showsApproximate();
+    _approximate->setVisible(approximate);
+    _view->setVisible(!approximate);
+    if (approximate) {
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    const QSize size(int(std::lround(frame.width() * ratio)), int(std::lround(frame.height() * ratio)));
+    if (size != _lastSize) {
+        _lastSize = size;
+        QTimer::singleShot(0, this, [this, size] { _request(size); });
+    }
+}
+
+void LibassLinePreview::_request(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0 || !_event || !_style) {
+        return;
+    }
+    const int g = ++_generation;
+    Duration d = _event->duration();
+    if (d < Duration{1}) {
+        d = std::chrono::seconds(2);
+    }
+    auto document = std::make_shared<AssDocument>();
+    document->scriptInfo = _scriptInfo.copy();
+    document->styles.insert(_style->name, _style);
+    document->events.append(_event->copyWith({.start = Duration{0}, .end = d, .style = _style->name}));
+    const QString text = AssGenerator::generate(*document);
+    const qint64 t = previewTimeMs(*_event->copyWith({.end = _event->start + d}));
+    _engine
+        ->renderDetached(text, size.width(), size.height(), int(_scriptInfo.playResX), int(_scriptInfo.playResY), t)
+        .then(this, [this, g, size](const SubtitleFrame& frame) {
+            if (_generation != g) {
+                return; // a newer request owns the picture
+            }
+            if (frame.result == LirResult::changed) {
+                QImage image = subtitleFrameImage(frame);
+                const QRect box(frame.x, frame.y, frame.width, frame.height);
+                lastDetached() = {image, box};
+                // Decoding is only a wrap of the shared bytes; still install after the
+                // current step, so a newer request made meanwhile wins.
+                QTimer::singleShot(0, this, [this, g, image, box, size] {
+                    if (_generation == g) {
+                        _install(image, box, size);
+                    }
+                });
+            } else if (frame.result == LirResult::unchanged && !lastDetached().image.isNull()) {
+                _install(lastDetached().image, lastDetached().box, size);
+            } else {
+                if (frame.result == LirResult::empty) {
+                    lastDetached() = {};
+                }
+                _install(QImage(), QRect(), size);
+            }
+        });
+}
+
+void LibassLinePreview::_install(const QImage& image, const QRect& box, QSize size)
+{
+    _view->setImage(image);
+    _view->setBox(box);
+    _view->setFrame(size);
+}
+
+void LibassLinePreview::resizeEvent(QResizeEvent*)
+{
+    rebuild();
+}
+
+void LibassLinePreview::showEvent(QShowEvent*)
+{
+    rebuild();
+}
+
+void LibassLinePreview::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        rebuild();
+    }
+    QWidget::changeEvent(event);
+}
+
+void LibassLinePreview::paintEvent(QPaintEvent*)
+{
+    // A dark backdrop so light text with a dark outline reads as on a video.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x10, 0x10, 0x14));
+    p.drawRoundedRect(frameRect(), 8, 8);
+}
+
+} // namespace lirenna

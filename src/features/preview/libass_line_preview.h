@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ass/ass_document.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+namespace lirenna {
+
+class ApproximateSubtitleRenderer;
+class Scope;
+class SubtitleEngine;
+class SubtitleImage;
+
+// One subtitle line rendered by the native renderer, as the export will draw it,
+// at the moment its entry transition has just finished. The picture keeps the
+// script's PlayResX : PlayResY aspect (16:9 when PlayResY < 1) and is rendered at
+// the control's device size. When the engine has failed or the preference
+// "preview.forceApproximate" is set, the approximate renderer draws the line.
+//
+//   auto* preview = new LibassLinePreview(scope, parent);
+//   preview->setLine(event, style, *document->scriptInfo);
+//
+// Renders are debounced by 30 ms; only a change of the text, the duration or the
+// style object renders again.
+class LibassLinePreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibassLinePreview(Scope& scope, QWidget* parent = nullptr);
+    ~LibassLinePreview() override;
+
+    // The line to show, drawn with style (its style name is replaced by style's own)
+    // within scriptInfo's play resolution.
+    void setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo);
+
+    // The time within the line (from its start) at which the preview shows it.
+    static qint64 previewTimeMs(const AssEvent& event);
+
+    // True while the approximate renderer stands in for the native one.
+    bool showsApproximate() const;
+    // The rectangle, within this control, that the picture's frame covers.
+    QRect frameRect() const;
+    SubtitleImage* imageView() const { return _view; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double aspect() const;
+    void rebuild();
+    void _request(QSize size);
+    void _install(const QImage& image, const QRect& box, QSize size);
+
+    Scope& _scope;
+    std::shared_ptr<SubtitleEngine> _engine;
+    AssEventPtr _event;
+    AssStylePtr _style;
+    AssScriptInfo _scriptInfo;
+    QTimer* _debounce;
+    SubtitleImage* _view;
+    ApproximateSubtitleRenderer* _approximate;
+    QSize _lastSize{0, 0};
+    int _generation = 0;
+    bool _forced = false;
+    int _forceListener = 0;
+    QMetaObject::Connection _statusConnection;
+};
+
+} // namespace lirenna

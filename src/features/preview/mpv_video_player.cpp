@@ -1,0 +1,322 @@
+#include "features/preview/mpv_video_player.h"
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+QString errorText(int code)
+{
+    return QString::fromUtf8(mpv_error_string(code));
+}
+
+Duration secondsToDuration(double seconds)
+{
+    return Duration{std::llround(seconds * 1'000'000.0)};
+}
+
+} // namespace
+
+MpvVideoPlayer::MpvVideoPlayer(const QString& path, QObject* parent) : VideoPlayer(parent), _path(path) { }
+
+MpvVideoPlayer::~MpvVideoPlayer()
+{
+    destroyNow();
+}
+
+void MpvVideoPlayer::initialize(Initialized done)
+{
+    _initDone = std::move(done);
+    _mpv = mpv_create();
+    if (!_mpv) {
+        fail(QStringLiteral("libmpv could not create a player"));
+        return;
+    }
+    // Decoded in software, no configuration files, no subtitles of its own (the
+    // overlay draws them), and no audio rather than no video without a sound device.
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},      {"terminal", "no"},        {"vo", "libmpv"},
+        {"hwdec", "no"},       {"keep-open", "yes"},      {"sid", "no"},
+        {"hr-seek", "yes"},    {"pause", "yes"},          {"audio-fallback-to-null", "yes"},
+        {"idle", "yes"},       {"input-default-bindings", "no"}, {"osc", "no"},
+    };
+    for (const auto& [name, value] : options) {
+        mpv_set_option_string(_mpv, name, value);
+    }
+    if (const int rc = mpv_initialize(_mpv); rc < 0) {
+        fail(errorText(rc));
+        return;
+    }
+    char apiType[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (const int rc = mpv_render_context_create(&_render, _mpv, params); rc < 0) {
+        _render = nullptr;
+        fail(errorText(rc));
+        return;
+    }
+    mpv_observe_property(_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(_mpv, &MpvVideoPlayer::onWakeup, this);
+    mpv_render_context_set_update_callback(_render, &MpvVideoPlayer::onUpdate, this);
+    const QByteArray file = QFileInfo(_path).absoluteFilePath().toUtf8();
+    const char* args[] = {"loadfile", file.constData(), nullptr};
+    const std::uint64_t id = addReply([this](const QString& error) {
+        if (!error.isEmpty() && !_initialized) {
+            fail(error);
+        }
+    });
+    if (const int rc = mpv_command_async(_mpv, id, args); rc < 0) {
+        _replies.erase(id);
+        fail(errorText(rc));
+    }
+}
+
+void MpvVideoPlayer::fail(const QString& error)
+{
+    if (!_initDone) {
+        return;
+    }
+    // Answered after the current step, like every other answer of the player.
+    QTimer::singleShot(0, this, [this, done = std::exchange(_initDone, {}), error] {
+        if (!_disposed) {
+            done(std::nullopt, error);
+        }
+    });
+}
+
+std::uint64_t MpvVideoPlayer::addReply(Done done)
+{
+    const std::uint64_t id = _nextReply++;
+    _replies.emplace(id, std::move(done));
+    return id;
+}
+
+void MpvVideoPlayer::setLooping(bool looping, Done done)
+{
+    if (!_mpv || _disposed) {
+        if (done) {
+            done(QStringLiteral("player released"));
+        }
+        return;
+    }
+    const char* value = looping ? "inf" : "no";
+    const std::uint64_t id = addReply(std::move(done));
+    if (const int rc = mpv_set_property_async(_mpv, id, "loop-file", MPV_FORMAT_STRING, &value); rc < 0) {
+        auto callback = std::move(_replies[id]);
+        _replies.erase(id);
+        if (callback) {
+            callback(errorText(rc));
+        }
+    }
+}
+
+void MpvVideoPlayer::seek(Duration t, Done done)
+{
+    if (!_mpv || _disposed) {
+        if (done) {
+            done(QStringLiteral("player released"));
+        }
+        return;
+    }
+    const QByteArray seconds = QByteArray::number(double(t.count()) / 1'000'000.0, 'f', 6);
+    const char* args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    const std::uint64_t id = addReply(std::move(done));
+    if (const int rc = mpv_command_async(_mpv, id, args); rc < 0) {
+        auto callback = std::move(_replies[id]);
+        _replies.erase(id);
+        if (callback) {
+            callback(errorText(rc));
+        }
+    }
+}
+
+void MpvVideoPlayer::play()
+{
+    if (!_mpv || _disposed) {
+        return;
+    }
+    int flag = 0;
+    mpv_set_property_async(_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    _playing = true;
+}
+
+void MpvVideoPlayer::pause()
+{
+    if (!_mpv || _disposed) {
+        return;
+    }
+    int flag = 1;
+    mpv_set_property_async(_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    _playing = false;
+}
+
+void MpvVideoPlayer::setViewSize(QSize size)
+{
+    if (size == _viewSize) {
+        return;
+    }
+    _viewSize = size;
+    renderIfNeeded(true);
+}
+
+void MpvVideoPlayer::dispose(std::function<void()> done)
+{
+    _disposed = true;
+    _initDone = {};
+    _replies.clear();
+    destroyNow();
+    if (done) {
+        done();
+    }
+}
+
+void MpvVideoPlayer::destroyNow()
+{
+    if (_render) {
+        mpv_render_context_set_update_callback(_render, nullptr, nullptr);
+        mpv_render_context_free(_render); // no update callback runs after this returns
+        _render = nullptr;
+    }
+    if (_mpv) {
+        mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(_mpv);
+        _mpv = nullptr;
+    }
+}
+
+// libmpv's threads: only post to the UI thread, once until it has run.
+void MpvVideoPlayer::onWakeup(void* self)
+{
+    auto* p = static_cast<MpvVideoPlayer*>(self);
+    if (!p->_wakeupPosted.exchange(true)) {
+        QMetaObject::invokeMethod(p, [p] {
+            p->_wakeupPosted = false;
+            p->drainEvents();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void MpvVideoPlayer::onUpdate(void* self)
+{
+    auto* p = static_cast<MpvVideoPlayer*>(self);
+    if (!p->_updatePosted.exchange(true)) {
+        QMetaObject::invokeMethod(p, [p] {
+            p->_updatePosted = false;
+            p->renderIfNeeded(false);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void MpvVideoPlayer::drainEvents()
+{
+    while (_mpv && !_disposed) {
+        mpv_event* event = mpv_wait_event(_mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE) {
+            return;
+        }
+        switch (event->event_id) {
+        case MPV_EVENT_FILE_LOADED: {
+            double duration = 0;
+            mpv_get_property(_mpv, "duration", MPV_FORMAT_DOUBLE, &duration);
+            std::int64_t w = 0;
+            std::int64_t h = 0;
+            mpv_get_property(_mpv, "width", MPV_FORMAT_INT64, &w);
+            mpv_get_property(_mpv, "height", MPV_FORMAT_INT64, &h);
+            _info = VideoInfo{std::isfinite(duration) && duration > 0 ? secondsToDuration(duration) : Duration{0},
+                              QSize(int(w), int(h))};
+            if (!_initialized) {
+                _initialized = true;
+                if (auto done = std::exchange(_initDone, {})) {
+                    done(_info, QString());
+                }
+            }
+            break;
+        }
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<mpv_event_end_file*>(event->data);
+            if (!_initialized && end && end->reason == MPV_END_FILE_REASON_ERROR) {
+                if (auto done = std::exchange(_initDone, {})) {
+                    done(std::nullopt, errorText(end->error));
+                }
+            }
+            break;
+        }
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY: {
+            if (event->reply_userdata == 0) {
+                break;
+            }
+            auto it = _replies.find(event->reply_userdata);
+            if (it == _replies.end()) {
+                break;
+            }
+            Done done = std::move(it->second);
+            _replies.erase(it);
+            if (done) {
+                done(event->error < 0 ? errorText(event->error) : QString());
+            }
+            break;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* change = static_cast<mpv_event_property*>(event->data);
+            if (change && change->format == MPV_FORMAT_DOUBLE && qstrcmp(change->name, "time-pos") == 0) {
+                const Duration t = secondsToDuration(*static_cast<double*>(change->data));
+                if (t != _position) {
+                    _position = t;
+                    if (_initialized) {
+                        Q_EMIT frameTime(t);
+                    }
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void MpvVideoPlayer::renderIfNeeded(bool force)
+{
+    if (!_render || _disposed) {
+        return;
+    }
+    const std::uint64_t flags = mpv_render_context_update(_render);
+    const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
+    _hasFrame = _hasFrame || newFrame;
+    if (!(newFrame || (force && _hasFrame))) {
+        return;
+    }
+    // Frames are consumed even while nothing shows them (a tiny picture then), so
+    // playback and seeks never wait for a view.
+    const QSize target = _viewSize.isEmpty() ? QSize(16, 9) : _viewSize;
+    if (_picture.size() != target) {
+        _picture = QImage(target, QImage::Format_RGB32);
+    }
+    int size[2] = {target.width(), target.height()};
+    char format[] = "bgr0";
+    std::size_t stride = std::size_t(_picture.bytesPerLine());
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, _picture.bits()}, // detaches a picture still held elsewhere
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(_render, params) < 0) {
+        return;
+    }
+    ++_renderedFrames;
+    Q_EMIT pictureChanged();
+}
+
+} // namespace lirenna

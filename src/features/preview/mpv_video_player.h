@@ -1,0 +1,68 @@
+#pragma once
+
+#include "features/preview/video_player.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace lirenna {
+
+// The video player on libmpv's render API, rendering in software into a QImage
+// on the UI thread. libmpv's own threads only post queued calls to the UI thread;
+// every mpv_* call stays in this class.
+class MpvVideoPlayer final : public VideoPlayer {
+    Q_OBJECT
+public:
+    explicit MpvVideoPlayer(const QString& path, QObject* parent = nullptr);
+    ~MpvVideoPlayer() override;
+
+    QString path() const override { return _path; }
+    void initialize(Initialized done) override;
+    bool isInitialized() const override { return _initialized; }
+    VideoInfo info() const override { return _info; }
+    void setLooping(bool looping, Done done) override;
+    void seek(Duration t, Done done) override;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override { return _playing; }
+    std::optional<Duration> position() const override { return _position; }
+    void setViewSize(QSize size) override;
+    QImage picture() const override { return _picture; }
+    void dispose(std::function<void()> done = {}) override;
+
+    // Frames rendered so far (for measurements).
+    qint64 renderedFrames() const { return _renderedFrames; }
+
+private:
+    static void onWakeup(void* self);
+    static void onUpdate(void* self);
+    void drainEvents();
+    void renderIfNeeded(bool force);
+    void fail(const QString& error);
+    std::uint64_t addReply(Done done);
+    void destroyNow();
+
+    QString _path;
+    mpv_handle* _mpv = nullptr;
+    mpv_render_context* _render = nullptr;
+    Initialized _initDone;
+    bool _initialized = false;
+    bool _playing = false;
+    bool _disposed = false;
+    bool _hasFrame = false;
+    VideoInfo _info;
+    std::optional<Duration> _position;
+    QSize _viewSize;
+    QImage _picture;
+    qint64 _renderedFrames = 0;
+    std::uint64_t _nextReply = 1;
+    std::map<std::uint64_t, Done> _replies;
+    std::atomic<bool> _wakeupPosted{false};
+    std::atomic<bool> _updatePosted{false};
+};
+
+} // namespace lirenna

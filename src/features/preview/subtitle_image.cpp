@@ -1,0 +1,71 @@
+#include "features/preview/subtitle_image.h"
+
+#include <QPainter>
+
+namespace lirenna {
+
+QImage subtitleFrameImage(const SubtitleFrame& frame)
+{
+    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < qsizetype(frame.width) * frame.height * 4) {
+        return {};
+    }
+    auto* bytes = new QByteArray(frame.pixels); // shares the buffer, no copy
+    return QImage(reinterpret_cast<const uchar*>(bytes->constData()), frame.width, frame.height, frame.width * 4,
+                  QImage::Format_RGBA8888_Premultiplied, [](void* p) { delete static_cast<QByteArray*>(p); }, bytes);
+}
+
+SubtitleImage::SubtitleImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void SubtitleImage::setImage(const QImage& image)
+{
+    if (image.cacheKey() == _image.cacheKey() && image.isNull() == _image.isNull()) {
+        return;
+    }
+    _image = image;
+    update();
+}
+
+void SubtitleImage::setBox(const QRect& box)
+{
+    if (box == _box) {
+        return;
+    }
+    _box = box;
+    update();
+}
+
+void SubtitleImage::setFrame(const QSize& frame)
+{
+    if (frame == _frame) {
+        return;
+    }
+    _frame = frame;
+    update();
+}
+
+QRectF SubtitleImage::targetRect(const QSizeF& control) const
+{
+    if (_image.isNull() || _frame.width() <= 0 || _frame.height() <= 0) {
+        return {};
+    }
+    const double sx = control.width() / _frame.width();
+    const double sy = control.height() / _frame.height();
+    return QRectF(_box.left() * sx, _box.top() * sy, _box.width() * sx, _box.height() * sy);
+}
+
+void SubtitleImage::paintEvent(QPaintEvent*)
+{
+    const QRectF target = targetRect(size());
+    if (target.isEmpty()) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(target, _image);
+}
+
+} // namespace lirenna

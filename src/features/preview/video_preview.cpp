@@ -1,0 +1,486 @@
+#include "features/preview/video_preview.h"
+
+#include "common/playhead_value.h"
+#include "features/preview/mpv_video_player.h"
+#include "features/preview/preview_icons.h"
+#include "features/preview/seek_throttle.h"
+#include "l10n/app_localizations.h"
+#include "state/diagnostic_log.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSeekInterval = 100ms;
+constexpr auto kPositionInterval = 100ms;
+constexpr qint64 kPlayingJumpMs = 400;
+constexpr qint64 kPausedDriftMs = 20;
+constexpr int kRadius = 12;
+
+qint64 wholeMs(Duration t)
+{
+    return t.count() / 1000;
+}
+
+} // namespace
+
+VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue& playhead,
+                           VideoPreviewCallbacks callbacks, VideoPlayerFactory factory,
+                           std::shared_ptr<Scheduler> timers, QWidget* parent)
+    : QWidget(parent), _l10n(std::move(l10n)), _playhead(playhead), _callbacks(std::move(callbacks)),
+      _factory(std::move(factory)), _timers(timers ? std::move(timers) : std::make_shared<QtScheduler>()),
+      _time(new QLabel(this)), _playButton(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("video-preview"));
+    if (!_factory) {
+        _factory = [](const QString& path) { return std::make_unique<MpvVideoPlayer>(path); };
+    }
+    _stopwatch.start();
+    _time->setObjectName(QStringLiteral("preview-time"));
+    _time->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 150); color: white; font-size: 12px;"
+                                        " border-radius: 8px; padding: 2px 8px; }"));
+    QFont tabular = _time->font();
+    _time->setFont(tabular);
+    _time->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _playButton->setObjectName(QStringLiteral("preview-play-pause"));
+    _playButton->setFixedSize(40, 40);
+    _playButton->setIconSize(QSize(22, 22));
+    _playButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 150); border-radius: 20px;"
+                                              " border: none; } QToolButton:hover { background: rgba(40, 40, 48, 200); }"
+                                              " QToolButton:focus { border: 2px solid #6C5CE7; }"));
+    connect(_playButton, &QToolButton::clicked, this, [this] {
+        if (_callbacks.onTogglePlay) {
+            _callbacks.onTogglePlay();
+        }
+    });
+    _playheadConnection = connect(&_playhead, &PlayheadValue::changed, this, [this] {
+        _time->setText(_fmt(_playhead.value()));
+        _time->adjustSize();
+        placeChildren();
+        _onPlayhead();
+    });
+    _time->setText(_fmt(_playhead.value()));
+    // The exit request: the window's close, seen before the window handles it.
+    qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _releaseForExit(); });
+    retranslate();
+}
+
+VideoPreview::~VideoPreview()
+{
+    qApp->removeEventFilter(this);
+    ++_generation;
+    _positionTimer.reset();
+    if (_seekThrottle) {
+        _seekThrottle->cancel();
+    }
+    disconnect(_playheadConnection);
+    disposeLoading();
+    if (_controller) {
+        auto player = std::move(_controller);
+        if (_callbacks.onClock) {
+            _callbacks.onClock(false);
+        }
+        _reportDuration(std::nullopt);
+        player->dispose();
+    }
+}
+
+void VideoPreview::setLocalizations(std::shared_ptr<const AppLocalizations> l10n)
+{
+    _l10n = std::move(l10n);
+    retranslate();
+    update();
+}
+
+void VideoPreview::retranslate()
+{
+    const QString text = _isPlaying ? _l10n->pause() : _l10n->play();
+    _playButton->setToolTip(text);
+    _playButton->setAccessibleName(text);
+    _playButton->setIcon(previewIcon(_isPlaying ? PreviewGlyph::pause : PreviewGlyph::play));
+}
+
+void VideoPreview::setInputs(std::optional<QString> videoPath, AssDocumentPtr document, bool isPlaying)
+{
+    const bool first = !_inputsGiven;
+    _inputsGiven = true;
+    const bool documentChanged = document != _document;
+    _document = std::move(document);
+    const bool playingChanged = isPlaying != _isPlaying;
+    _isPlaying = isPlaying;
+    if (playingChanged) {
+        retranslate();
+    }
+    if (first || videoPath != _path) {
+        _videoPath = std::move(videoPath);
+        _init();
+    } else if (playingChanged) {
+        _syncPlayState();
+    }
+    // Without a video the overlay's storage follows the script's play resolution.
+    if (documentChanged && !_controller) {
+        rebuildOverlay();
+    }
+}
+
+QRect VideoPreview::videoRect(const QRect& area, const QSize& storage)
+{
+    if (area.width() <= 0 || area.height() <= 0 || storage.width() <= 0 || storage.height() <= 0) {
+        return area;
+    }
+    const double scale = std::min(double(area.width()) / storage.width(), double(area.height()) / storage.height());
+    const int w = int(std::lround(storage.width() * scale));
+    const int h = int(std::lround(storage.height() * scale));
+    return QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
+}
+
+QString VideoPreview::_fmt(Duration t)
+{
+    const qint64 cs = std::max<qint64>(0, t.count() / 10'000);
+    const qint64 minutes = (cs / 6000) % 60;
+    const qint64 seconds = (cs / 100) % 60;
+    const qint64 hundredths = cs % 100;
+    return QStringLiteral("%1:%2.%3")
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(hundredths, 2, 10, QLatin1Char('0'));
+}
+
+QRect VideoPreview::pictureRect() const
+{
+    return videoRect(rect(), _overlayStorage);
+}
+
+SeekThrottle& VideoPreview::throttle()
+{
+    if (!_seekThrottle) {
+        _seekThrottle = std::make_unique<SeekThrottle>([this](Duration t) { _seek(t); }, kSeekInterval,
+                                                       [this] { return std::chrono::milliseconds(_stopwatch.elapsed()); },
+                                                       _timers);
+    }
+    return *_seekThrottle;
+}
+
+void VideoPreview::disposeLoading()
+{
+    auto loading = std::move(_loading);
+    _loading.clear();
+    for (auto& [raw, player] : loading) {
+        player->dispose();
+    }
+}
+
+void VideoPreview::_init()
+{
+    const int g = ++_generation;
+    _path = _videoPath;
+    _positionTimer.reset();
+    throttle().cancel();
+    // A file still initialising is superseded: it will never be shown.
+    disposeLoading();
+    if (_controller) {
+        auto old = std::move(_controller);
+        if (_callbacks.onClock) {
+            _callbacks.onClock(false);
+        }
+        _reportDuration(std::nullopt);
+        old->dispose();
+    }
+    if (!_videoPath || !QFileInfo(*_videoPath).isFile()) {
+        rebuildOverlay();
+        update();
+        _reportDuration(std::nullopt);
+        return;
+    }
+    const QString path = *_videoPath;
+    std::unique_ptr<VideoPlayer> owned = _factory(path);
+    VideoPlayer* player = owned.get();
+    _loading.emplace(player, std::move(owned));
+    player->initialize([this, g, player, path](std::optional<VideoInfo> info, const QString& error) {
+        auto it = _loading.find(player);
+        if (it == _loading.end()) {
+            return;
+        }
+        std::unique_ptr<VideoPlayer> p = std::move(it->second);
+        _loading.erase(it);
+        if (!info) {
+            p->dispose();
+            if (g == _generation) {
+                rebuildOverlay();
+                update();
+                _reportDuration(std::nullopt);
+                if (_callbacks.onError) {
+                    _callbacks.onError(error);
+                }
+            }
+            return;
+        }
+        if (g != _generation) {
+            p->dispose();
+            return;
+        }
+        if (info->duration <= std::chrono::milliseconds(1)) {
+            // The player cannot time this file: ask for a remuxed copy.
+            p->dispose();
+            rebuildOverlay();
+            update();
+            _reportDuration(std::nullopt);
+            if (_callbacks.onNeedsRemux) {
+                _callbacks.onNeedsRemux(path);
+            }
+            return;
+        }
+        // Loop and seek to the playhead, waiting for both.
+        VideoPlayer* raw = p.get();
+        _loading.emplace(raw, std::move(p));
+        auto remaining = std::make_shared<int>(2);
+        auto errors = std::make_shared<QStringList>();
+        const auto step = [this, g, raw, path, remaining, errors](const QString& error) {
+            if (!error.isEmpty()) {
+                *errors << error;
+            }
+            if (--*remaining > 0) {
+                return;
+            }
+            if (!errors->isEmpty()) {
+                logDiagnostic(QStringLiteral("video setup failed for ") + path + QStringLiteral(": ")
+                              + errors->join(QStringLiteral("; ")));
+            }
+            auto it = _loading.find(raw);
+            if (it == _loading.end()) {
+                return;
+            }
+            std::unique_ptr<VideoPlayer> ready = std::move(it->second);
+            _loading.erase(it);
+            if (g != _generation) {
+                ready->dispose();
+                return;
+            }
+            _adopt(std::move(ready), g);
+        };
+        raw->setLooping(true, step);
+        raw->seek(_playhead.value(), step);
+    });
+}
+
+void VideoPreview::_adopt(std::unique_ptr<VideoPlayer> player, int)
+{
+    _controller = std::move(player);
+    VideoPlayer* p = _controller.get();
+    connect(p, &VideoPlayer::pictureChanged, this, [this] { update(pictureRect()); });
+    // While playing, each presented frame's time is the playhead.
+    connect(p, &VideoPlayer::frameTime, this, [this, p](Duration t) {
+        if (_isPlaying && _controller.get() == p && p->isPlaying() && _callbacks.onSeek) {
+            _callbacks.onSeek(t);
+        }
+    });
+    rebuildOverlay();
+    placeChildren();
+    if (_callbacks.onClock) {
+        _callbacks.onClock(true);
+    }
+    _reportDuration(p->info().duration);
+    _syncPlayState();
+    update();
+}
+
+void VideoPreview::_reportDuration(std::optional<Duration> d)
+{
+    QTimer::singleShot(0, qApp, [callback = _callbacks.onDuration, d] {
+        if (!callback) {
+            return;
+        }
+        try {
+            callback(d);
+        } catch (const std::exception& e) {
+            logDiagnostic(QStringLiteral("video duration report dropped: ") + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+void VideoPreview::_syncPlayState()
+{
+    VideoPlayer* p = _controller.get();
+    if (!p || !p->isInitialized()) {
+        return;
+    }
+    if (_isPlaying) {
+        if (!p->isPlaying()) {
+            p->play();
+        }
+        if (!_positionTimer || !_positionTimer->isActive()) {
+            _positionTimer = _timers->start(kPositionInterval, true, [this] { _reportPosition(); });
+        }
+    } else {
+        if (p->isPlaying()) {
+            p->pause();
+        }
+        _positionTimer.reset();
+    }
+}
+
+void VideoPreview::_reportPosition()
+{
+    VideoPlayer* p = _controller.get();
+    if (!p || !_isPlaying || _readingPosition) {
+        return;
+    }
+    _readingPosition = true;
+    const std::optional<Duration> position = p->position();
+    _readingPosition = false;
+    if (!position || _controller.get() != p) {
+        return;
+    }
+    if (_callbacks.onSeek) {
+        _callbacks.onSeek(*position);
+    }
+}
+
+void VideoPreview::_onPlayhead()
+{
+    VideoPlayer* p = _controller.get();
+    if (!p || !p->isInitialized()) {
+        return;
+    }
+    const Duration playhead = _playhead.value();
+    const qint64 d = std::abs(wholeMs(p->position().value_or(Duration{0})) - wholeMs(playhead));
+    if (_isPlaying) {
+        if (d > kPlayingJumpMs) {
+            // The user jumped during playback.
+            throttle().cancel();
+            p->seek(playhead, {});
+        }
+    } else if (d > kPausedDriftMs) {
+        throttle().add(playhead);
+    }
+}
+
+void VideoPreview::_seek(Duration t)
+{
+    if (_controller && _controller->isInitialized()) {
+        _controller->seek(t, {});
+    }
+}
+
+void VideoPreview::_releaseForExit()
+{
+    ++_generation;
+    _positionTimer.reset();
+    if (_seekThrottle) {
+        _seekThrottle->cancel();
+    }
+    disposeLoading();
+    if (_controller) {
+        auto player = std::move(_controller);
+        rebuildOverlay();
+        update();
+        player->dispose(); // waits until libmpv has stopped
+    }
+}
+
+bool VideoPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched->isWidgetType() && watched == window() && window() != this) {
+        _releaseForExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoPreview::rebuildOverlay()
+{
+    QSize storage;
+    if (_controller && _controller->isInitialized() && !_controller->info().naturalSize.isEmpty()) {
+        storage = _controller->info().naturalSize;
+    } else if (_document) {
+        storage = QSize(int(_document->scriptInfo->playResX), int(_document->scriptInfo->playResY));
+    }
+    if (storage == _overlayStorage && (_overlay || !_callbacks.overlayBuilder)) {
+        return;
+    }
+    _overlayStorage = storage;
+    delete _overlay;
+    _overlay = nullptr;
+    if (_callbacks.overlayBuilder) {
+        _overlay = _callbacks.overlayBuilder(storage);
+        if (_overlay) {
+            _overlay->setParent(this);
+            _overlay->show();
+        }
+    }
+    placeChildren();
+}
+
+void VideoPreview::placeChildren()
+{
+    const QRect picture = pictureRect();
+    if (_overlay) {
+        _overlay->setGeometry(picture);
+    }
+    if (_controller) {
+        _controller->setViewSize(picture.size() * devicePixelRatioF());
+    }
+    _time->adjustSize();
+    _time->move(12, height() - 10 - _time->height());
+    _playButton->move(width() - 8 - _playButton->width(), height() - 8 - _playButton->height());
+    _time->raise();
+    _playButton->raise();
+}
+
+void VideoPreview::resizeEvent(QResizeEvent*)
+{
+    placeChildren();
+}
+
+void VideoPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.fillPath(clip, Qt::black);
+    p.setClipPath(clip);
+    const QImage picture = _controller ? _controller->picture() : QImage();
+    if (!picture.isNull()) {
+        p.drawImage(pictureRect(), picture);
+    } else {
+        // The placeholder, scaled down to fit small panels.
+        const double scale = std::min(1.0, std::min(width() / 220.0, height() / 130.0));
+        p.save();
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(scale, scale);
+        p.fillRect(QRectF(-width() / scale / 2, -height() / scale / 2, width() / scale, height() / scale),
+                   QColor(0x16, 0x16, 0x1b));
+        paintPreviewGlyph(p, QRectF(-22, -58, 44, 44), PreviewGlyph::film, QColor(255, 255, 255, 140));
+        QFont big = font();
+        big.setPixelSize(16);
+        big.setWeight(QFont::DemiBold);
+        p.setFont(big);
+        p.setPen(QColor(255, 255, 255, 220));
+        p.drawText(QRectF(-200, -8, 400, 24), Qt::AlignCenter, _l10n->noVideo());
+        QFont small = font();
+        small.setPixelSize(12);
+        p.setFont(small);
+        p.setPen(QColor(255, 255, 255, 150));
+        p.drawText(QRectF(-200, 18, 400, 20), Qt::AlignCenter, _l10n->subtitlePreviewActive());
+        p.restore();
+    }
+    p.setClipping(false);
+    p.setPen(QPen(QColor(255, 255, 255, 28), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(clip);
+}
+
+} // namespace lirenna

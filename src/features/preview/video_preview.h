@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ass/ass_document.h"
+#include "features/preview/video_player.h"
+#include "history/scheduler.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+namespace lirenna {
+
+class AppLocalizations;
+class PlayheadValue;
+class SeekThrottle;
+
+// What the preview reports to the editor.
+struct VideoPreviewCallbacks {
+    std::function<void()> onTogglePlay;
+    std::function<void(Duration)> onSeek;
+    std::function<void(bool)> onClock;
+    std::function<void(std::optional<Duration>)> onDuration;
+    std::function<void(const QString&)> onNeedsRemux;
+    std::function<void(const QString&)> onError;
+    // The subtitle overlay for a picture of the given storage size; owned by the preview.
+    std::function<QWidget*(QSize storage)> overlayBuilder;
+};
+
+// Plays the video in a panel and keeps it in step with the playhead: while playing
+// the presented frames drive the playhead; while paused each playhead change seeks
+// the video (at most ten times a second). Lays the overlay exactly on the picture,
+// reports the duration, asks for a remuxed copy when the duration is unreadable,
+// and releases the player when the window is asked to close.
+class VideoPreview : public QWidget {
+    Q_OBJECT
+public:
+    VideoPreview(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue& playhead, VideoPreviewCallbacks callbacks,
+                 VideoPlayerFactory factory = {}, std::shared_ptr<Scheduler> timers = {}, QWidget* parent = nullptr);
+    ~VideoPreview() override;
+
+    // New inputs: another path loads it, a playing change starts or pauses the player.
+    void setInputs(std::optional<QString> videoPath, AssDocumentPtr document, bool isPlaying);
+    void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
+
+    // The largest rectangle of storage's aspect that fits in area, centred; area when a size is not positive.
+    static QRect videoRect(const QRect& area, const QSize& storage);
+    // "mm:ss.cc"
+    static QString _fmt(Duration t);
+
+    // The initialised player, or none.
+    VideoPlayer* player() const { return _controller.get(); }
+    QWidget* overlay() const { return _overlay; }
+    QRect pictureRect() const;
+    // The storage size the overlay was built for.
+    QSize storageSize() const { return _overlayStorage; }
+    // Releases the player as before an exit.
+    void _releaseForExit();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _init();
+    void _adopt(std::unique_ptr<VideoPlayer> player, int generation);
+    void _reportDuration(std::optional<Duration> d);
+    void _syncPlayState();
+    void _reportPosition();
+    void _onPlayhead();
+    void _seek(Duration t);
+    SeekThrottle& throttle();
+    void rebuildOverlay();
+    void placeChildren();
+    void retranslate();
+    void disposeLoading();
+
+    std::shared_ptr<const AppLocalizations> _l10n;
+    PlayheadValue& _playhead;
+    VideoPreviewCallbacks _callbacks;
+    VideoPlayerFactory _factory;
+    std::shared_ptr<Scheduler> _timers;
+
+    std::optional<QString> _videoPath;
+    AssDocumentPtr _document;
+    bool _isPlaying = false;
+    bool _inputsGiven = false;
+
+    std::unique_ptr<VideoPlayer> _controller;
+    std::map<VideoPlayer*, std::unique_ptr<VideoPlayer>> _loading;
+    std::optional<QString> _path;
+    int _generation = 0;
+    std::unique_ptr<ScheduledTimer> _positionTimer;
+    bool _readingPosition = false;
+    std::unique_ptr<SeekThrottle> _seekThrottle;
+    QElapsedTimer _stopwatch;
+
+    QWidget* _overlay = nullptr;
+    QSize _overlayStorage;
+    QLabel* _time;
+    QToolButton* _playButton;
+    QMetaObject::Connection _playheadConnection;
+};
+
+} // namespace lirenna

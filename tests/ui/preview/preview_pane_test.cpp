@@ -1,0 +1,151 @@
+#include "../editor_core/editor_fixture.h"
+#include "preview_fixture.h"
+
+#include "common/playhead_value.h"
+#include "features/preview/controls_bar.h"
+#include "features/preview/libass_subtitle_layer.h"
+#include "features/preview/subtitle_image.h"
+#include "features/preview/video_preview.h"
+#include "features/preview/video_preview_pane.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+// The editor screen's part in small: a window with the pane and the controls bar,
+// the playhead copied from the editor state as the screen does.
+class PaneTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        preparePreviewScope(session->scope);
+        auto& c = editor();
+        playhead = std::make_unique<PlayheadValue>(c.state().playhead);
+        QObject::connect(&c, &EditorController::changed, &c, [this, &c] { playhead->setValue(c.state().playhead); });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        playhead.reset();
+        EditorTest::TearDown();
+    }
+    void build(int width = 800, int height = 560)
+    {
+        window = std::make_unique<QMainWindow>();
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        pane = new VideoPreviewPane(session->scope, *playhead);
+        bar = new ControlsBar(session->scope, *playhead);
+        column->addWidget(pane, 1);
+        column->addWidget(bar);
+        window->setCentralWidget(body);
+        window->resize(width, height);
+        window->show();
+    }
+
+    std::unique_ptr<PlayheadValue> playhead;
+    std::unique_ptr<QMainWindow> window;
+    VideoPreviewPane* pane = nullptr;
+    ControlsBar* bar = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaneTest, AVideoPlaysUnderTheSubtitlesAndReportsToTheEditor)
+{
+    ASSERT_TRUE(waitForEngine(session->scope));
+    loadLines({{0, 8000, QStringLiteral("{\\c&H00FFFF&}Subtitles over the video")}});
+    build();
+    editor().setVideoPath(testClip(QStringLiteral("pane.mp4"), 6, QStringLiteral("640x360")));
+    ASSERT_TRUE(waitUntil([&] { return pane->preview()->player() != nullptr; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return state().videoDuration.has_value(); }));
+    EXPECT_NEAR(double(state().videoDuration->count()), 6e6, 1e5);
+    editor().setPlayhead(2s);
+    ASSERT_NE(pane->overlay(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !pane->overlay()->imageView()->image().isNull(); }));
+    QTest::qWait(300);
+    window->grab().save(shotPath(QStringLiteral("pane-video-subtitles.png")));
+    // The overlay lies on the picture.
+    EXPECT_EQ(pane->overlay()->geometry(), pane->preview()->pictureRect());
+
+    // Play through the controls bar: the playhead runs with the video.
+    auto* play = bar->findChild<QToolButton*>(QStringLiteral("controls-play-pause"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Play"));
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(state().isPlaying);
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Pause"));
+    ASSERT_TRUE(waitUntil([&] { return state().playhead > 2500ms; }, 5s));
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(state().isPlaying);
+}
+
+TEST_F(PaneTest, AVideoThatCannotBeOpenedIsReportedInTheStatusLine)
+{
+    build();
+    const QString junk = writeFile(QStringLiteral("broken clip.mp4"), QByteArray(2048, 'z'));
+    editor().setVideoPath(junk);
+    ASSERT_TRUE(waitUntil([&] { return state().statusMessage.has_value(); }, 20s));
+    EXPECT_EQ(*state().statusMessage, QStringLiteral("Couldn't open video: broken clip.mp4"));
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const QString& m) {
+        return m.startsWith(QStringLiteral("video preview failed for ") + junk + QStringLiteral(": "));
+    }));
+    window->grab().save(shotPath(QStringLiteral("pane-open-failed.png")));
+}
+
+TEST_F(PaneTest, ThePlayerSurvivesMovingThePaneBetweenLayouts)
+{
+    build();
+    editor().setVideoPath(testClip());
+    ASSERT_TRUE(waitUntil([&] { return pane->preview()->player() != nullptr; }, 20s));
+    VideoPlayer* player = pane->preview()->player();
+    auto* other = new QWidget;
+    auto* layout = new QVBoxLayout(other);
+    pane->hide();
+    layout->addWidget(pane);
+    window->setCentralWidget(other); // the old body goes away; the pane lives on
+    pane->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->preview()->player(), player);
+}
+
+TEST_F(PaneTest, TheControlsBarStepsAndTheSliderCoversTheProject)
+{
+    build(600, 500);
+    auto* back = bar->findChild<QToolButton*>(QStringLiteral("controls-back"));
+    auto* forward = bar->findChild<QToolButton*>(QStringLiteral("controls-forward"));
+    auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
+    auto* time = bar->findChild<QLabel*>(QStringLiteral("controls-time"));
+    ASSERT_TRUE(back && forward && slider && time);
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Back 1 s"));
+    EXPECT_EQ(forward->accessibleName(), QStringLiteral("Forward 1 s"));
+    EXPECT_FALSE(slider->accessibleName().isEmpty());
+    editor().setPlayhead(500ms);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{0});
+    QTest::mouseClick(forward, Qt::LeftButton);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{2s});
+    EXPECT_EQ(slider->value(), 2000);
+    EXPECT_EQ(time->text(), formatAssTime(2s));
+    // Two minutes for short projects; the slider stays at its end beyond them.
+    EXPECT_EQ(slider->maximum(), 120000);
+    editor().setPlayhead(150s);
+    EXPECT_EQ(slider->value(), 120000);
+    // A longer project stretches the range, so all of it can be reached.
+    loadLines({{0, 300'000, QStringLiteral("long")}});
+    EXPECT_EQ(slider->maximum(), 305'000);
+    EXPECT_EQ(slider->value(), 150'000);
+    slider->setValue(200'000);
+    EXPECT_EQ(state().playhead, Duration{200s});
+    window->grab().save(shotPath(QStringLiteral("controls-bar.png")));
+}

@@ -1,0 +1,317 @@
+#include "preview_fixture.h"
+
+#include "common/playhead_value.h"
+#include "features/preview/mpv_video_player.h"
+#include "features/preview/video_preview.h"
+#include "state/diagnostic_log.h"
+
+#include <QMainWindow>
+#include <QTest>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+// A player answering by hand, for the preview's own rules.
+class FakePlayer final : public VideoPlayer {
+public:
+    explicit FakePlayer(QString path, std::vector<FakePlayer*>* registry) : _path(std::move(path)), _registry(registry)
+    {
+        registry->push_back(this);
+    }
+    ~FakePlayer() override { std::erase(*_registry, this); }
+    QString path() const override { return _path; }
+    void initialize(Initialized done) override { pendingInit = std::move(done); }
+    bool isInitialized() const override { return initialized; }
+    VideoInfo info() const override { return _info; }
+    void setLooping(bool l, Done done) override
+    {
+        looping = l;
+        done({});
+    }
+    void seek(Duration t, Done done) override
+    {
+        seeks.push_back(t);
+        pos = t;
+        if (done) {
+            done({});
+        }
+    }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing; }
+    std::optional<Duration> position() const override { return pos; }
+    void setViewSize(QSize) override { }
+    QImage picture() const override { return {}; }
+    void dispose(std::function<void()> done) override
+    {
+        disposed = true;
+        if (done) {
+            done();
+        }
+    }
+    // Answers the initialisation.
+    void finish(Duration duration)
+    {
+        _info = VideoInfo{duration, QSize(320, 180)};
+        initialized = true;
+        if (auto d = std::exchange(pendingInit, {})) {
+            d(_info, {});
+        }
+    }
+    void emitFrame(Duration t)
+    {
+        pos = t;
+        Q_EMIT frameTime(t);
+    }
+
+    Initialized pendingInit;
+    bool initialized = false;
+    bool looping = false;
+    bool playing = false;
+    bool disposed = false;
+    std::vector<Duration> seeks;
+    std::optional<Duration> pos;
+
+private:
+    QString _path;
+    VideoInfo _info;
+    std::vector<FakePlayer*>* _registry;
+};
+
+// The editor's side of the preview: what it reports, and a playhead it moves.
+struct Editor {
+    PlayheadValue playhead{0s};
+    bool playing = false;
+    bool clock = false;
+    std::vector<std::optional<Duration>> durations;
+    QStringList remuxRequests;
+    QStringList errors;
+    int seekReports = 0;
+    VideoPreviewCallbacks callbacks()
+    {
+        VideoPreviewCallbacks c;
+        c.onTogglePlay = [this] { playing = !playing; };
+        c.onSeek = [this](Duration t) {
+            ++seekReports;
+            playhead.setValue(t);
+        };
+        c.onClock = [this](bool on) { clock = on; };
+        c.onDuration = [this](std::optional<Duration> d) { durations.push_back(d); };
+        c.onNeedsRemux = [this](const QString& p) { remuxRequests << p; };
+        c.onError = [this](const QString& e) { errors << e; };
+        return c;
+    }
+};
+
+class VideoPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { preparePreviewScope(scope); }
+
+    std::unique_ptr<VideoPreview> makePreview(VideoPlayerFactory factory = {}, std::shared_ptr<Scheduler> timers = {})
+    {
+        auto p = std::make_unique<VideoPreview>(scope.read(appLocalizationsProvider), editor.playhead,
+                                                editor.callbacks(), std::move(factory), std::move(timers));
+        p->resize(320, 180);
+        return p;
+    }
+    VideoPlayerFactory fakeFactory()
+    {
+        return [this](const QString& path) { return std::make_unique<FakePlayer>(path, &fakes); };
+    }
+    static bool ready(VideoPreview& p)
+    {
+        return waitUntil([&] { return p.player() != nullptr; }, 20s);
+    }
+
+    Scope scope;
+    Editor editor;
+    std::vector<FakePlayer*> fakes;
+    AssDocumentPtr document = AssDocument::empty();
+};
+
+} // namespace
+
+TEST_F(VideoPreviewTest, AClipPlaysWithThePlayheadFollowingThePresentedFrames)
+{
+    const QString clip = testClip();
+    auto preview = makePreview();
+    preview->show();
+    preview->setInputs(clip, document, false);
+    ASSERT_TRUE(ready(*preview));
+    EXPECT_TRUE(editor.clock);
+    ASSERT_TRUE(waitUntil([&] { return !editor.durations.empty() && editor.durations.back(); }));
+    EXPECT_NEAR(double(editor.durations.back()->count()), 4e6, 1e5);
+    EXPECT_EQ(preview->player()->info().naturalSize, QSize(320, 180));
+    EXPECT_EQ(preview->storageSize(), QSize(320, 180));
+
+    auto* mpv = dynamic_cast<MpvVideoPlayer*>(preview->player());
+    ASSERT_NE(mpv, nullptr);
+    editor.playing = true;
+    preview->setInputs(clip, document, true);
+    const int before = editor.seekReports;
+    const qint64 framesBefore = mpv->renderedFrames();
+    ASSERT_TRUE(waitUntil([&] { return editor.playhead.value() > 1500ms; }, 20s));
+    const int reports = editor.seekReports - before;
+    const qint64 frames = mpv->renderedFrames() - framesBefore;
+    // The playhead takes the time of the presented frames (25 a second here), not of a
+    // 100 ms poll: about one report per rendered frame.
+    EXPECT_GE(frames, 5);
+    EXPECT_GE(reports, frames / 2) << "reports " << reports << ", frames " << frames;
+    EXPECT_GT(reports, 15) << "more than a 100 ms poll would give over 1.5 s";
+
+    editor.playing = false;
+    preview->setInputs(clip, document, false);
+    QTest::qWait(150);
+    const Duration paused = editor.playhead.value();
+    QTest::qWait(400);
+    EXPECT_EQ(editor.playhead.value(), paused);
+}
+
+TEST_F(VideoPreviewTest, ASeekWhilePausedShowsTheFrameAtThatTime)
+{
+    const QString clip = testClip();
+    auto preview = makePreview();
+    preview->show();
+    preview->setInputs(clip, document, false);
+    ASSERT_TRUE(ready(*preview));
+    for (const int frame : {50, 13, 87}) {
+        const Duration t = std::chrono::microseconds(frame * 40'000 + 5'000); // within the frame's 40 ms
+        editor.playhead.setValue(t);
+        const QImage expected = ffmpegFrame(clip, frame, QSize(320, 180));
+        const QImage neighbour = ffmpegFrame(clip, frame + 1, QSize(320, 180));
+        // The picture becomes the frame at that time (and stays it).
+        EXPECT_TRUE(waitUntil([&] { return psnr(preview->player()->picture(), expected) > 30.0; }, 10s)) << frame;
+        const QImage shown = preview->player()->picture();
+        ASSERT_EQ(shown.size(), QSize(320, 180));
+        const double same = psnr(shown, expected);
+        EXPECT_GT(same, 30.0) << "frame " << frame;
+        EXPECT_GT(same, psnr(shown, neighbour) + 3.0) << "frame " << frame;
+    }
+    preview->grab().save(shotPath(QStringLiteral("video-preview-paused.png")));
+}
+
+TEST_F(VideoPreviewTest, AFileWithoutADurationAsksForOneRemuxAndTheCopyPlays)
+{
+    // A raw H.264 stream carries no duration.
+    const QString raw = QDir(tempDir()).filePath(QStringLiteral("raw.h264"));
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-i"), testClip(), QStringLiteral("-c:v"), QStringLiteral("copy"),
+                           QStringLiteral("-f"), QStringLiteral("h264"), raw}));
+    auto preview = makePreview();
+    preview->setInputs(raw, document, false);
+    ASSERT_TRUE(waitUntil([&] { return !editor.remuxRequests.isEmpty(); }, 20s));
+    QTest::qWait(300);
+    EXPECT_EQ(editor.remuxRequests, QStringList{raw});
+    EXPECT_EQ(preview->player(), nullptr);
+    EXPECT_FALSE(editor.clock);
+    EXPECT_TRUE(editor.errors.isEmpty());
+    const QString copy = QDir(tempDir()).filePath(QStringLiteral("remuxed.mp4"));
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-i"), raw, QStringLiteral("-c"), QStringLiteral("copy"), copy}));
+    preview->setInputs(copy, document, false);
+    ASSERT_TRUE(ready(*preview));
+    EXPECT_EQ(editor.remuxRequests.size(), 1);
+}
+
+TEST_F(VideoPreviewTest, MissingAndUnreadableFilesShowThePlaceholder)
+{
+    auto preview = makePreview();
+    preview->setInputs(QDir(tempDir()).filePath(QStringLiteral("missing.mp4")), document, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->player(), nullptr);
+    EXPECT_TRUE(editor.errors.isEmpty());
+    ASSERT_FALSE(editor.durations.empty());
+    EXPECT_FALSE(editor.durations.back().has_value());
+    // The placeholder's storage is the script's play resolution.
+    EXPECT_EQ(preview->storageSize(), QSize(1920, 1080));
+
+    const QString junk = QDir(tempDir()).filePath(QStringLiteral("junk.mp4"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    preview->setInputs(junk, document, false);
+    ASSERT_TRUE(waitUntil([&] { return !editor.errors.isEmpty(); }, 20s));
+    EXPECT_EQ(preview->player(), nullptr);
+    EXPECT_FALSE(editor.clock);
+    preview->show();
+    preview->grab().save(shotPath(QStringLiteral("video-preview-placeholder.png")));
+}
+
+TEST_F(VideoPreviewTest, ANewPathWhileTheFirstInitialisesDisposesTheFirst)
+{
+    auto preview = makePreview(fakeFactory());
+    preview->setInputs(QString(testClip()), document, false);
+    ASSERT_EQ(fakes.size(), 1u);
+    FakePlayer* first = fakes[0];
+    const QString second = testClip(QStringLiteral("second.mp4"), 2);
+    preview->setInputs(second, document, false);
+    // The first was disposed and destroyed; only the second is loading.
+    ASSERT_EQ(fakes.size(), 1u);
+    EXPECT_NE(fakes[0], first);
+    fakes[0]->finish(2s);
+    ASSERT_NE(preview->player(), nullptr);
+    EXPECT_EQ(preview->player()->path(), second);
+    EXPECT_TRUE(fakes[0]->looping);
+}
+
+TEST_F(VideoPreviewTest, PlayheadJumpsSeekByTheThrottleWhilePausedAndOnlyBigJumpsWhilePlaying)
+{
+    auto timers = std::make_shared<ManualScheduler>();
+    auto preview = makePreview(fakeFactory(), timers);
+    preview->setInputs(testClip(), document, false);
+    ASSERT_EQ(fakes.size(), 1u);
+    FakePlayer* p = fakes[0];
+    p->finish(4s);
+    ASSERT_EQ(preview->player(), p);
+    p->seeks.clear();
+    // Paused: 20 ms or less is no seek; more is.
+    editor.playhead.setValue(20ms);
+    EXPECT_TRUE(p->seeks.empty());
+    editor.playhead.setValue(1s);
+    EXPECT_EQ(p->seeks, std::vector<Duration>{1s});
+
+    // Playing: 300 ms jumps do not seek, 500 ms jumps seek at once and drop a pending one.
+    QTest::qWait(120); // past the throttle's interval
+    editor.playhead.setValue(1500ms);
+    editor.playhead.setValue(1600ms); // waits in the throttle
+    EXPECT_EQ(p->seeks.size(), 2u);
+    editor.playing = true;
+    preview->setInputs(testClip(), document, true);
+    EXPECT_TRUE(p->playing);
+    p->seeks.clear();
+    p->pos = 2s;
+    editor.playhead.setValue(2300ms);
+    EXPECT_TRUE(p->seeks.empty());
+    editor.playhead.setValue(2s + 500ms + 1ms);
+    EXPECT_EQ(p->seeks, std::vector<Duration>{2501ms});
+    timers->advance(500ms);
+    EXPECT_EQ(p->seeks.size(), 1u); // the throttled 1600 ms was dropped
+    // Presented frames drive the playhead while playing.
+    p->emitFrame(2540ms);
+    EXPECT_EQ(editor.playhead.value(), Duration{2540ms});
+    EXPECT_EQ(p->seeks.size(), 1u);
+}
+
+TEST_F(VideoPreviewTest, ClosingTheWindowReleasesThePlayer)
+{
+    QMainWindow window;
+    auto* preview = new VideoPreview(scope.read(appLocalizationsProvider), editor.playhead, editor.callbacks(), {},
+                                     {}, &window);
+    window.setCentralWidget(preview);
+    window.resize(480, 270);
+    window.show();
+    preview->setInputs(testClip(), document, false);
+    ASSERT_TRUE(ready(*preview));
+    window.close();
+    EXPECT_EQ(preview->player(), nullptr);
+}
+
+TEST(VideoRect, FitsTheStorageAspectCentred)
+{
+    EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 400, 400), QSize(1920, 1080)), QRect(0, 88, 400, 225));
+    EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 320, 180), QSize(1080, 1920)), QRect(109, 0, 101, 180));
+    EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 320, 180), QSize(0, 0)), QRect(0, 0, 320, 180));
+    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(61'234)), QStringLiteral("01:01.23"));
+    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(3'600'000 + 5'000)), QStringLiteral("00:05.00"));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/preview/libass_subtitle_layer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 namespace lirenna {
 
 class EditorController;
-class LibassSubtitleLayer;
 class PlayheadValue;
 class Scope;
 class VideoPreview;

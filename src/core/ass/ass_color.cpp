@@ -53,13 +53,8 @@ Colour AssColor::fromAss(QStringView text)
         }
         return Colour::fromArgb(255 - a, r, g, b);
     }
-    // 1..7 characters: pad to six on the left and read the last six as BBGGRR.
-    // Every character read as a number must be a hex digit (also the ignored seventh).
-    for (const QChar c : digits) {
-        if (hexDigit(c.unicode()) < 0) {
-            return kOpaqueWhite;
-        }
-    }
+    // 1..7 characters: pad to six on the left and read the last six as BBGGRR. The
+    // first of seven is not read at all, so it need not be a hex digit.
     if (n < 6) {
         digits = QString(6 - n, u'0') + digits;
     }
@@ -67,6 +62,9 @@ Colour AssColor::fromAss(QStringView text)
     const int b = hexByte(digits, off);
     const int g = hexByte(digits, off + 2);
     const int r = hexByte(digits, off + 4);
+    if (b < 0 || g < 0 || r < 0) {
+        return kOpaqueWhite;
+    }
     return Colour::fromArgb(255, r, g, b);
 }
 

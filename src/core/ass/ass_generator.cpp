@@ -1,8 +1,30 @@
 #include "ass/ass_generator.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace lirenna {
+
+namespace {
+
+// The value truncated toward zero, as a plain decimal integer of as many digits as
+// it needs (a double of 2^63 and above is written by its exact value). The reader
+// accepts finite values only; anything else is written as 0.
+QString wholeNumber(double value)
+{
+    if (!std::isfinite(value)) {
+        return QStringLiteral("0");
+    }
+    const double whole = std::trunc(value);
+    if (std::fabs(whole) < 0x1p63) {
+        return QString::number(static_cast<qint64>(whole));
+    }
+    char buf[400]; // the largest double has 309 digits
+    const auto res = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+    return QString::fromLatin1(buf, res.ptr - buf);
+}
+
+} // namespace
 
 QString AssGenerator::generate(const AssDocument& document)
 {
@@ -27,8 +49,7 @@ QString AssGenerator::generate(const AssDocument& document)
     }
     line(u"PlayResX: ", QString::number(info.playResX));
     line(u"PlayResY: ", QString::number(info.playResY));
-    const double wrap = std::isfinite(info.wrapStyle) ? std::trunc(info.wrapStyle) : 0.0;
-    line(u"WrapStyle: ", QString::number(static_cast<qint64>(std::fabs(wrap) < 9.2e18 ? wrap : 0.0)));
+    line(u"WrapStyle: ", wholeNumber(info.wrapStyle));
     line(u"ScaledBorderAndShadow: yes");
     line(u"YCbCr Matrix: TV.709");
     for (const auto& [key, value] : info.extra) {

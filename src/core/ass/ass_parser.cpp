@@ -6,28 +6,51 @@
 
 namespace lirenna {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum class Section { none, scriptInfo, styles, events, other };
 
+// Keywords are compared in ASCII case only: a non-ASCII letter never stands for an
+// ASCII one ("ſtyle:" is not "style:", though Unicode case folding would say so).
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// `lower` is an ASCII keyword in lower case.
+bool startsWithNoCase(QStringView text, QLatin1StringView lower)
+{
+    if (text.size() < lower.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        if (asciiLower(text[i].unicode()) != static_cast<char16_t>(lower[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool equalsNoCase(QStringView text, QLatin1StringView lower)
+{
+    return text.size() == lower.size() && startsWithNoCase(text, lower);
+}
+
 Section sectionOf(QStringView header)
 {
-    const QString name = header.trimmed().toString().toLower();
-    if (name == u"script info") {
+    const QStringView name = header.trimmed();
+    if (equalsNoCase(name, "script info"_L1)) {
         return Section::scriptInfo;
     }
-    if (name == u"v4+ styles" || name == u"v4 styles" || name == u"styles") {
+    if (equalsNoCase(name, "v4+ styles"_L1) || equalsNoCase(name, "v4 styles"_L1) || equalsNoCase(name, "styles"_L1)) {
         return Section::styles;
     }
-    if (name == u"events") {
+    if (equalsNoCase(name, "events"_L1)) {
         return Section::events;
     }
     return Section::other;
-}
-
-bool startsWithNoCase(QStringView line, QStringView prefix)
-{
-    return line.startsWith(prefix, Qt::CaseInsensitive);
 }
 
 void readScriptInfo(AssScriptInfo& info, QStringView line)
@@ -38,23 +61,22 @@ void readScriptInfo(AssScriptInfo& info, QStringView line)
     }
     const QStringView key = line.left(colon).trimmed();
     const QStringView value = line.mid(colon + 1).trimmed();
-    const QString lower = key.toString().toLower();
-    if (lower == u"title") {
+    if (equalsNoCase(key, "title"_L1)) {
         info.title = value.toString();
-    } else if (lower == u"original script") {
+    } else if (equalsNoCase(key, "original script"_L1)) {
         info.originalScript = value.toString();
-    } else if (lower == u"scripttype") {
+    } else if (equalsNoCase(key, "scripttype"_L1)) {
         info.scriptType = value.toString();
-    } else if (lower == u"playresx") {
+    } else if (equalsNoCase(key, "playresx"_L1)) {
         info.playResX = parseDecimalInt(value).value_or(info.playResX);
-    } else if (lower == u"playresy") {
+    } else if (equalsNoCase(key, "playresy"_L1)) {
         info.playResY = parseDecimalInt(value).value_or(info.playResY);
-    } else if (lower == u"wrapstyle") {
+    } else if (equalsNoCase(key, "wrapstyle"_L1)) {
         // A value that is not a finite number is refused, keeping the previous one.
         info.wrapStyle = parseDecimalReal(value).value_or(info.wrapStyle);
-    } else if (lower == u"language") {
+    } else if (equalsNoCase(key, "language"_L1)) {
         info.language = value.toString();
-    } else if (lower == u"scaledborderandshadow" || lower == u"ycbcr matrix") {
+    } else if (equalsNoCase(key, "scaledborderandshadow"_L1) || equalsNoCase(key, "ycbcr matrix"_L1)) {
         // Always written with fixed values.
     } else {
         info.extra.append({key.toString(), value.toString()});
@@ -145,14 +167,14 @@ std::shared_ptr<AssDocument> AssParser::parse(QStringView text)
             readScriptInfo(info, line);
             break;
         case Section::styles:
-            if (startsWithNoCase(line, u"style:")) {
+            if (startsWithNoCase(line, "style:"_L1)) {
                 if (auto style = AssStyle::fromAssLine(line)) {
                     doc->styles.insert(style->name, style);
                 }
             }
             break;
         case Section::events:
-            if (startsWithNoCase(line, u"dialogue:")) {
+            if (startsWithNoCase(line, "dialogue:"_L1)) {
                 if (auto event = parseDialogue(line)) {
                     events.append(std::move(event));
                 }

@@ -52,18 +52,12 @@ Duration parseAssTime(QStringView text)
         secondsText = parts[0];
     }
     auto seconds = parseDecimalReal(secondsText);
-    if (!seconds || !std::isfinite(*seconds)) {
+    if (!seconds) {
         return Duration::zero();
     }
-    // Absurd values give zero rather than overflowing.
-    constexpr double limitMs = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4000);
-    const double secondsMs = *seconds * 1000.0;
-    if (!(std::fabs(static_cast<double>(hours) * 3600000.0) < limitMs && std::fabs(static_cast<double>(minutes) * 60000.0) < limitMs
-          && std::fabs(secondsMs) < limitMs)) {
-        return Duration::zero();
-    }
-    const std::int64_t ms = hours * 3600000 + minutes * 60000 + roundHalfAway(secondsMs);
-    return duration_cast<Duration>(milliseconds(negate ? -ms : ms));
+    // A total beyond what a Duration holds falls back to zero.
+    const auto ms = timeMilliseconds(hours, minutes, *seconds, negate);
+    return ms ? duration_cast<Duration>(milliseconds(*ms)) : Duration::zero();
 }
 
 void appendAssTime(QString& out, Duration duration)

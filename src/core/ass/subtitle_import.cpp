@@ -141,7 +141,10 @@ QString utf16(const QByteArray& bytes, bool littleEndian)
 QString decodeSubtitleText(const QByteArray& bytes, bool turkish)
 {
     if (bytes.size() > 2 && startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        QStringDecoder lenient(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        // Stateless: a sequence cut off at the very end is replaced too, instead of
+        // being kept back for a next call that never comes.
+        QStringDecoder lenient(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         return lenient.decode(QByteArrayView(bytes).sliced(3));
     }
     if (bytes.size() > 1 && startsWith(bytes, {0xFF, 0xFE})) {
@@ -177,15 +180,12 @@ std::optional<Duration> parseSrtTime(QStringView text)
     if (!hours || !minutes || !seconds) {
         return std::nullopt;
     }
-    // Beyond this many milliseconds a time no longer fits the microsecond count.
-    constexpr double limit = 9.0e12;
-    const double ms = static_cast<double>(*hours) * 3600000.0 + static_cast<double>(*minutes) * 60000.0
-        + static_cast<double>(roundHalfAway(*seconds * 1000.0));
-    if (!std::isfinite(ms) || std::fabs(ms) > limit || std::fabs(*seconds * 1000.0) > limit) {
+    // Computed exactly; a time beyond what the microsecond count holds has no value.
+    const auto ms = timeMilliseconds(*hours, *minutes, *seconds);
+    if (!ms) {
         return std::nullopt;
     }
-    const std::int64_t total = *hours * 3600000 + *minutes * 60000 + roundHalfAway(*seconds * 1000.0);
-    return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(total));
+    return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(*ms));
 }
 
 std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& language)

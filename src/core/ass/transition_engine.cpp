@@ -98,11 +98,18 @@ std::pair<std::int64_t, std::int64_t> TransitionEngine::clampDurations(std::int6
                                                                        std::int64_t lineMs)
 {
     const std::int64_t d = std::max<std::int64_t>(lineMs, 0);
-    // In doubles, as the lengths are small and their product must not overflow.
-    const double total = static_cast<double>(inMs) + static_cast<double>(outMs);
-    if (static_cast<double>(d) < total) {
-        const std::int64_t entry = roundHalfAway(static_cast<double>(inMs) * static_cast<double>(d) / total);
-        return {entry, d - entry};
+    // Exact integer arithmetic in 128 bits, for any lengths a caller may pass.
+    const Int128 total = static_cast<Int128>(inMs) + outMs;
+    if (d < total) {
+        // round(in × d ÷ total), halves away from zero; total > d ≥ 0. The
+        // magnitude is worked out unsigned: |in| × d < 2^126.
+        const UInt128 magnitude = inMs < 0 ? 0 - static_cast<UInt128>(static_cast<Int128>(inMs)) : static_cast<UInt128>(inMs);
+        const UInt128 num = magnitude * static_cast<UInt128>(d);
+        const auto den = static_cast<UInt128>(total);
+        const UInt128 q = (2 * num + den) / (2 * den);
+        // |entry| ≤ |in| and |d − entry| ≤ |out|, as d < total: both fit.
+        const Int128 entry = inMs < 0 ? -static_cast<Int128>(q) : static_cast<Int128>(q);
+        return {static_cast<std::int64_t>(entry), static_cast<std::int64_t>(d - entry)};
     }
     return {inMs, outMs};
 }

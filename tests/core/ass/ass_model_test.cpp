@@ -15,6 +15,8 @@ TEST(AssColor, ReadsTheNotationsInUse)
         {u"", 0xFFFFFFFF},           {u"&H0000FF", 0xFFFF0000},     {u"&HFF", 0xFFFF0000},
         {u"&HFF000000", 0x00000000}, {u"&H80000000", 0x7F000000},   {u"&H1234567", 0xFF674523},
         {u"&H123456789", 0xFFFFFFFF}, {u"&H00BBGGRR", 0xFFFFFFFF},  {u"&H7F102030", 0x80302010},
+        // Of seven characters the first is not read, so it need not be a digit.
+        {u"&Hx123456", 0xFF563412},  {u"&Hx12345G", 0xFFFFFFFF},
     };
     for (const auto& [text, argb] : cases) {
         EXPECT_EQ(AssColor::fromAss(text).argb, argb) << QString::fromUtf16(text).toStdString();
@@ -40,6 +42,12 @@ TEST(AssTime, Reads)
         {u"0:00:00.0005", 1}, {u" 1:02:03.45 ", 3723450}, {u"0:00:nan", 0}, {u"99999999999999:00:00", 0},
         // A leading minus negates the whole time, so negative times round-trip.
         {u"-0:00:01.50", -1500}, {u"-1:30:00.00", -5400000}, {u"-0:-1:00.00", 60000},
+        // Any total that the microsecond count holds is read exactly; only beyond it is zero.
+        {u"2147483648:0:0", 7730941132800000}, {u"-2147483648:0:0", -7730941132800000},
+        {u"2562047788:0:0", 9223372036800000}, {u"2562047789:0:0", 0},
+        {u"0:0:9000000000000", 9000000000000000}, {u"0:0:9300000000000", 0},
+        {u"5000000000:-300000000000:1", 1000}, // exact even where a partial sum would not fit
+        {u"0000000000000000000000000000000000000000000000000000000000000001:0:0", 3600000},
     };
     for (const auto& [text, ms] : cases) {
         EXPECT_EQ(parseAssTime(text), std::chrono::milliseconds(ms)) << QString::fromUtf16(text).toStdString();

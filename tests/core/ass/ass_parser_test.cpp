@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace lirenna;
 using namespace std::chrono_literals;
 
@@ -61,6 +63,25 @@ TEST(AssGenerator, WritesEventsInListOrderWithEscapedNewlines)
     EXPECT_EQ(back->events[0]->text, QStringLiteral("Hello\nWorld"));
 }
 
+TEST(AssGenerator, WritesAnyWrapStyleTheReaderTakesAsAWholeNumber)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"9.21e18", u"9210000000000000000"},
+        {u"-9223372036854775808", u"-9223372036854775808"},
+        {u"1e23", u"99999999999999991611392"}, // the double's exact value, truncated
+        {u"-0.5", u"0"},
+        {u"2.9", u"2"},
+    };
+    for (const auto& [read, written] : cases) {
+        auto doc = AssParser::parse(QStringLiteral("[Script Info]\nWrapStyle: ") + QString::fromUtf16(read));
+        const QString text = AssGenerator::generate(*doc);
+        EXPECT_TRUE(text.contains(QStringLiteral("\nWrapStyle: %1\n").arg(QString::fromUtf16(written))))
+            << QString::fromUtf16(read).toStdString();
+        // And what is written reads back as the same whole number.
+        EXPECT_EQ(AssParser::parse(text)->scriptInfo->wrapStyle, std::trunc(doc->scriptInfo->wrapStyle));
+    }
+}
+
 TEST(AssParser, DialogueFields)
 {
     struct Case {
@@ -74,6 +95,10 @@ TEST(AssParser, DialogueFields)
         {u"Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,, Hello", u"Default", u" Hello", 2000},
         {u"Dialogue: 0,0:00:01.00", u"Default", u"", 0},
         {u"dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,x\\Ny\\nz  ", u"Sign", u"x\ny\\nz", 2000},
+        // Numbers read by their value, however many leading zeros they have.
+        {u"Dialogue: 0000000000000000000000000000000000000000000000000000000000000000,0:00:01.00,"
+         u"0000000000000000000000000000000000000000000000000000000000000000:00:02.00,,,0,0,0,,z",
+         u"Default", u"z", 2000},
     };
     for (const auto& c : cases) {
         auto doc = parseEvents(QString::fromUtf16(c.line));
@@ -94,6 +119,31 @@ TEST(AssParser, SectionsAndKeysIgnoreCaseAndSpacing)
                                                "WrapStyle: inf\r[ Events ]\rDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,old mac\r"));
     EXPECT_EQ(doc->scriptInfo->playResX, 1280);
     EXPECT_EQ(doc->scriptInfo->playResY, 1080);
+    // Keywords match in ASCII case only: "\u017F" (long s) and "\u0130" (capital I with
+    // dot) are not "s" and "i", though Unicode case folding would make them so.
+    struct Case {
+        const char16_t* text;
+        QStringList styles;
+        qsizetype events;
+        std::int64_t playResX;
+    };
+    const QStringList onlyDefault{QStringLiteral("Default")};
+    const Case cases[] = {
+        {u"[V4+ Styles]\n\u017Ftyle: Sign\nSTYLE: Loud", {QStringLiteral("Default"), QStringLiteral("Loud")}, 0, 1920},
+        {u"[V4+ \u017Ftyles]\nStyle: Sign", onlyDefault, 0, 1920},
+        {u"[Events]\nD\u0130ALOGUE: 0,0:00:01.00,0:00:02.00,,,0,0,0,,x", onlyDefault, 0, 1920},
+        {u"[\u0130vents]\nDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,x", onlyDefault, 0, 1920},
+        {u"[Script Info]\nPlayRe\u017FX: 1280", onlyDefault, 0, 1920},
+        {u"[Script Info]\nPlayResX: 00000000000000000000000000000000000000000000000000000000000000001280",
+         onlyDefault, 0, 1280},
+    };
+    for (const auto& c : cases) {
+        auto parsed = AssParser::parse(QString::fromUtf16(c.text));
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(parsed->styles.keys(), c.styles);
+        EXPECT_EQ(parsed->events.size(), c.events);
+        EXPECT_EQ(parsed->scriptInfo->playResX, c.playResX);
+    }
     EXPECT_EQ(doc->scriptInfo->wrapStyle, 0.0); // non-finite values are refused
     ASSERT_EQ(doc->events.size(), 1);
     EXPECT_EQ(doc->events[0]->text, QStringLiteral("old mac"));
@@ -113,6 +163,11 @@ TEST(AssParser, StylesFillGapsWithDefaults)
     EXPECT_EQ(bad->primaryColour, Colour(0xFFFFFFFF));
     EXPECT_EQ(bad->outlineColour, Colour(0xFFFFFFFF)); // an empty colour text is opaque white
     EXPECT_EQ(bad->bold, 0);
+    // A number reads by its value, however many digits it has.
+    const QString zeros(63, u'0');
+    auto longDigits = AssParser::parse(QStringLiteral("[V4+ Styles]\nStyle: Long,Arial,") + zeros + QStringLiteral("36.5,,,,,") + zeros + u'1');
+    EXPECT_EQ(longDigits->styles.value(QStringLiteral("Long"))->bold, 1);
+    EXPECT_EQ(longDigits->styles.value(QStringLiteral("Long"))->fontSize, 36.5);
 }
 
 TEST(AssParser, OnlyScriptInfoGivesDefaults)

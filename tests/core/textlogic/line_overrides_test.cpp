@@ -157,6 +157,11 @@ TEST(LineOverrides, EffectiveStyle)
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fn}x"))->fontName, QStringLiteral("Arial"));
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\i5\\u0\\s1}x"))->italic, -1);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\b99999999999999999999999}x"))->bold, 0);
+    // A value reads by its value, however many leading zeros it has.
+    const QString zeros(63, u'0');
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\i") + zeros + QStringLiteral("1}x"))->italic, -1);
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs") + zeros + QStringLiteral("36.5}x"))->fontSize, 36.5);
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H") + zeros + QStringLiteral("80&}x"))->primaryColour, Colour(0x7FFFFFFF));
     // Read behind the transition marker and generated block.
     EXPECT_EQ(effectiveOf(QStringLiteral("{lirenna:tr in=fade:300}{\\fad(300,0)}{\\shad4}x"))->shadow, 4.0);
     auto e = AssEvent::make(QStringLiteral("id"), 0ms, 1000ms, QStringLiteral("x"));

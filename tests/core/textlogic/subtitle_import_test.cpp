@@ -32,6 +32,10 @@ TEST(SubtitleImport, DecodesBytes)
     const Case cases[] = {
         // UTF-8 with a mark and one broken byte: one replacement character.
         {bytes({0xEF, 0xBB, 0xBF, 'a', 0xE9, 'b'}), false, QStringLiteral("a\uFFFDb")},
+        // A sequence cut off at the very end is replaced as well, not dropped (the
+        // decoder gives one replacement per byte of it).
+        {bytes({0xEF, 0xBB, 0xBF, 'A', 0xE2, 0x82}), false, QStringLiteral("A\uFFFD\uFFFD")},
+        {bytes({0xEF, 0xBB, 0xBF, 'A', 0xF0}), false, QStringLiteral("A\uFFFD")},
         // The same without the mark is read in the legacy code page.
         {bytes({'a', 0xE9, 'b'}), false, QStringLiteral("a\u00E9b")},
         {bytes({0x80, 0xE9}), false, QStringLiteral("\u20AC\u00E9")},
@@ -79,6 +83,12 @@ TEST(SubtitleImport, ReadsSrtTimes)
         {u"00:00:nan", std::nullopt},
         {u"00:00:inf", std::nullopt},
         {u"99999999999999999:00:00,000", std::nullopt},
+        // Anything the microsecond count holds (up to about 9.2e15 ms) is read exactly.
+        {u"3000000:00:00,000", 10800000000000},
+        {u"2562047788:00:00,000", 9223372036800000},
+        {u"2562047789:00:00,000", std::nullopt},
+        {u"-2562047788:00:00,000", -9223372036800000},
+        {u"0000000000000000000000000000000000000000000000000000000000000001:00:01,5", 3601500},
         {u"", std::nullopt},
     };
     for (const auto& [text, ms] : cases) {

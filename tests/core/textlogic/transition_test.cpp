@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <limits>
+
 using namespace lirenna;
 using namespace std::chrono_literals;
 using P = TransitionPreset;
@@ -156,6 +158,12 @@ TEST(TransitionEngine, ClampsAndAligns)
     EXPECT_EQ(TransitionEngine::clampDurations(300, 100, 2), Pair(2, 0)); // 1.5 rounds away from zero
     EXPECT_EQ(TransitionEngine::clampDurations(400, 400, -10), Pair(0, 0));
     EXPECT_EQ(TransitionEngine::clampDurations(0, 0, 0), Pair(0, 0));
+    // Exact for any lengths, far beyond what a double holds exactly.
+    constexpr std::int64_t big = (std::int64_t{1} << 53) + 1;
+    EXPECT_EQ(TransitionEngine::clampDurations(big, big, big), Pair((std::int64_t{1} << 52) + 1, std::int64_t{1} << 52));
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(TransitionEngine::clampDurations(max, max, max - 1), Pair(max / 2, max / 2));
+    EXPECT_EQ(TransitionEngine::clampDurations(-5, 10, 3), Pair(-3, 6));
 
     AssStyle style;
     style.alignment = 7;

@@ -1,18 +1,319 @@
 #include "features/timeline/timeline_pane.h"
 
-#include "common/place_holder.h"
+#include "common/playhead_value.h"
+#include "common/snack_bar.h"
+#include "features/edit_dialog/show_subtitle_edit_dialog.h"
+#include "features/editor/editor_controller.h"
+#include "features/timeline/timeline_actions.h"
+#include "features/timeline/timeline_icons.h"
+#include "features/timeline/timeline_layout.h"
+#include "features/timeline/timeline_painters.h"
+#include "features/timeline/timeline_view.h"
+#include "l10n/locale_controller.h"
 
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 namespace lirenna {
+
+namespace {
+
+constexpr QRgb deleteRed = 0xFFFF5A5F;
+
+QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon, QColor colour = Qt::white)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(key);
+    b->setIcon(timelineIcon(icon, colour));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    return b;
+}
+
+QFont readoutFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPixelSize(11);
+    return f;
+}
+
+} // namespace
+
+void TimeReadout::setText(const QString& text)
+{
+    const bool resized = text.size() != _text.size();
+    _text = text;
+    setAccessibleName(text);
+    if (resized) {
+        updateGeometry();
+    }
+    update();
+}
+
+QSize TimeReadout::sizeHint() const
+{
+    const QFontMetricsF fm(readoutFont(font()));
+    return QSize(qCeil(tabularWidth(fm, text())) + 4, qCeil(fm.height()) + 4);
+}
+
+void TimeReadout::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(readoutFont(font()));
+    p.setPen(palette().color(QPalette::WindowText));
+    drawTabular(p, QRectF(rect()), text());
+}
 
 TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     : QWidget(parent), _scope(scope), _playhead(playhead)
 {
     setObjectName(QStringLiteral("timeline-pane"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makePlaceHolder(QStringLiteral("timeline-placeholder"), QStringLiteral("Timeline"), this));
+    _editor = scope.read(editorControllerProvider);
+    _l10n = scope.read(appLocalizationsProvider);
+    _openEditor = [this](const AssEventPtr& event) { showSubtitleEditDialog(this, _scope, event); };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* rowWidget = new QWidget(this);
+    rowWidget->setFixedHeight(40);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(0);
+    _readout = new TimeReadout(rowWidget);
+    _readout->setObjectName(QStringLiteral("timeline-time-label"));
+    row->addWidget(_readout);
+    row->addSpacing(8);
+    auto* strip = new QScrollArea(rowWidget);
+    strip->setObjectName(QStringLiteral("timeline-actions-strip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->horizontalScrollBar()->setFixedHeight(4);
+    strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _actions = new TimelineActions(*_l10n, strip);
+    strip->setWidget(_actions);
+    row->addWidget(strip, 1);
+    _multi = rowButton(rowWidget, QStringLiteral("timeline-multi-select"), TimelineIcon::multiSelect);
+    _multi->setCheckable(true);
+    _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
+    _delete = rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove, QColor::fromRgba(deleteRed));
+    row->addWidget(_multi);
+    row->addWidget(_add);
+    row->addWidget(_delete);
+    column->addWidget(rowWidget);
+
+    _view = new TimelineView(_l10n, &playhead, this);
+    column->addWidget(_view, 1);
+
+    connect(_multi, &QToolButton::toggled, this, [this](bool on) {
+        if (on != editor().state().timelineMultiSelect) {
+            editor().setTimelineMultiSelect(on);
+        }
+    });
+    connect(_add, &QToolButton::clicked, this, [this] { editor().addSubtitle(); });
+    connect(_delete, &QToolButton::clicked, this, [this] { deleteWithUndo(); });
+
+    // The callbacks read the editor state when they run, not when they were made.
+    TimelineViewCallbacks cb;
+    cb.onScrub = [this](Duration t) {
+        if (editor().state().isPlaying) {
+            editor().togglePlay();
+        }
+        editor().setPlayhead(t);
+    };
+    cb.onSeek = [this](Duration t) { editor().setPlayhead(t); };
+    cb.onZoom = [this](double z) { editor().setZoom(z); };
+    cb.onMoveBlock = [this](const QString& id, Duration delta) {
+        const QStringList& selected = editor().state().selectedIds;
+        if (selected.contains(id) && selected.size() > 1) {
+            editor().shiftSelected(delta);
+        } else {
+            editor().shiftEvent(id, delta);
+        }
+    };
+    cb.onTapBlock = [this](const QString& id) { editor().tapTimelineBlock(id); };
+    cb.onLongPressBlock = [this](const QString& id) { editor().longPressTimelineBlock(id); };
+    cb.onTapEmpty = [this] { editor().clearSelection(); };
+    cb.onRetimeBlock = [this](const QString& id, Duration start, Duration end) {
+        for (const auto& e : editor().state().document->events) {
+            if (e->id == id) {
+                AssEvent::Changes c;
+                c.start = start;
+                c.end = end;
+                editor().updateEvent(id, e->copyWith(c));
+                return;
+            }
+        }
+    };
+    cb.onEditBlock = [this](const QString& id) { openEditor(id); };
+    cb.onGestureStart = [this] { editor().beginGesture(); };
+    cb.onGestureEnd = [this] { editor().endGesture(QStringLiteral("timeline")); };
+    _view->setCallbacks(std::move(cb));
+
+    setOnStyle(nullptr);
+
+    connect(_editor.get(), &EditorController::changed, this, &TimelinePane::onStateChanged);
+    connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) {
+        updateReadout();
+        _actions->setPlayhead(t);
+    });
+    _localeListener = scope.listen(appLocalizationsProvider, [this] { retranslate(); });
+    retranslate();
+    onStateChanged();
+}
+
+TimelinePane::~TimelinePane()
+{
+    _scope.unlisten(appLocalizationsProvider, _localeListener);
+}
+
+EditorController& TimelinePane::editor() const
+{
+    return *_editor;
+}
+
+void TimelinePane::setOnStyle(std::function<void()> onStyle)
+{
+    _onStyle = std::move(onStyle);
+    TimelineActionCallbacks actions;
+    actions.onSplit = [this] { editor().splitSelectedAtPlayhead(); };
+    actions.onDuplicate = [this] { editor().duplicateSelected(); };
+    actions.onClearSelection = [this] { editor().clearSelection(); };
+    actions.onSetEdge = [this](SubtitleEdge edge) { editor().setSelectedEdgeToPlayhead(edge); };
+    actions.onShift = [this](Duration delta) { editor().shiftSelected(delta); };
+    actions.onEdit = [this] {
+        const QStringList& selected = editor().state().selectedIds;
+        if (selected.size() == 1) {
+            openEditor(selected.first());
+        }
+    };
+    actions.onZoomOut = [this] { editor().setZoom(std::max(effectiveZoom() / 1.25, fitZoom())); };
+    actions.onZoomIn = [this] { editor().setZoom(effectiveZoom() * 1.25); };
+    actions.onFit = [this] { editor().setZoom(fitZoom()); };
+    if (_onStyle) {
+        actions.onStyle = [this] {
+            if (_onStyle) {
+                _onStyle();
+            }
+        };
+    }
+    _actions->setCallbacks(std::move(actions));
+}
+
+void TimelinePane::retranslate()
+{
+    _l10n = _scope.read(appLocalizationsProvider);
+    _actions->retranslate(*_l10n);
+    _view->setLocalizations(_l10n);
+    _multi->setToolTip(_l10n->multiSelect());
+    _multi->setAccessibleName(_l10n->multiSelect());
+    _add->setToolTip(_l10n->addSubtitleTooltip());
+    _add->setAccessibleName(_l10n->addSubtitleTooltip());
+    _delete->setToolTip(_l10n->delete_());
+    _delete->setAccessibleName(_l10n->delete_());
+}
+
+// Rebuilds when one of the five watched parts of the state changed; playhead steps
+// and playback changes pass through without work.
+void TimelinePane::onStateChanged()
+{
+    const EditorState& s = editor().state();
+    const bool sameEvents = _watched && (_watched->document == s.document || _watched->document->events == s.document->events);
+    if (_watched && sameEvents && _watched->zoom == s.timelinePxPerSecond && _watched->videoDuration == s.videoDuration
+        && _watched->selectedIds == s.selectedIds && _watched->multiSelect == s.timelineMultiSelect) {
+        _watched->document = s.document;
+        return;
+    }
+    _watched = Watched{s.document, s.timelinePxPerSecond, s.videoDuration, s.selectedIds, s.timelineMultiSelect};
+    rebuild();
+}
+
+void TimelinePane::rebuild()
+{
+    const EditorState& s = editor().state();
+    _length = projectLength(s.document->events, s.videoDuration);
+
+    TimelineViewInputs in;
+    in.events = s.document->events;
+    in.length = _length;
+    in.zoom = s.timelinePxPerSecond;
+    in.selectedIds = QSet<QString>(s.selectedIds.begin(), s.selectedIds.end());
+    _view->setInputs(std::move(in));
+
+    AssEventPtr single;
+    if (s.selectedIds.size() == 1) {
+        for (const auto& e : s.document->events) {
+            if (e->id == s.selectedIds.first()) {
+                single = e;
+                break;
+            }
+        }
+    }
+    _actions->setSelection(static_cast<int>(s.selectedIds.size()), single, _playhead.value());
+    {
+        const QSignalBlocker block(_multi);
+        _multi->setChecked(s.timelineMultiSelect);
+    }
+    _multi->setIcon(timelineIcon(TimelineIcon::multiSelect, s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    _delete->setEnabled(!s.selectedIds.isEmpty());
+    updateReadout();
+}
+
+void TimelinePane::updateReadout()
+{
+    const bool hours = usesHours(_length);
+    const QString text = formatTimelineTime(_playhead.value(), hours) + QStringLiteral(" / ") + formatTimelineTime(_length, hours);
+    if (text != _readout->text()) {
+        _readout->setText(text);
+    }
+}
+
+double TimelinePane::fitZoom() const
+{
+    return fitPxPerSecond(_length, std::max(static_cast<double>(_view->width()) - 2, 1.0));
+}
+
+double TimelinePane::effectiveZoom() const
+{
+    return std::max(fitZoom(), editor().state().timelinePxPerSecond);
+}
+
+void TimelinePane::openEditor(const QString& id)
+{
+    for (const auto& e : editor().state().document->events) {
+        if (e->id == id) {
+            if (_openEditor) {
+                _openEditor(e);
+            }
+            return;
+        }
+    }
+}
+
+// Deletes the selection and offers to bring it back; the offer stays until used or dismissed.
+void TimelinePane::deleteWithUndo()
+{
+    const auto count = editor().state().selectedIds.size();
+    editor().deleteSelected();
+    std::weak_ptr<EditorController> weak = _editor;
+    SnackBar::show(this, _l10n->subtitlesDeleted(count),
+                   SnackBar::Action{_l10n->undo(), [weak] {
+                                        if (auto c = weak.lock()) {
+                                            c->undo();
+                                        }
+                                    }},
+                   std::chrono::milliseconds(0));
 }
 
 } // namespace lirenna

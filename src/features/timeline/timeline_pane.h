@@ -1,13 +1,43 @@
 #pragma once
 
+#include "ass/ass_document.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QToolButton;
 
 namespace lirenna {
 
+class AppLocalizations;
+class EditorController;
 class PlayheadValue;
 class Scope;
+class TimelineActions;
+class TimelineView;
+
+// The playhead and project length with fixed-width figures, so the text does not
+// jitter while the video plays.
+class TimeReadout : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    QString text() const { return _text; }
+    // Repaints; asks for a new layout only when the text's length changed.
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+};
 
 // The timeline with its tool row. The editor screen keeps one and moves it
 // between its layouts; the portrait layout gives it an action that shows the
@@ -16,13 +46,49 @@ class TimelinePane : public QWidget {
     Q_OBJECT
 public:
     TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* parent = nullptr);
+    ~TimelinePane() override;
 
-    void setOnStyle(std::function<void()> onStyle) { _onStyle = std::move(onStyle); }
+    void setOnStyle(std::function<void()> onStyle);
+
+    TimelineView* view() const { return _view; }
+    // Opens the edit dialog for a line; replaceable so tests can see the request.
+    void setEditDialogOpener(std::function<void(const AssEventPtr&)> opener) { _openEditor = std::move(opener); }
 
 private:
+    struct Watched {
+        AssDocumentPtr document;
+        double zoom = 0;
+        std::optional<Duration> videoDuration;
+        QStringList selectedIds;
+        bool multiSelect = false;
+    };
+
+    void onStateChanged();
+    void rebuild();
+    void retranslate();
+    void updateReadout();
+    void openEditor(const QString& id);
+    void deleteWithUndo();
+    double fitZoom() const;
+    double effectiveZoom() const;
+    EditorController& editor() const;
+
     Scope& _scope;
     PlayheadValue& _playhead;
     std::function<void()> _onStyle;
+    std::function<void(const AssEventPtr&)> _openEditor;
+    std::shared_ptr<EditorController> _editor;
+    std::shared_ptr<const AppLocalizations> _l10n;
+    int _localeListener = 0;
+    std::optional<Watched> _watched;
+    Duration _length{0};
+
+    TimeReadout* _readout;
+    TimelineActions* _actions;
+    QToolButton* _multi;
+    QToolButton* _add;
+    QToolButton* _delete;
+    TimelineView* _view;
 };
 
 } // namespace lirenna

@@ -1,0 +1,196 @@
+#include "features/timeline/subtitle_block.h"
+
+#include "features/timeline/timeline_layout.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+BlockGeometry BlockGeometry::of(double w, bool selected)
+{
+    BlockGeometry g;
+    g.grip = std::min(w / 3.0, timeline::maxGrip);
+    g.pad = selected ? timeline::touchWidth - g.grip : std::max((timeline::touchWidth - w) / 2.0, 0.0);
+    return g;
+}
+
+QString blockLabel(const AssEvent& event)
+{
+    const QString plain = event.plainText();
+    const qsizetype nl = plain.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? plain : plain.left(nl);
+}
+
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, double pad, const QString& label, const AssEvent& event,
+                        bool selected, double laneHeight)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 8, 8);
+    if (selected) {
+        // A soft glow: a few widening translucent outlines around the box.
+        QColor glow(timeline::accent);
+        for (int i = 3; i >= 1; --i) {
+            glow.setAlphaF(0.40 / (i + 1));
+            QPainterPath halo;
+            const double grow = i * 2.0;
+            halo.addRoundedRect(box.adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);
+            painter.fillPath(halo, glow);
+        }
+        painter.fillPath(shape, QColor(timeline::accent));
+        painter.setPen(QPen(Qt::white, 1.5));
+    } else {
+        painter.fillPath(shape, QColor(0xFF2D2D30));
+        painter.setPen(QPen(QColor(255, 255, 255, qRound(0.12 * 255)), 1.0));
+    }
+    painter.drawPath(shape);
+
+    const double inner = selected ? 12.0 : 6.0;
+    if (box.width() >= 28) {
+        const QRectF content = box.adjusted(inner, 0, -inner, 0);
+        if (content.width() > 0) {
+            QFont font = painter.font();
+            font.setPixelSize(10);
+            font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+            const QFontMetricsF fm(font);
+            const bool second = laneHeight >= 40;
+            QFont small = painter.font();
+            small.setPixelSize(8);
+            const QFontMetricsF sm(small);
+            const double total = fm.height() + (second ? sm.height() : 0);
+            double y = box.center().y() - total / 2;
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(content.left(), y, content.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             fm.elidedText(label, Qt::ElideRight, content.width()));
+            if (second) {
+                y += fm.height();
+                painter.setFont(small);
+                painter.setPen(QColor(255, 255, 255, qRound(0.54 * 255)));
+                const QString times = _fmtShort(event.start) + QStringLiteral(" - ") + _fmtShort(event.end);
+                painter.drawText(QRectF(content.left(), y, content.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                                 sm.elidedText(times, Qt::ElideRight, content.width()));
+            }
+        }
+    }
+    if (selected) {
+        // The grips: 4 x 18 bars, 3 px inside each edge, vertically centred.
+        const QColor gripColour(255, 255, 255, qRound(0.70 * 255));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gripColour);
+        const double gy = box.center().y() - 9;
+        painter.drawRoundedRect(QRectF(box.left() + 3, gy, 4, 18), 2, 2);
+        painter.drawRoundedRect(QRectF(box.right() - 3 - 4, gy, 4, 18), 2, 2);
+    }
+    Q_UNUSED(pad);
+    painter.restore();
+}
+
+void SubtitleBlockState::_begin()
+{
+    if (_active) {
+        return;
+    }
+    if (_callbacks.isMultiTouch && _callbacks.isMultiTouch()) {
+        return;
+    }
+    _active = true;
+    _moveRemainder = 0;
+    if (_callbacks.onGestureStart) {
+        _callbacks.onGestureStart();
+    }
+}
+
+void SubtitleBlockState::_end()
+{
+    if (!_active) {
+        return;
+    }
+    _active = false;
+    _liveStart.reset();
+    _liveEnd.reset();
+    if (_callbacks.onGestureEnd) {
+        _callbacks.onGestureEnd();
+    }
+}
+
+bool SubtitleBlockState::_live()
+{
+    if (!_active) {
+        return false;
+    }
+    if (_callbacks.isMultiTouch && _callbacks.isMultiTouch()) {
+        _end();
+        return false;
+    }
+    return true;
+}
+
+void SubtitleBlockState::_move(double dx)
+{
+    if (!_live()) {
+        return;
+    }
+    _moveRemainder += dx;
+    const auto steps = static_cast<qint64>(std::trunc(_moveRemainder / _pxPerSecond * 1000.0 / 100.0));
+    if (steps != 0) {
+        _moveRemainder -= static_cast<double>(steps) * 100.0 / 1000.0 * _pxPerSecond;
+        if (_callbacks.onMove) {
+            _callbacks.onMove(steps * timeline::moveStep);
+        }
+    }
+}
+
+Duration SubtitleBlockState::_px(double dx) const
+{
+    return Duration(std::llround(dx / _pxPerSecond * 1000.0) * 1000);
+}
+
+void SubtitleBlockState::_resizeRight(double dx)
+{
+    if (!_live() || !_event) {
+        return;
+    }
+    _liveEnd = _liveEnd.value_or(_event->end) + _px(dx);
+    const Duration newEnd = std::max(*_liveEnd, _event->start + timeline::minimumLength);
+    if (newEnd != _event->end && _callbacks.onRetime) {
+        _callbacks.onRetime(_event->start, newEnd);
+    }
+}
+
+void SubtitleBlockState::_resizeLeft(double dx)
+{
+    if (!_live() || !_event) {
+        return;
+    }
+    _liveStart = _liveStart.value_or(_event->start) + _px(dx);
+    const Duration s = std::max(*_liveStart, Duration(0));
+    const Duration newStart = std::min(s, _event->end - timeline::minimumLength);
+    if (newStart != _event->start && _callbacks.onRetime) {
+        _callbacks.onRetime(newStart, _event->end);
+    }
+}
+
+void SubtitleBlockState::longPressStart()
+{
+    if (_callbacks.onLongPress) {
+        _callbacks.onLongPress();
+    }
+    _lastLongPressX = 0;
+    _begin();
+}
+
+void SubtitleBlockState::longPressMove(double dxFromStart)
+{
+    _move(dxFromStart - _lastLongPressX);
+    _lastLongPressX = dxFromStart;
+}
+
+} // namespace lirenna

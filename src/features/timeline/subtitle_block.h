@@ -1,0 +1,95 @@
+#pragma once
+
+// One subtitle's block on the timeline: its touch geometry, its appearance and the
+// state of a drag or resize of it. Blocks are painted by the timeline view; this
+// file holds what one block computes, never a widget.
+
+#include "ass/ass_document.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace lirenna {
+
+namespace timeline {
+inline constexpr double touchWidth = 32.0;  // a block is never narrower than this to the pointer
+inline constexpr double maxGrip = 16.0;
+inline constexpr Duration moveStep{100'000}; // drags move in these steps
+inline constexpr Duration minimumLength{200'000};
+inline constexpr QRgb accent = 0xFF6C5CE7;
+} // namespace timeline
+
+// The outer margin and grip width of a block w pixels wide.
+struct BlockGeometry {
+    double grip = 0;
+    double pad = 0;
+
+    static BlockGeometry of(double w, bool selected);
+};
+
+// The first line of the event's plain text.
+QString blockLabel(const AssEvent& event);
+
+// Paints a block whose box (without its touch margin) is box; laneHeight decides
+// whether the second line with the times fits.
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, double pad, const QString& label, const AssEvent& event,
+                        bool selected, double laneHeight);
+
+// What a block reports; the view connects these to its own callbacks.
+struct SubtitleBlockCallbacks {
+    std::function<bool()> isMultiTouch;
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+    std::function<void(Duration)> onMove;
+    std::function<void(Duration, Duration)> onRetime;
+    std::function<void()> onGestureStart;
+    std::function<void()> onGestureEnd;
+};
+
+// The gesture state of one block: moves in whole 100 ms steps with the leftover
+// carried, resizes that keep the unclamped edge following the pointer, and one
+// start and one end around each active period.
+class SubtitleBlockState {
+public:
+    explicit SubtitleBlockState(SubtitleBlockCallbacks callbacks) : _callbacks(std::move(callbacks)) { }
+
+    // The block's current event and zoom; set on every rebuild.
+    void setInputs(AssEventPtr event, double pxPerSecond)
+    {
+        _event = std::move(event);
+        _pxPerSecond = pxPerSecond;
+    }
+    const AssEventPtr& event() const { return _event; }
+    bool active() const { return _active; }
+    double moveRemainder() const { return _moveRemainder; }
+
+    void _begin();
+    void _end();
+    bool _live();
+    void _move(double dx);
+    void _resizeLeft(double dx);
+    void _resizeRight(double dx);
+    Duration _px(double dx) const;
+
+    // Long press: the press itself, then its movement relative to where it began.
+    void longPressStart();
+    void longPressMove(double dxFromStart);
+
+private:
+    SubtitleBlockCallbacks _callbacks;
+    AssEventPtr _event;
+    double _pxPerSecond = 80.0;
+    bool _active = false;
+    double _moveRemainder = 0;
+    double _lastLongPressX = 0;
+    std::optional<Duration> _liveStart;
+    std::optional<Duration> _liveEnd;
+};
+
+} // namespace lirenna

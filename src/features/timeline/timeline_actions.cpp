@@ -1,0 +1,198 @@
+#include "features/timeline/timeline_actions.h"
+
+#include "features/editor/editor_controller.h"
+#include "features/timeline/subtitle_block.h"
+#include "features/timeline/timeline_icons.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace lirenna {
+
+namespace {
+
+QToolButton* makeButton(QWidget* parent, const QString& key, TimelineIcon icon, QColor colour = Qt::white)
+{
+    auto* b = new QToolButton(parent);
+    if (!key.isEmpty()) {
+        b->setObjectName(key);
+    }
+    b->setIcon(timelineIcon(icon, colour));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+void setTip(QToolButton* b, const QString& text)
+{
+    b->setToolTip(text);
+    b->setAccessibleName(text);
+}
+
+} // namespace
+
+TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent), _l10n(&l10n)
+{
+    setObjectName(QStringLiteral("timeline-actions"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    _editing = new QWidget(this);
+    auto* row = new QHBoxLayout(_editing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    _split = makeButton(_editing, QStringLiteral("timeline-split"), TimelineIcon::split);
+    _style = makeButton(_editing, QStringLiteral("timeline-style"), TimelineIcon::palette);
+    _edit = makeButton(_editing, QStringLiteral("timeline-edit"), TimelineIcon::edit);
+    _duplicate = makeButton(_editing, QStringLiteral("timeline-duplicate"), TimelineIcon::duplicate);
+    _chip = new QFrame(_editing);
+    _chip->setObjectName(QStringLiteral("timeline-selection-chip"));
+    _chip->setStyleSheet(QStringLiteral("#timeline-selection-chip { background: rgba(108,92,231,0.24); border-radius: 12px; }"
+                                        "QLabel { color: white; font-size: 11px; }"));
+    auto* chipRow = new QHBoxLayout(_chip);
+    chipRow->setContentsMargins(10, 2, 2, 2);
+    chipRow->setSpacing(2);
+    _chipLabel = new QLabel(_chip);
+    _chipClear = makeButton(_chip, QStringLiteral("timeline-clear-selection"), TimelineIcon::close);
+    _chipClear->setIconSize(QSize(14, 14));
+    chipRow->addWidget(_chipLabel);
+    chipRow->addWidget(_chipClear);
+    _setStart = makeButton(_editing, QStringLiteral("set-start"), TimelineIcon::setStart);
+    _setEnd = makeButton(_editing, QStringLiteral("set-end"), TimelineIcon::setEnd);
+    _back = makeButton(_editing, QString(), TimelineIcon::back);
+    _forward = makeButton(_editing, QString(), TimelineIcon::forward);
+    for (QToolButton* b : {_back, _forward}) {
+        b->setFixedSize(32, 32);
+        b->setAutoRaise(false);
+        b->setStyleSheet(QStringLiteral("QToolButton { background: #6C5CE7; border-radius: 8px; }"
+                                        "QToolButton:hover { background: #7D6FEA; }"
+                                        "QToolButton:pressed { background: #5A4BD4; }"));
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{_split, _style, _edit, _duplicate, _chip, _setStart, _setEnd}) {
+        row->addWidget(w);
+    }
+    row->addSpacing(4);
+    row->addWidget(_back);
+    row->addSpacing(4);
+    row->addWidget(_forward);
+    row->addSpacing(4);
+
+    _zooming = new QWidget(this);
+    auto* zoomRow = new QHBoxLayout(_zooming);
+    zoomRow->setContentsMargins(0, 0, 0, 0);
+    zoomRow->setSpacing(2);
+    _zoomOut = makeButton(_zooming, QStringLiteral("timeline-zoom-out"), TimelineIcon::zoomOut);
+    _zoomIn = makeButton(_zooming, QStringLiteral("timeline-zoom-in"), TimelineIcon::zoomIn);
+    _fit = makeButton(_zooming, QStringLiteral("timeline-fit"), TimelineIcon::fit);
+    _fit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QFont small = _fit->font();
+    small.setPixelSize(11);
+    _fit->setFont(small);
+    zoomRow->addWidget(_zoomOut);
+    zoomRow->addWidget(_zoomIn);
+    zoomRow->addWidget(_fit);
+
+    outer->addWidget(_editing);
+    outer->addWidget(_zooming);
+    outer->addStretch(1);
+
+    auto call = [this](std::function<void()> TimelineActionCallbacks::*member) {
+        return [this, member] {
+            if (const auto& f = _callbacks.*member) {
+                f();
+            }
+        };
+    };
+    connect(_split, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onSplit));
+    connect(_style, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onStyle));
+    connect(_edit, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onEdit));
+    connect(_duplicate, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onDuplicate));
+    connect(_chipClear, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onClearSelection));
+    connect(_zoomOut, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onZoomOut));
+    connect(_zoomIn, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onZoomIn));
+    connect(_fit, &QToolButton::clicked, this, call(&TimelineActionCallbacks::onFit));
+    connect(_setStart, &QToolButton::clicked, this, [this] {
+        if (_callbacks.onSetEdge) {
+            _callbacks.onSetEdge(SubtitleEdge::start);
+        }
+    });
+    connect(_setEnd, &QToolButton::clicked, this, [this] {
+        if (_callbacks.onSetEdge) {
+            _callbacks.onSetEdge(SubtitleEdge::end);
+        }
+    });
+    connect(_back, &QToolButton::clicked, this, [this] {
+        if (_callbacks.onShift) {
+            _callbacks.onShift(-timeline::moveStep);
+        }
+    });
+    connect(_forward, &QToolButton::clicked, this, [this] {
+        if (_callbacks.onShift) {
+            _callbacks.onShift(timeline::moveStep);
+        }
+    });
+    retranslate(l10n);
+    refresh();
+}
+
+void TimelineActions::retranslate(const AppLocalizations& l10n)
+{
+    _l10n = &l10n;
+    setTip(_split, l10n.splitAtPlayhead());
+    setTip(_style, l10n.tabStyle());
+    setTip(_edit, l10n.editSubtitle());
+    setTip(_duplicate, l10n.duplicateSubtitles());
+    setTip(_chipClear, l10n.clearSelection());
+    setTip(_setStart, l10n.setStartToPlayhead());
+    setTip(_setEnd, l10n.setEndToPlayhead());
+    setTip(_back, l10n.shiftBack100());
+    setTip(_forward, l10n.shiftForward100());
+    setTip(_zoomOut, l10n.zoomOut());
+    setTip(_zoomIn, l10n.zoomIn());
+    _fit->setText(l10n.timelineFit());
+    _fit->setAccessibleName(l10n.timelineFit());
+    refresh();
+}
+
+void TimelineActions::setCallbacks(TimelineActionCallbacks callbacks)
+{
+    _callbacks = std::move(callbacks);
+    refresh();
+}
+
+void TimelineActions::setSelection(int count, AssEventPtr single, Duration playhead)
+{
+    _count = count;
+    _single = std::move(single);
+    _playhead = playhead;
+    refresh();
+}
+
+void TimelineActions::setPlayhead(Duration playhead)
+{
+    _playhead = playhead;
+    if (_count > 0) {
+        _split->setEnabled(_single && EditorController::splitPoint(*_single, _playhead).has_value());
+    }
+}
+
+void TimelineActions::refresh()
+{
+    const bool editing = _count > 0;
+    _editing->setVisible(editing);
+    _zooming->setVisible(!editing);
+    _split->setEnabled(_single && EditorController::splitPoint(*_single, _playhead).has_value());
+    _style->setVisible(static_cast<bool>(_callbacks.onStyle));
+    _edit->setEnabled(static_cast<bool>(_single));
+    _setStart->setEnabled(static_cast<bool>(_single));
+    _setEnd->setEnabled(static_cast<bool>(_single));
+    _chip->setVisible(_count > 1);
+    _chipLabel->setText(_l10n->selectedCount(_count));
+    _chip->setAccessibleName(_chipLabel->text());
+}
+
+} // namespace lirenna

@@ -1,0 +1,254 @@
+#pragma once
+
+#include "features/editor/editor_state.h"
+#include "features/timeline/subtitle_block.h"
+#include "features/timeline/timeline_index.h"
+#include "features/timeline/timeline_layout.h"
+#include "features/timeline/timeline_painters.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lirenna {
+
+class AppLocalizations;
+class PlayheadValue;
+
+// What the view shows; a new value replaces the old one on every rebuild of the pane.
+struct TimelineViewInputs {
+    AssEventList events;
+    Duration length{timeline::emptyProjectLength};
+    double zoom = 80.0; // the stored zoom; the view never shows less than the fit zoom
+    QSet<QString> selectedIds;
+};
+
+// What the view reports; the pane turns each into an editor command.
+struct TimelineViewCallbacks {
+    std::function<void(Duration)> onScrub;
+    std::function<void(Duration)> onSeek;
+    std::function<void(double)> onZoom;
+    std::function<void(const QString&, Duration)> onMoveBlock;
+    std::function<void(const QString&)> onTapBlock;
+    std::function<void(const QString&)> onLongPressBlock;
+    std::function<void()> onTapEmpty;
+    std::function<void(const QString&)> onEditBlock;
+    std::function<void(const QString&, Duration, Duration)> onRetimeBlock;
+    std::function<void()> onGestureStart;
+    std::function<void()> onGestureEnd;
+};
+
+// The interactive time scale: overview strip, ruler, and the track with one block
+// per event in its lane, all painted by this one widget. The playhead sits at the
+// horizontal centre; scrolling the timeline moves the playhead.
+//
+// Blocks are built for a canvas three view widths wide around the playhead's page
+// and rebuilt only when the playhead enters another page or the inputs change; a
+// playhead step only shifts the canvas and repaints.
+//
+// Pointer input: the wheel scrubs (one notch of 120 units is 50 px of scroll; a
+// touchpad's pixel delta is used as it is), Control + wheel zooms, a drag scrubs
+// and flings, two touch points pinch, blocks are tapped, double-tapped, long-pressed
+// and dragged.
+class TimelineView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double overviewHeight = 32;
+    static constexpr double rulerHeight = 28;
+    static constexpr double laneGap = 4;
+    static constexpr double minLaneHeight = 32;
+    static constexpr double maxLaneHeight = 52;
+    static constexpr double wheelNotchPx = 50;   // scroll distance of one wheel notch
+    static constexpr double flingDrag = 0.135;   // friction of a fling, per second
+    static constexpr double minFlingSpeed = 50;  // px/s
+    static constexpr int tapWindowMs = 300;
+    static constexpr int longPressMs = 500;
+    static constexpr double doubleTapSlop = 100;
+
+    enum class BlockPart { none, body, startGrip, endGrip };
+
+    TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent = nullptr);
+    void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
+    ~TimelineView() override;
+
+    void setPlayhead(PlayheadValue* playhead);
+    void setInputs(TimelineViewInputs inputs);
+    void setCallbacks(TimelineViewCallbacks callbacks) { _callbacks = std::move(callbacks); }
+    const TimelineViewInputs& inputs() const { return _inputs; }
+    Duration playhead() const;
+
+    // --- queries for tests and accessibility --------------------------------------
+    double pxPerSecond() const { return _pxPerSecond; }
+    double laneHeight() const { return _laneHeight; }
+    int laneCount() const;
+    // Ids of the blocks built for the canvas, in document order.
+    QStringList builtBlockIds() const;
+    // Ids of the blocks that lie (partly) inside the visible track.
+    QStringList visibleBlockIds() const;
+    // The area that takes the pointer for a block ("timeline-block-<id>") or one of
+    // its grips ("resize-start", "resize-end"), in widget coordinates.
+    std::optional<QRectF> blockRect(const QString& id) const;
+    std::optional<QRectF> gripRect(const QString& id, SubtitleEdge edge) const;
+    BlockPart hitTest(const QPointF& pos, QString* id = nullptr) const;
+    QRectF overviewRect() const;
+    QRectF rulerRect() const;
+    QRectF trackRect() const;
+    int rebuildCount() const { return _rebuilds; }
+    const OverviewMarks& overviewMarks() const { return _marks; }
+    bool isFlinging() const { return _flingTimer.isActive(); }
+    bool isPinching() const { return _pinching; }
+    double scrollOffset() const { return _scroll; }
+    // The text an accessible client reads for the playhead, and its neighbours.
+    QString positionText(int direction = 0) const;
+    void stepPosition(int direction); // accessible increase / decrease
+    QString blockName(const QString& id) const;
+    QString blockValue(const QString& id) const;
+    bool isBlockSelected(const QString& id) const { return _inputs.selectedIds.contains(id); }
+    void tapBlock(const QString& id); // accessible press of a block
+    const AppLocalizations& l10n() const { return *_l10n; }
+
+    // Advances a running fling to tau seconds after its start; the frame timer calls
+    // it with the elapsed time, tests with chosen times.
+    void _tickFlingAt(double tau);
+    // Sets the fling's start the way a release at horizontal speed vx (px/s) does.
+    void _startFling(double vx);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Block {
+        AssEventPtr event;
+        QString label;
+        bool selected = false;
+        double x = 0; // canvas coordinates
+        double y = 0;
+        double w = 0;
+        BlockGeometry geometry;
+    };
+    enum class Mode { idle, pending, scrub, vscroll, blockDrag, gripDrag, longPress, overview, ignored };
+    struct Pointer {
+        Mode mode = Mode::idle;
+        bool touch = false;
+        QPointF pressPos;
+        QPointF lastPos;
+        QString blockId;
+        BlockPart part = BlockPart::none;
+        QPointF longPressOrigin;
+        std::vector<std::pair<qint64, double>> samples; // time ms, x
+    };
+
+    void _onPlayhead(Duration t);
+    void _rebuild();
+    void _scrubTo(Duration t);
+    Duration _clamp(Duration t) const;
+    Duration _durationForPx(double px) const;
+    void _zoomTo(double z);
+    bool _multiTouch() const { return _touches.size() > 1; }
+    void _onBlockTap(const QString& id);
+    void _blockGestureStart();
+    void _blockGestureEnd();
+    Duration _overview_at(double x) const;
+    void _startPinch();
+    void _stopFling();
+
+    // Raw pointer bookkeeping, before any gesture.
+    void pointerDown(int id, const QPointF& pos, bool touch);
+    void pointerMove(int id, const QPointF& pos);
+    void pointerUp(int id);
+    // The primary pointer's gestures.
+    void primaryDown(const QPointF& pos, qint64 time, bool touch);
+    void primaryMove(const QPointF& pos, qint64 time);
+    void primaryUp(const QPointF& pos, qint64 time, bool cancelled);
+    void recognise(const QPointF& pos);
+    void scaleStart();
+    void scaleUpdate(const QPointF& pos);
+    void scaleEnd(qint64 time);
+    void longPressFired();
+    SubtitleBlockState& stateFor(const QString& id);
+    void dropBlockState();
+
+    double contentLeft() const { return 1; }
+    double canvasShift() const;
+    QRectF blockBox(const Block& b) const; // the painted box in widget coordinates
+    const Block* findBlock(const QString& id) const;
+    double contentHeight() const;
+    double maxScroll() const;
+    void repaintForPlayhead(Duration old, Duration now);
+
+    std::shared_ptr<const AppLocalizations> _l10n;
+    QPointer<PlayheadValue> _playheadCell;
+    QMetaObject::Connection _playheadConnection;
+    TimelineViewInputs _inputs;
+    TimelineViewCallbacks _callbacks;
+
+    // Effective geometry of the last rebuild.
+    double _width = 0;
+    double _pxPerSecond = 80;
+    qint64 _bucket = 0;
+    double _laneHeight = minLaneHeight;
+    double _trackHeight = 0;
+    double _scroll = 0;
+    std::vector<Block> _blocks;
+    int _rebuilds = 0;
+
+    std::optional<AssEventList> _lanesSource;
+    LaneLayout _lanes;
+    std::optional<LaneLayout> _frozenLanes;
+    int _activeBlockGestures = 0;
+    TimelineIndex _index;
+    bool _indexDirty = true;
+    OverviewMarks _marks;
+    QRect _overviewDynamic;
+
+    // Pointer state.
+    QMap<int, QPointF> _touches; // touch pointers held, by id, in the order they went down
+    QList<int> _touchOrder;
+    std::optional<double> _pinchStartDistance;
+    double _pinchStartZoom = 0;
+    bool _pinching = false;
+    std::optional<QPointF> _lastDownPosition;
+    struct LastTap {
+        QPointF pos;
+        QString id;
+    };
+    std::optional<LastTap> _lastTap;
+    QTimer _tapTimer;
+    bool _tapWindowOpen = false;
+    double _scaleStartZoom = 0;
+    QPointF _scaleStartFocal;
+    Duration _scaleStartPlayhead{0};
+    Duration _flingFrom{0};
+    std::optional<Duration> _lastScrub;
+    Pointer _pointer;
+    std::optional<int> _primaryTouch;
+    QTimer _longPressTimer;
+    QString _blockStateId;
+    std::shared_ptr<SubtitleBlockState> _blockState;
+
+    // Fling: position P + V (0.135^tau - 1) / ln 0.135, velocity V 0.135^tau.
+    QTimer _flingTimer;
+    QElapsedTimer _flingClock;
+    double _flingP = 0;
+    double _flingV = 0;
+};
+
+} // namespace lirenna

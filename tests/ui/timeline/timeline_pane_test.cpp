@@ -1,0 +1,214 @@
+// The timeline pane over a real editor controller: gestures with real events and
+// the state and history they leave behind.
+
+#include "../editor_core/editor_fixture.h"
+#include "timeline_test_support.h"
+
+#include "common/playhead_value.h"
+#include "common/snack_bar.h"
+#include "features/timeline/timeline_pane.h"
+#include "features/timeline/timeline_view.h"
+
+#include <QTest>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+class PaneTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        editor();
+        window = std::make_unique<QWidget>();
+        window->resize(1002, 330);
+        // The editor screen's part: the observable playhead follows the state.
+        QObject::connect(&editor(), &EditorController::changed, window.get(), [this] { playhead.setValue(state().playhead); });
+        pane = new TimelinePane(session->scope, playhead, window.get());
+        pane->setGeometry(0, 0, 1002, 330);
+        pane->setEditDialogOpener([this](const AssEventPtr& e) { edited << e->id; });
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        EditorTest::TearDown();
+    }
+
+    TimelineView* view() { return pane->view(); }
+    template<typename T = QToolButton>
+    T* control(const QString& key)
+    {
+        return pane->findChild<T*>(key);
+    }
+    QPointF centreOf(const QString& id) { return view()->blockRect(id).value().center(); }
+    qsizetype undoDepth() { return history().state().past.size(); }
+
+    PlayheadValue playhead;
+    std::unique_ptr<QWidget> window;
+    TimelinePane* pane = nullptr;
+    QStringList edited;
+};
+
+TEST_F(PaneTest, OneBlockDragIsOneUndoStepLabelledTimeline)
+{
+    const QStringList ids = loadLines({{1000, 3000, "one"}, {4000, 5000, "two"}});
+    editor().setPlayhead(std::chrono::seconds(2));
+    click(view(), centreOf(ids[0]), 1000); // selects it
+    ASSERT_EQ(state().selectedIds, QStringList{ids[0]});
+    QCoreApplication::processEvents();
+    const qsizetype before = undoDepth();
+    // 250 px right at 80 px/s in 5 px steps: 31 steps of 100 ms.
+    drag(view(), centreOf(ids[0]), centreOf(ids[0]) + QPointF(250, 0), 2000, 5);
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(4000), qint64(5000)));
+    EXPECT_EQ(timesMs()[1], std::make_pair(qint64(4100), qint64(6100)));
+    session->clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(undoDepth(), before + 1);
+    EXPECT_EQ(history().state().present.label, "timeline");
+    editor().undo();
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(1000), qint64(3000)));
+}
+
+TEST_F(PaneTest, DragMovesTheSelectionOnlyWhenTheBlockBelongsToIt)
+{
+    const QStringList ids = loadLines({{1000, 2000, "a"}, {3000, 4000, "b"}, {6000, 7000, "c"}});
+    editor().setPlayhead(std::chrono::seconds(3));
+    // a selected; b long-pressed and dragged: only b moves (the long press selects it alone).
+    editor().select(ids[0]);
+    const QPointF b = centreOf(ids[1]);
+    sendMouse(view(), QEvent::MouseButtonPress, b, 1000);
+    QTest::qWait(TimelineView::longPressMs + 150);
+    const ulong t = moveMouse(view(), b, b + QPointF(40, 0), 2000, 4);
+    sendMouse(view(), QEvent::MouseButtonRelease, b + QPointF(40, 0), t);
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(1000), qint64(2000)));
+    EXPECT_EQ(timesMs()[1], std::make_pair(qint64(3500), qint64(4500)));
+
+    // With multiple selection on, a and c selected: dragging c moves both.
+    editor().setTimelineMultiSelect(true);
+    editor().clearSelection();
+    click(view(), centreOf(ids[0]), 5000);
+    click(view(), centreOf(ids[2]), 5500);
+    ASSERT_EQ(state().selectedIds.size(), 2);
+    const qsizetype before = undoDepth();
+    drag(view(), centreOf(ids[2]), centreOf(ids[2]) - QPointF(40, 0), 6000, 4);
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(500), qint64(1500)));
+    EXPECT_EQ(timesMs()[2], std::make_pair(qint64(5500), qint64(6500)));
+    session->clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(undoDepth(), before + 1);
+}
+
+TEST_F(PaneTest, GripStretchKeepsTheMinimumLength)
+{
+    const QStringList ids = loadLines({{2000, 3000, "a"}});
+    editor().setPlayhead(std::chrono::seconds(3));
+    editor().select(ids[0]);
+    const QPointF end = view()->gripRect(ids[0], SubtitleEdge::end)->center();
+    sendMouse(view(), QEvent::MouseButtonPress, end, 1000);
+    ulong t = moveMouse(view(), end, end - QPointF(160, 0), 1000, 8);
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(2000), qint64(2200)));
+    t = moveMouse(view(), end - QPointF(160, 0), end + QPointF(40, 0), t, 8);
+    sendMouse(view(), QEvent::MouseButtonRelease, end + QPointF(40, 0), t);
+    EXPECT_EQ(timesMs()[0], std::make_pair(qint64(2000), qint64(3500)));
+    session->clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(history().state().present.label, "timeline");
+}
+
+TEST_F(PaneTest, ControlWheelZoomsTheEditorAndScrubbingPausesPlayback)
+{
+    loadLines({{1000, 2000, "a"}});
+    editor().setPlayhead(std::chrono::seconds(3));
+    const QPointF at = QPointF(view()->trackRect().left() + 30, view()->trackRect().bottom() - 4);
+    wheel(view(), at, QPoint(0, 720), Qt::ControlModifier);
+    EXPECT_NEAR(state().timelinePxPerSecond, 80 * std::exp(1.0), 1e-9);
+
+    editor().togglePlay();
+    ASSERT_TRUE(state().isPlaying);
+    // A press on the overview strip seeks without pausing.
+    click(view(), view()->overviewRect().center(), 1000);
+    EXPECT_TRUE(state().isPlaying);
+    wheel(view(), at, QPoint(0, -120));
+    EXPECT_FALSE(state().isPlaying);
+}
+
+TEST_F(PaneTest, ToolRowFollowsSelectionAndPlayhead)
+{
+    const QStringList ids = loadLines({{1000, 3000, "a"}, {4000, 5000, "b"}});
+    EXPECT_TRUE(control("timeline-zoom-in")->isVisibleTo(pane));
+    EXPECT_FALSE(control("timeline-split")->isVisibleTo(pane));
+    EXPECT_FALSE(control("timeline-delete")->isEnabled());
+
+    editor().select(ids[0]);
+    EXPECT_FALSE(control("timeline-zoom-in")->isVisibleTo(pane));
+    EXPECT_TRUE(control("timeline-split")->isVisibleTo(pane));
+    EXPECT_FALSE(control("timeline-style")->isVisibleTo(pane)); // no style action given
+    editor().setPlayhead(std::chrono::milliseconds(1150));
+    EXPECT_FALSE(control("timeline-split")->isEnabled());
+    editor().setPlayhead(std::chrono::milliseconds(1250));
+    EXPECT_TRUE(control("timeline-split")->isEnabled());
+    EXPECT_EQ(control<TimeReadout>("timeline-time-label")->text(), "0:01.25 / 0:10.00");
+    control("timeline-split")->click();
+    EXPECT_EQ(state().document->events.size(), 3);
+
+    editor().setTimelineMultiSelect(true);
+    editor().select(ids[0]);
+    editor().addToSelection(ids[1]);
+    auto* chip = pane->findChild<QWidget*>("timeline-selection-chip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisibleTo(pane));
+    EXPECT_EQ(chip->accessibleName(), "2 selected");
+    EXPECT_FALSE(control("timeline-edit")->isEnabled());
+    EXPECT_FALSE(control("set-start")->isEnabled());
+    EXPECT_FALSE(control("set-end")->isEnabled());
+    EXPECT_TRUE(control("timeline-multi-select")->isChecked());
+
+    bool styled = false;
+    pane->setOnStyle([&] { styled = true; });
+    EXPECT_TRUE(control("timeline-style")->isVisibleTo(pane));
+    control("timeline-style")->click();
+    EXPECT_TRUE(styled);
+
+    // Delete offers undo in a snack bar that stays.
+    control("timeline-delete")->click();
+    EXPECT_EQ(state().document->events.size(), 1);
+    SnackBar* bar = SnackBar::current(pane);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), "2 subtitles deleted");
+    bar->findChild<QPushButton*>("snack-bar-action")->click();
+    EXPECT_EQ(state().document->events.size(), 3);
+}
+
+TEST_F(PaneTest, ZoomButtonsClamp)
+{
+    loadLines({{1000, 3000, "a"}}); // 8 s project; fit at 1000 px is 62.5 px/s
+    const double fit = 1000.0 / 16.0;
+    editor().setZoom(10);
+    control("timeline-zoom-out")->click();
+    EXPECT_DOUBLE_EQ(state().timelinePxPerSecond, fit);
+    editor().setZoom(320);
+    control("timeline-zoom-in")->click();
+    EXPECT_DOUBLE_EQ(state().timelinePxPerSecond, 400);
+    control("timeline-zoom-in")->click();
+    EXPECT_DOUBLE_EQ(state().timelinePxPerSecond, 400);
+    control("timeline-fit")->click();
+    EXPECT_DOUBLE_EQ(state().timelinePxPerSecond, fit);
+}
+
+TEST_F(PaneTest, DoubleTapOpensTheEditDialog)
+{
+    const QStringList ids = loadLines({{1000, 3000, "a"}});
+    editor().setPlayhead(std::chrono::seconds(2));
+    click(view(), centreOf(ids[0]), 1000);
+    QTest::qWait(100);
+    click(view(), centreOf(ids[0]) + QPointF(20, 0), 1250);
+    EXPECT_EQ(edited, QStringList{ids[0]});
+    EXPECT_EQ(state().selectedIds, QStringList{ids[0]});
+}
+
+} // namespace

@@ -27,8 +27,47 @@ QString blockLabel(const AssEvent& event)
     return nl < 0 ? plain : plain.left(nl);
 }
 
-void paintSubtitleBlock(QPainter& painter, const QRectF& box, double pad, const QString& label, const AssEvent& event,
-                        bool selected, double laneHeight)
+namespace {
+
+QFont labelFont(const QFont& base, bool selected)
+{
+    QFont font = base;
+    font.setPixelSize(10);
+    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+QFont timesFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPixelSize(8);
+    return font;
+}
+
+double innerMargin(bool selected)
+{
+    return selected ? 12.0 : 6.0;
+}
+
+} // namespace
+
+BlockTexts blockTexts(const QFont& base, const QString& label, const AssEvent& event, bool selected, double boxWidth,
+                      double laneHeight)
+{
+    BlockTexts texts;
+    const double width = boxWidth - 2 * innerMargin(selected);
+    if (boxWidth < 28 || width <= 0) {
+        return texts;
+    }
+    texts.label = QFontMetricsF(labelFont(base, selected)).elidedText(label, Qt::ElideRight, width);
+    if (laneHeight >= 40) {
+        const QString times = _fmtShort(event.start) + QStringLiteral(" - ") + _fmtShort(event.end);
+        texts.times = QFontMetricsF(timesFont(base)).elidedText(times, Qt::ElideRight, width);
+    }
+    return texts;
+}
+
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -52,44 +91,34 @@ void paintSubtitleBlock(QPainter& painter, const QRectF& box, double pad, const 
     }
     painter.drawPath(shape);
 
-    const double inner = selected ? 12.0 : 6.0;
-    if (box.width() >= 28) {
-        const QRectF content = box.adjusted(inner, 0, -inner, 0);
-        if (content.width() > 0) {
-            QFont font = painter.font();
-            font.setPixelSize(10);
-            font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-            const QFontMetricsF fm(font);
-            const bool second = laneHeight >= 40;
-            QFont small = painter.font();
-            small.setPixelSize(8);
-            const QFontMetricsF sm(small);
-            const double total = fm.height() + (second ? sm.height() : 0);
-            double y = box.center().y() - total / 2;
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(QRectF(content.left(), y, content.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             fm.elidedText(label, Qt::ElideRight, content.width()));
-            if (second) {
-                y += fm.height();
-                painter.setFont(small);
-                painter.setPen(QColor(255, 255, 255, qRound(0.54 * 255)));
-                const QString times = _fmtShort(event.start) + QStringLiteral(" - ") + _fmtShort(event.end);
-                painter.drawText(QRectF(content.left(), y, content.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                                 sm.elidedText(times, Qt::ElideRight, content.width()));
-            }
+    if (!texts.label.isEmpty() || !texts.times.isEmpty()) {
+        const double inner = innerMargin(selected);
+        const QFont font = labelFont(painter.font(), selected);
+        const QFont small = timesFont(painter.font());
+        const QFontMetricsF fm(font);
+        const QFontMetricsF sm(small);
+        const bool second = !texts.times.isEmpty();
+        const double total = fm.height() + (second ? sm.height() : 0);
+        double y = box.center().y() - total / 2;
+        const double left = box.left() + inner;
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(left, y + fm.ascent()), texts.label);
+        if (second) {
+            y += fm.height();
+            painter.setFont(small);
+            painter.setPen(QColor(255, 255, 255, qRound(0.54 * 255)));
+            painter.drawText(QPointF(left, y + sm.ascent()), texts.times);
         }
     }
     if (selected) {
         // The grips: 4 x 18 bars, 3 px inside each edge, vertically centred.
-        const QColor gripColour(255, 255, 255, qRound(0.70 * 255));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(gripColour);
+        painter.setBrush(QColor(255, 255, 255, qRound(0.70 * 255)));
         const double gy = box.center().y() - 9;
         painter.drawRoundedRect(QRectF(box.left() + 3, gy, 4, 18), 2, 2);
         painter.drawRoundedRect(QRectF(box.right() - 3 - 4, gy, 4, 18), 2, 2);
     }
-    Q_UNUSED(pad);
     painter.restore();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QFont;
 class QPainter;
 
 namespace lirenna {
@@ -36,10 +37,17 @@ struct BlockGeometry {
 // The first line of the event's plain text.
 QString blockLabel(const AssEvent& event);
 
-// Paints a block whose box (without its touch margin) is box; laneHeight decides
-// whether the second line with the times fits.
-void paintSubtitleBlock(QPainter& painter, const QRectF& box, double pad, const QString& label, const AssEvent& event,
-                        bool selected, double laneHeight);
+// The texts a block shows, already cut to its width: the label, and the times
+// when the lane is high enough. Both empty when the block is too narrow for text.
+struct BlockTexts {
+    QString label;
+    QString times;
+};
+BlockTexts blockTexts(const QFont& base, const QString& label, const AssEvent& event, bool selected, double boxWidth,
+                      double laneHeight);
+
+// Paints a block whose box (without its touch margin) is box.
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected);
 
 // What a block reports; the view connects these to its own callbacks.
 struct SubtitleBlockCallbacks {

@@ -203,6 +203,7 @@ void TimelineView::_rebuild()
         b.y = layout.lanes.value(e->id, 0) * (_laneHeight + laneGap) + laneGap;
         b.w = std::max(endX - startX, 2.0);
         b.geometry = BlockGeometry::of(b.w, b.selected);
+        b.texts = blockTexts(font(), b.label, *e, b.selected, b.w, _laneHeight);
         _blocks.push_back(std::move(b));
     }
     _overviewDynamic = overviewDynamicPart(_width, {playhead(), _pxPerSecond, _inputs.length});
@@ -812,8 +813,8 @@ void TimelineView::wheelEvent(QWheelEvent* e)
 void TimelineView::keyPressEvent(QKeyEvent* e)
 {
     if (e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
-        const bool forward = (e->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
-        stepPosition(forward ? 1 : -1);
+        // Time runs left to right in every language.
+        stepPosition(e->key() == Qt::Key_Right ? 1 : -1);
         e->accept();
         return;
     }
@@ -987,7 +988,7 @@ void TimelineView::paintEvent(QPaintEvent* e)
             if (!box.adjusted(-12, -12, 12, 12).intersects(dirty)) {
                 continue;
             }
-            paintSubtitleBlock(p, box, b.geometry.pad, b.label, *b.event, b.selected, _laneHeight);
+            paintSubtitleBlock(p, box, b.texts, b.selected);
         }
         if (maxScroll() > 0) {
             // Where the track is scrolled to: a thin bar at the right edge.

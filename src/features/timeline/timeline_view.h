@@ -138,6 +138,7 @@ private:
     struct Block {
         AssEventPtr event;
         QString label;
+        BlockTexts texts;
         bool selected = false;
         double x = 0; // canvas coordinates
         double y = 0;

@@ -212,3 +212,55 @@ TEST_F(PaneTest, DoubleTapOpensTheEditDialog)
 }
 
 } // namespace
+
+namespace {
+
+// Fifty lines in two lanes, one selected, the playhead inside a line. The picture
+// goes to $LIRENNA_SHOT_DIR when that is set, for looking at it.
+class PaneShotTest : public PaneTest {
+protected:
+    QImage shoot(int width, const QString& name, Qt::LayoutDirection direction = Qt::LeftToRight)
+    {
+        QList<std::tuple<int, int, QString>> lines;
+        for (int i = 0; i < 50; ++i) {
+            lines.append({i * 1500, i * 1500 + (i % 3 == 0 ? 2600 : 1200), QStringLiteral("Line %1: what was said here").arg(i + 1)});
+        }
+        const QStringList ids = loadLines(lines);
+        editor().select(ids[4]);
+        editor().setPlayhead(std::chrono::milliseconds(6800));
+        window->setLayoutDirection(direction);
+        window->resize(width, 330);
+        pane->setGeometry(0, 0, width, 330);
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        if (const QByteArray dir = qgetenv("LIRENNA_SHOT_DIR"); !dir.isEmpty()) {
+            image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+        }
+        return image;
+    }
+};
+
+TEST_F(PaneShotTest, PaintsPlayheadAndBlocks)
+{
+    const QImage image = shoot(1002, QStringLiteral("timeline-50.png"));
+    const QRectF track = view()->trackRect().translated(view()->pos());
+    // The playhead line in the accent colour at the centre of the track.
+    const QPoint centre(qRound(view()->pos().x() + view()->width() / 2.0) - 1, qRound(track.bottom()) - 3);
+    EXPECT_EQ(image.pixel(centre), 0xFF6C5CE7);
+    // The selected line (4.5 s .. 5.7 s lies left of the playhead) in the accent colour.
+    const QRectF selected = view()->blockRect(state().selectedIds.first()).value().translated(view()->pos());
+    EXPECT_EQ(image.pixel(QPoint(qRound(selected.center().x()), qRound(selected.top()) + 3)), 0xFF6C5CE7);
+}
+
+TEST_F(PaneShotTest, NarrowAndRightToLeft)
+{
+    const QImage image = shoot(400, QStringLiteral("timeline-400-rtl.png"), Qt::RightToLeft);
+    EXPECT_EQ(image.width(), 400);
+    // The tool row keeps its three buttons inside the pane.
+    for (const QString key : {"timeline-add", "timeline-delete", "timeline-multi-select"}) {
+        const QRect r(control(key)->mapTo(window.get(), QPoint(0, 0)), control(key)->size());
+        EXPECT_TRUE(QRect(0, 0, 400, 330).contains(r)) << key.toStdString();
+    }
+}
+
+} // namespace

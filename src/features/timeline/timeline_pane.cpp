@@ -1,9 +1,9 @@
 #include "features/timeline/timeline_pane.h"
 
 #include "common/playhead_value.h"
-#include "common/snack_bar.h"
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
+#include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
 #include "features/timeline/timeline_icons.h"
 #include "features/timeline/timeline_layout.h"
@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace lirenna {
 
@@ -122,7 +121,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
         }
     });
     connect(_add, &QToolButton::clicked, this, [this] { editor().addSubtitle(); });
-    connect(_delete, &QToolButton::clicked, this, [this] { deleteWithUndo(); });
+    connect(_delete, &QToolButton::clicked, this, [this] { deleteSelectedWithUndo(this, _scope); });
 
     // The callbacks read the editor state when they run, not when they were made.
     TimelineViewCallbacks cb;
@@ -299,21 +298,6 @@ void TimelinePane::openEditor(const QString& id)
             return;
         }
     }
-}
-
-// Deletes the selection and offers to bring it back; the offer stays until used or dismissed.
-void TimelinePane::deleteWithUndo()
-{
-    const auto count = editor().state().selectedIds.size();
-    editor().deleteSelected();
-    std::weak_ptr<EditorController> weak = _editor;
-    SnackBar::show(this, _l10n->subtitlesDeleted(count),
-                   SnackBar::Action{_l10n->undo(), [weak] {
-                                        if (auto c = weak.lock()) {
-                                            c->undo();
-                                        }
-                                    }},
-                   std::chrono::milliseconds(0));
 }
 
 } // namespace lirenna

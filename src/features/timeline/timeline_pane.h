@@ -68,7 +68,6 @@ private:
     void retranslate();
     void updateReadout();
     void openEditor(const QString& id);
-    void deleteWithUndo();
     double fitZoom() const;
     double effectiveZoom() const;
     EditorController& editor() const;

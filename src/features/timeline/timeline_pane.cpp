@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -36,6 +37,29 @@ QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon, Q
     b->setAutoRaise(true);
     return b;
 }
+
+// Turns wheel turns over a horizontal strip into horizontal scrolling.
+class WheelToHorizontal : public QObject {
+public:
+    explicit WheelToHorizontal(QScrollArea* area) : QObject(area), _area(area) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) {
+            return false;
+        }
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint d = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
+        QScrollBar* bar = _area->horizontalScrollBar();
+        const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+        bar->setValue(bar->value() - (_area->layoutDirection() == Qt::RightToLeft ? -step : step));
+        return true;
+    }
+
+private:
+    QScrollArea* _area;
+};
 
 QFont readoutFont(const QFont& base)
 {
@@ -97,8 +121,10 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    strip->horizontalScrollBar()->setFixedHeight(4);
+    // No bar: it would take the height the buttons need. The wheel and keyboard
+    // focus scroll the strip instead.
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->viewport()->installEventFilter(new WheelToHorizontal(strip));
     strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     _actions = new TimelineActions(*_l10n, strip);
     strip->setWidget(_actions);

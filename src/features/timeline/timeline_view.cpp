@@ -436,6 +436,7 @@ void TimelineView::pointerDown(int id, const QPointF& pos, bool touch)
 
 void TimelineView::pointerMove(int id, const QPointF& pos)
 {
+
     if (!_touches.contains(id)) {
         return;
     }
@@ -701,8 +702,10 @@ bool TimelineView::event(QEvent* e)
         const bool cancel = e->type() == QEvent::TouchCancel;
         const qint64 time = static_cast<qint64>(te->timestamp());
         for (const QEventPoint& p : te->points()) {
+
             const int id = p.id();
-            const QPointF pos = p.position();
+            // Mapped from the screen position, which every source of touch events fills in.
+            const QPointF pos = mapFromGlobal(p.globalPosition());
             if (p.state() == QEventPoint::Pressed) {
                 pointerDown(id, pos, true);
                 if (!_primaryTouch) {

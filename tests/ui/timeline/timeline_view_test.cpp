@@ -156,6 +156,7 @@ TEST_F(ViewTest, DragScrubsAgainstTheDragAndNeverLeavesTheProject)
     EXPECT_EQ(playhead.value(), 11s);
     EXPECT_FALSE(view->isFlinging());
     // Far to the right: stops at 0.
+    playhead.setValue(5s);
     drag(view.get(), from, from + QPointF(600, 0), 10000, 5, 200);
     EXPECT_EQ(playhead.value(), Duration(0));
     EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
@@ -374,7 +375,7 @@ TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)
     const int marks = view->overviewMarks().recordings();
     for (int i = 1; i <= 30; ++i) {
         playhead.setValue(ms(i * 33)); // one second of 30 fps frames stays in the first page (10 s)
-        view->repaint();
+        view->grab();
     }
     EXPECT_EQ(view->rebuildCount(), rebuilds);
     EXPECT_EQ(view->overviewMarks().recordings(), std::max(marks, 1));
@@ -385,7 +386,7 @@ TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)
     EXPECT_LT(view->builtBlockIds().size(), 70);
     // An edit makes the marks anew.
     setEvents(spans.mid(1), {}, 120s);
-    view->repaint();
+    view->grab();
     EXPECT_EQ(view->overviewMarks().recordings(), std::max(marks, 1) + 1);
 }
 

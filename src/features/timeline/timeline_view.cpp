@@ -25,6 +25,8 @@ namespace lirenna {
 namespace {
 
 constexpr double canvasMargin = timeline::touchWidth;
+constexpr double blockPictureMargin = 8;      // room for the selection glow
+constexpr double maxBlockPictureWidth = 4096; // wider blocks are drawn directly
 
 double distance(const QPointF& a, const QPointF& b)
 {
@@ -986,12 +988,28 @@ void TimelineView::paintEvent(QPaintEvent* e)
         p.save();
         p.setClipRect(track, Qt::IntersectClip);
         const QRectF dirty = QRectF(e->rect()).intersected(track);
-        for (const Block& b : _blocks) {
+        // Each block is drawn once into a picture and then only placed, so a
+        // playhead step costs a copy per visible block.
+        const qreal dpr = devicePixelRatioF();
+        for (Block& b : _blocks) {
             const QRectF box = blockBox(b);
-            if (!box.adjusted(-12, -12, 12, 12).intersects(dirty)) {
+            if (!box.adjusted(-blockPictureMargin, -blockPictureMargin, blockPictureMargin, blockPictureMargin).intersects(dirty)) {
                 continue;
             }
-            paintSubtitleBlock(p, box, b.texts, b.selected);
+            if (b.w > maxBlockPictureWidth) {
+                paintSubtitleBlock(p, box, b.texts, b.selected);
+                continue;
+            }
+            if (b.picture.isNull()) {
+                const QSizeF size(b.w + 2 * blockPictureMargin, _laneHeight + 2 * blockPictureMargin);
+                b.picture = QImage((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                b.picture.setDevicePixelRatio(dpr);
+                b.picture.fill(Qt::transparent);
+                QPainter bp(&b.picture);
+                bp.setFont(font());
+                paintSubtitleBlock(bp, QRectF(blockPictureMargin, blockPictureMargin, b.w, _laneHeight), b.texts, b.selected);
+            }
+            p.drawImage(QPointF(std::round(box.left()) - blockPictureMargin, std::round(box.top()) - blockPictureMargin), b.picture);
         }
         if (maxScroll() > 0) {
             // Where the track is scrolled to: a thin bar at the right edge.

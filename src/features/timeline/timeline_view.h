@@ -139,6 +139,7 @@ private:
         AssEventPtr event;
         QString label;
         BlockTexts texts;
+        QImage picture; // the block drawn once, made when it is first painted
         bool selected = false;
         double x = 0; // canvas coordinates
         double y = 0;

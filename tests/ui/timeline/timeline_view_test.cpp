@@ -298,6 +298,44 @@ TEST_F(ViewTest, GripsResizeWithTheRememberedEdge)
     EXPECT_EQ(log.last(), "end");
 }
 
+TEST_F(ViewTest, LanesStayPutDuringADragAndRepackAfterIt)
+{
+    // b overlaps a, so it sits in lane 1; dragged clear of a it stays there until released.
+    setEvents({{"a", 9000, 10000}, {"b", 9500, 10500}}, {"b"});
+    playhead.setValue(10s);
+    const double lane1 = view->blockRect("b")->top();
+    const QPointF b = centreOf("b");
+    const ulong t = drag(view.get(), b, b + QPointF(120, 0), 1000, 4, 16, false);
+    EXPECT_EQ(timesOf("b"), std::make_pair(qint64(11000), qint64(12000)));
+    EXPECT_DOUBLE_EQ(view->blockRect("b")->top(), lane1);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, b + QPointF(120, 0), t);
+    EXPECT_LT(view->blockRect("b")->top(), lane1);
+    EXPECT_DOUBLE_EQ(view->blockRect("b")->top(), view->blockRect("a")->top());
+}
+
+TEST_F(ViewTest, ABlockDeletedMidDragEndsItsGestureOnce)
+{
+    setEvents({{"a", 9000, 11000}, {"b", 12000, 13000}}, {"a"});
+    playhead.setValue(10s);
+    const QPointF a = centreOf("a");
+    const ulong t = drag(view.get(), a, a + QPointF(20, 0), 1000, 4, 16, false);
+    ASSERT_EQ(log.first(), "start");
+    // The line goes away (deleted elsewhere) while the pointer still holds it.
+    TimelineViewInputs in = view->inputs();
+    AssEventList rest;
+    rest.append(find("b"));
+    in.events = rest;
+    view->setInputs(in);
+    EXPECT_EQ(log.count("end"), 0); // deferred until the current event is handled
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("end"), 1);
+    moveMouse(view.get(), a + QPointF(20, 0), a + QPointF(60, 0), t);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, a + QPointF(60, 0), t + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("start"), 1);
+    EXPECT_EQ(log.count("end"), 1);
+}
+
 TEST_F(ViewTest, PinchZoomsAndBlocksScrubbingUntilAllFingersLift)
 {
     setEvents({{"a", 9000, 11000}}, {"a"});

@@ -264,3 +264,32 @@ TEST_F(PaneShotTest, NarrowAndRightToLeft)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaneShotTest, TenThousandLinesOverTwoHours)
+{
+    auto document = AssDocument::empty();
+    QStringList ids;
+    for (int i = 0; i < 10000; ++i) {
+        ids << newEventId();
+        const qint64 start = i * 720;
+        document->events.append(AssEvent::make(ids.last(), std::chrono::milliseconds(start),
+                                               std::chrono::milliseconds(start + 500 + (i % 7) * 300),
+                                               QStringLiteral("Line %1").arg(i + 1)));
+    }
+    editor().loadDocument(document);
+    editor().select(ids[5000]);
+    editor().setPlayhead(std::chrono::milliseconds(5000 * 720 + 400));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<TimeReadout>("timeline-time-label")->text(), "1:00:00.40 / 2:00:05.68");
+    // Only the blocks near the playhead's pages exist.
+    EXPECT_LT(view()->builtBlockIds().size(), 200);
+    EXPECT_TRUE(view()->blockRect(ids[5000]).has_value());
+    const QImage image = window->grab().toImage();
+    if (const QByteArray dir = qgetenv("LIRENNA_SHOT_DIR"); !dir.isEmpty()) {
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/timeline-10000.png"));
+    }
+}
+
+} // namespace

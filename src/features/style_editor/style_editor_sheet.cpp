@@ -1,17 +1,730 @@
 #include "features/style_editor/style_editor_sheet.h"
 
-#include "common/place_holder.h"
+#include "ass/style_presets.h"
+#include "common/snack_bar.h"
+#include "features/editor/editor_controller.h"
+#include "features/style_editor/alignment_field.h"
+#include "features/style_editor/colour_strip.h"
+#include "features/style_editor/new_style_dialog.h"
+#include "features/style_editor/preset_tile.h"
+#include "features/style_editor/style_icons.h"
+#include "features/style_editor/style_slider.h"
+#include "features/style_editor/synced_field.h"
+#include "features/style_editor/transition_section.h"
+#include "fonts/fonts_controller.h"
+#include "l10n/locale_controller.h"
+#include "state/scope.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lirenna {
 
-StyleEditorSheet::StyleEditorSheet(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
+namespace {
+
+constexpr QRgb amber = 0xFFFFB74D;
+
+QLabel* wrappingLabel(QWidget* parent, const QString& objectName = {})
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    if (!objectName.isEmpty()) {
+        label->setObjectName(objectName);
+    }
+    return label;
+}
+
+QLabel* sectionLabel(QWidget* parent)
+{
+    auto* label = wrappingLabel(parent);
+    QFont f = label->font();
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    return label;
+}
+
+QLabel* iconLabel(StyleIcons::Kind kind, QColor colour, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(StyleIcons::icon(kind, colour).pixmap(18, 18));
+    label->setFixedSize(20, 20);
+    return label;
+}
+
+} // namespace
+
+StyleEditorSheet::StyleEditorSheet(Scope& scope, QWidget* parent)
+    : QWidget(parent),
+      _scope(scope),
+      _editor(scope.read(editorControllerProvider)),
+      _fonts(scope.read(fontsProvider)),
+      _l10n(scope.read(appLocalizationsProvider))
 {
     setObjectName(QStringLiteral("style-editor-sheet"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makePlaceHolder(QStringLiteral("style-placeholder"), QStringLiteral("Style"), this));
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("style-editor-scroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidget(buildContent());
+    layout->addWidget(_scroll);
+
+    connect(_editor.get(), &EditorController::changed, this, &StyleEditorSheet::editorChanged);
+    connect(_fonts.get(), &FontsController::changed, this, &StyleEditorSheet::editorChanged);
+    retranslate();
+    rebuild();
+}
+
+StyleEditorSheet::~StyleEditorSheet()
+{
+    // A drag cut short by closing the sheet still ends its undo step.
+    for (const auto& b : std::as_const(_sliders)) {
+        if (b.slider->isDragging()) {
+            _editor->endGesture(QStringLiteral("style:") + b.slider->name());
+        }
+    }
+}
+
+QWidget* StyleEditorSheet::buildContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("style-editor-content"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    _title = sectionLabel(content);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    header->addWidget(_title, 1);
+    _badge = new QLabel(content);
+    _badge->setObjectName(QStringLiteral("style-selected-badge"));
+    _badge->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(108,92,231,0.28); border-radius: 9px; padding: 2px 8px; }"));
+    header->addWidget(_badge);
+    column->addLayout(header);
+
+    // Locked hint.
+    _lockedHint = new QFrame(content);
+    _lockedHint->setObjectName(QStringLiteral("style-locked-hint"));
+    _lockedHint->setStyleSheet(QStringLiteral("QFrame#style-locked-hint { background: rgba(255,255,255,0.05); "
+                                              "border-radius: 8px; }"));
+    auto* hintRow = new QHBoxLayout(_lockedHint);
+    hintRow->setContentsMargins(8, 6, 8, 6);
+    hintRow->addWidget(iconLabel(StyleIcons::Kind::info, QColor(255, 255, 255, 200), _lockedHint));
+    _lockedText = wrappingLabel(_lockedHint);
+    hintRow->addWidget(_lockedText, 1);
+    column->addWidget(_lockedHint);
+
+    // Presets.
+    _presetsLabel = sectionLabel(content);
+    column->addWidget(_presetsLabel);
+    auto* strip = new QWidget;
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 4);
+    stripRow->setSpacing(8);
+    for (const StylePreset& preset : StylePreset::all()) {
+        auto* tile = new PresetTile(preset, strip);
+        connect(tile, &QAbstractButton::clicked, this, [this, id = preset.id] { applyPreset(id); });
+        stripRow->addWidget(tile);
+        _presets << tile;
+        _lockable << tile;
+    }
+    stripRow->addStretch(1);
+    auto* presetScroll = new QScrollArea(content);
+    presetScroll->setObjectName(QStringLiteral("presets-strip"));
+    presetScroll->setFrameShape(QFrame::NoFrame);
+    presetScroll->setWidgetResizable(true);
+    presetScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    presetScroll->setWidget(strip);
+    presetScroll->setFixedHeight(strip->sizeHint().height() + 14);
+    column->addWidget(presetScroll);
+
+    // Apply to all.
+    auto* applyRow = new QHBoxLayout;
+    _applyToAllLabel = wrappingLabel(content);
+    applyRow->addWidget(_applyToAllLabel, 1);
+    _applyToAll = new QCheckBox(content);
+    _applyToAll->setObjectName(QStringLiteral("apply-to-all"));
+    connect(_applyToAll, &QCheckBox::toggled, this, &StyleEditorSheet::setStyleMode);
+    applyRow->addWidget(_applyToAll);
+    column->addLayout(applyRow);
+    _applyToAllHint = wrappingLabel(content, QStringLiteral("apply-to-all-hint"));
+    _applyToAllHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    column->addWidget(_applyToAllHint);
+
+    // Style list and new style.
+    _styleListLabel = sectionLabel(content);
+    column->addWidget(_styleListLabel);
+    auto* styleRow = new QHBoxLayout;
+    _styleList = new QComboBox(content);
+    _styleList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _styleList->setMinimumContentsLength(8);
+    _styleList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(_styleList, &QComboBox::activated, this, [this](int index) {
+        const QString name = _styleList->itemText(index);
+        if (!name.isEmpty()) {
+            _editor->setStyleOfSelected(name);
+        }
+    });
+    _lockable << _styleList;
+    styleRow->addWidget(_styleList, 1);
+    _newStyle = new QPushButton(content);
+    _newStyle->setObjectName(QStringLiteral("new-style"));
+    _newStyle->setIcon(StyleIcons::icon(StyleIcons::Kind::plus));
+    connect(_newStyle, &QPushButton::clicked, this, &StyleEditorSheet::openNewStyleDialog);
+    _lockable << _newStyle;
+    styleRow->addWidget(_newStyle);
+    column->addLayout(styleRow);
+
+    column->addWidget(buildTabs());
+
+    // Format toggles.
+    auto* formatRow = new QHBoxLayout;
+    formatRow->setSpacing(4);
+    const QList<std::pair<QString, StyleIcons::Kind>> formats = {
+        {QStringLiteral("format-bold"), StyleIcons::Kind::bold},
+        {QStringLiteral("format-italic"), StyleIcons::Kind::italic},
+        {QStringLiteral("format-underline"), StyleIcons::Kind::underline},
+        {QStringLiteral("format-strikeOut"), StyleIcons::Kind::strikeOut},
+    };
+    const LineProperty formatProperties[] = {LineProperty::bold, LineProperty::italic, LineProperty::underline,
+                                             LineProperty::strikeOut};
+    for (int i = 0; i < formats.size(); ++i) {
+        auto* button = new QToolButton(content);
+        button->setObjectName(formats[i].first);
+        button->setIcon(StyleIcons::icon(formats[i].second));
+        button->setIconSize(QSize(20, 20));
+        button->setCheckable(true);
+        button->setFixedSize(36, 36);
+        connect(button, &QToolButton::toggled, this,
+                [this, property = formatProperties[i]](bool on) { _set(property, on); });
+        formatRow->addWidget(button);
+        _formatButtons << button;
+        _lockable << button;
+    }
+    formatRow->addStretch(1);
+    column->addLayout(formatRow);
+
+    // Sliders under the tabs.
+    column->addWidget(addSlider(QStringLiteral("spacing"), LineProperty::spacing, -10, 30, 80));
+    column->addWidget(addSlider(QStringLiteral("scaleX"), LineProperty::scaleX, 10, 300, 290));
+    column->addWidget(addSlider(QStringLiteral("scaleY"), LineProperty::scaleY, 10, 300, 290));
+    column->addWidget(addSlider(QStringLiteral("angle"), LineProperty::angle, -180, 180, 360));
+
+    column->addWidget(buildFontRow());
+
+    _alignmentLabel = sectionLabel(content);
+    column->addWidget(_alignmentLabel);
+    _alignment = new AlignmentField(content);
+    connect(_alignment, &AlignmentField::alignmentChosen, this,
+            [this](int a) { _set(LineProperty::alignment, std::clamp(a, 1, 9)); });
+    _lockable << _alignment;
+    auto* alignmentRow = new QHBoxLayout;
+    alignmentRow->addWidget(_alignment);
+    alignmentRow->addStretch(1);
+    column->addLayout(alignmentRow);
+
+    column->addWidget(buildMargins());
+
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.1);"));
+    column->addWidget(divider);
+    _transitions = new TransitionSection(*_editor, content);
+    column->addWidget(_transitions);
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* StyleEditorSheet::buildTabs()
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    _tabGroup = new QButtonGroup(box);
+    _tabGroup->setExclusive(true);
+    const QStringList keys = {QStringLiteral("text"), QStringLiteral("stroke"), QStringLiteral("shadow"),
+                              QStringLiteral("background")};
+    for (int i = 0; i < keys.size(); ++i) {
+        auto* button = new QToolButton(box);
+        button->setObjectName(QStringLiteral("style-tab-") + keys[i]);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(40);
+        connect(button, &QToolButton::toggled, this, [this, i](bool on) {
+            if (on) {
+                setTab(i);
+            }
+        });
+        _tabGroup->addButton(button, i);
+        _tabButtons << button;
+        bar->addWidget(button);
+    }
+    column->addLayout(bar);
+
+    _pages = new QStackedWidget(box);
+    auto page = [this](const QString& name) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("style-page-") + name);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        _pages->addWidget(w);
+        return l;
+    };
+    auto* text = page(keys[0]);
+    text->addWidget(addStrip(QStringLiteral("text"), LineProperty::primaryColour));
+    text->addWidget(addSlider(QStringLiteral("fontSize"), LineProperty::fontSize, 12, 120, 0));
+    text->addStretch(1);
+
+    auto* stroke = page(keys[1]);
+    _strokeBoxHint = wrappingLabel(box, QStringLiteral("stroke-box-hint"));
+    _strokeBoxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    stroke->addWidget(_strokeBoxHint);
+    stroke->addWidget(addStrip(QStringLiteral("stroke"), LineProperty::outlineColour));
+    stroke->addWidget(addSlider(QStringLiteral("outline"), LineProperty::outline, 0, 10, 0));
+    stroke->addStretch(1);
+
+    auto* shadow = page(keys[2]);
+    shadow->addWidget(addStrip(QStringLiteral("shadow"), LineProperty::backColour));
+    shadow->addWidget(addSlider(QStringLiteral("shadow"), LineProperty::shadow, 0, 10, 0));
+    shadow->addStretch(1);
+
+    auto* background = page(keys[3]);
+    auto* boxRow = new QHBoxLayout;
+    _boxLabel = wrappingLabel(box);
+    boxRow->addWidget(_boxLabel, 1);
+    _boxSwitch = new QCheckBox(box);
+    _boxSwitch->setObjectName(QStringLiteral("background-box"));
+    connect(_boxSwitch, &QCheckBox::toggled, this, &StyleEditorSheet::setBox);
+    boxRow->addWidget(_boxSwitch);
+    background->addLayout(boxRow);
+    _boxHint = wrappingLabel(box, QStringLiteral("background-box-hint"));
+    _boxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    background->addWidget(_boxHint);
+    background->addWidget(addStrip(QStringLiteral("box"), LineProperty::outlineColour));
+    background->addWidget(addSlider(QStringLiteral("boxPadding"), LineProperty::outline, 0, 20, 0));
+    background->addStretch(1);
+
+    column->addWidget(_pages);
+    _tabButtons.first()->setChecked(true);
+    setTab(0);
+    return box;
+}
+
+QWidget* StyleEditorSheet::buildFontRow()
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    _fontLabel = sectionLabel(box);
+    column->addWidget(_fontLabel);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    _fontMissing = iconLabel(StyleIcons::Kind::warning, QColor::fromRgba(amber), box);
+    _fontMissing->setObjectName(QStringLiteral("font-missing"));
+    _fontMissing->hide();
+    row->addWidget(_fontMissing);
+    _fontField = new SyncedField(box);
+    _fontField->setObjectName(QStringLiteral("font-name-field"));
+    _fontField->setReadOnly(true);
+    _fontField->setPlaceholderText(QStringLiteral("Arimo"));
+    _fontField->setCursor(Qt::PointingHandCursor);
+    _fontField->installEventFilter(this);
+    _lockable << _fontField;
+    row->addWidget(_fontField, 1);
+    _fontImport = new QToolButton(box);
+    _fontImport->setObjectName(QStringLiteral("font-import"));
+    _fontImport->setIcon(StyleIcons::icon(StyleIcons::Kind::importFont));
+    _fontImport->setIconSize(QSize(20, 20));
+    connect(_fontImport, &QToolButton::clicked, this, &StyleEditorSheet::importFont);
+    _lockable << _fontImport;
+    row->addWidget(_fontImport);
+    column->addLayout(row);
+    return box;
+}
+
+QWidget* StyleEditorSheet::buildMargins()
+{
+    auto* box = new QWidget;
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    const QStringList names = {QStringLiteral("margin-left"), QStringLiteral("margin-right"),
+                               QStringLiteral("margin-vertical")};
+    const LineProperty properties[] = {LineProperty::marginL, LineProperty::marginR, LineProperty::marginV};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(box);
+        grid->addWidget(label, 0, i);
+        auto* field = new SyncedField(box);
+        field->setObjectName(names[i]);
+        field->setInputMethodHints(Qt::ImhDigitsOnly);
+        field->setMinimumWidth(40);
+        connect(field, &QLineEdit::returnPressed, this, [this, property = properties[i]] { submitMargin(property); });
+        grid->addWidget(field, 1, i);
+        grid->setColumnStretch(i, 1);
+        _marginLabels << label;
+        _marginFields << field;
+        _lockable << field;
+    }
+    return box;
+}
+
+StyleSlider* StyleEditorSheet::addSlider(const QString& name, LineProperty property, double minimum, double maximum,
+                                         int divisions)
+{
+    auto* slider = new StyleSlider(name, minimum, maximum, divisions);
+    connect(slider, &StyleSlider::dragStarted, this, [this] { _editor->beginGesture(); });
+    connect(slider, &StyleSlider::valueChosen, this, [this, property](double v) { _set(property, v); });
+    connect(slider, &StyleSlider::dragFinished, this,
+            [this, name] { _editor->endGesture(QStringLiteral("style:") + name); });
+    _sliders.append({slider, property});
+    return slider;
+}
+
+ColourStrip* StyleEditorSheet::addStrip(const QString& name, LineProperty property)
+{
+    auto* strip = new ColourStrip(name, _l10n.get());
+    connect(strip, &ColourStrip::colourChosen, this, [this, property](Colour c) { _set(property, c); });
+    _strips.append({strip, property});
+    return strip;
+}
+
+void StyleEditorSheet::setTab(int index)
+{
+    _tab = index;
+    _pages->setCurrentIndex(index);
+    // Only the chosen page takes room, so a short tab leaves no gap.
+    for (int i = 0; i < _pages->count(); ++i) {
+        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    _pages->adjustSize();
+    _pages->updateGeometry();
+}
+
+void StyleEditorSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        _l10n = _scope.read(appLocalizationsProvider);
+        retranslate();
+        _shownDocument.reset();
+        rebuild();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool StyleEditorSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _fontField && _fontField->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            openFontPicker();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                openFontPicker();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StyleEditorSheet::retranslate()
+{
+    const AppLocalizations& t = *_l10n;
+    _title->setText(t.styleEditor());
+    _lockedText->setText(t.selectSubtitleToEdit());
+    _presetsLabel->setText(t.stylePresets());
+    for (PresetTile* tile : std::as_const(_presets)) {
+        tile->setName(StyleSheetText::presetName(tile->preset().id, t));
+    }
+    _applyToAllLabel->setText(t.applyToAllSubtitles());
+    _applyToAll->setAccessibleName(t.applyToAllSubtitles());
+    _styleListLabel->setText(t.activeStyle());
+    _styleList->setAccessibleName(t.activeStyle());
+    _newStyle->setText(t.newStyle());
+    const QStringList tabs = {t.styleTabText(), t.styleTabStroke(), t.shadow(), t.styleTabBackground()};
+    for (int i = 0; i < tabs.size(); ++i) {
+        _tabButtons[i]->setText(tabs[i]);
+        _tabButtons[i]->setAccessibleName(tabs[i]);
+    }
+    _strokeBoxHint->setText(t.strokeReplacedByBox());
+    _boxLabel->setText(t.backgroundBox());
+    _boxSwitch->setAccessibleName(t.backgroundBox());
+    _boxHint->setText(t.backgroundBoxStyleOnly());
+    const QStringList formats = {t.toolBold(), t.formatItalic(), t.formatUnderline(), t.formatStrikethrough()};
+    for (int i = 0; i < formats.size(); ++i) {
+        _formatButtons[i]->setToolTip(formats[i]);
+        _formatButtons[i]->setAccessibleName(formats[i]);
+    }
+    const QHash<QString, QString> sliderLabels = {
+        {QStringLiteral("fontSize"), t.fontSize()},         {QStringLiteral("outline"), t.toolOutline()},
+        {QStringLiteral("shadow"), t.shadow()},             {QStringLiteral("boxPadding"), t.boxPadding()},
+        {QStringLiteral("spacing"), t.letterSpacing()},     {QStringLiteral("scaleX"), t.scaleHorizontal()},
+        {QStringLiteral("scaleY"), t.scaleVertical()},      {QStringLiteral("angle"), t.rotation()},
+    };
+    for (const auto& b : std::as_const(_sliders)) {
+        b.slider->setLabel(sliderLabels.value(b.slider->name()));
+    }
+    const QHash<QString, QString> stripLabels = {
+        {QStringLiteral("colour-strip-text"), t.textColor()},
+        {QStringLiteral("colour-strip-stroke"), t.outlineColor()},
+        {QStringLiteral("colour-strip-shadow"), t.shadowColor()},
+        {QStringLiteral("colour-strip-box"), t.boxColor()},
+    };
+    for (const auto& b : std::as_const(_strips)) {
+        b.strip->setLocalizations(_l10n.get(), stripLabels.value(b.strip->objectName()));
+    }
+    _fontLabel->setText(t.font());
+    _fontField->setAccessibleName(t.font());
+    _fontImport->setToolTip(t.importFontEllipsis());
+    _fontImport->setAccessibleName(t.importFontEllipsis());
+    _alignmentLabel->setText(t.alignment());
+    _alignment->setAccessibleName(t.alignment());
+    const QStringList margins = {t.marginLeft(), t.marginRight(), t.marginVertical()};
+    for (int i = 0; i < 3; ++i) {
+        _marginLabels[i]->setText(margins[i]);
+        _marginFields[i]->setAccessibleName(margins[i]);
+    }
+    _transitions->retranslate(t);
+}
+
+void StyleEditorSheet::editorChanged()
+{
+    const EditorState& state = _editor->state();
+    const int revision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
+    if (state.document == _shownDocument && state.selectedIds == _shownSelection && _styleMode == _shownStyleMode
+        && revision == _fontsRevision) {
+        return; // a playhead or status change: nothing the sheet shows
+    }
+    rebuild();
+}
+
+void StyleEditorSheet::rebuild()
+{
+    const EditorState& state = _editor->state();
+    const AssDocument& document = *state.document;
+    _shownDocument = state.document;
+    _shownSelection = state.selectedIds;
+    _shownStyleMode = _styleMode;
+    _fontsRevision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
+    _view = StyleSheetView::of(document, state.selectedIds, _styleMode);
+    const AppLocalizations& t = *_l10n;
+    const bool locked = _view.locked();
+    const bool box = _view.boxMode();
+    const AssStyle& shown = *_view.shown;
+
+    _badge->setVisible(!state.selectedIds.isEmpty());
+    _badge->setText(t.selectedCount(state.selectedIds.size()));
+    _lockedHint->setVisible(locked);
+    for (const auto& w : std::as_const(_lockable)) {
+        if (w) {
+            w->setEnabled(!locked);
+        }
+    }
+    _applyToAllLabel->setEnabled(!locked);
+    {
+        const QSignalBlocker block(_applyToAll);
+        _applyToAll->setChecked(_styleMode);
+    }
+    _applyToAll->setEnabled(!locked);
+    _applyToAllHint->setVisible(_styleMode);
+    _applyToAllHint->setText(t.applyToAllSubtitlesHint(_view.edited->name));
+
+    // Style list: the document's styles in order; no value for a missing style.
+    {
+        const QSignalBlocker block(_styleList);
+        const QStringList names = document.styles.keys();
+        QStringList current;
+        for (int i = 0; i < _styleList->count(); ++i) {
+            current << _styleList->itemText(i);
+        }
+        if (current != names) {
+            _styleList->clear();
+            _styleList->addItems(names);
+        }
+        const QString selectedStyle = _view.selected ? _view.selected->style : QString();
+        _styleList->setCurrentIndex(_view.selected ? static_cast<int>(document.styles.indexOf(selectedStyle)) : -1);
+        _styleList->setObjectName(QStringLiteral("style-%1-%2").arg(document.styles.size()).arg(selectedStyle));
+    }
+
+    // Format toggles.
+    const int formats[] = {shown.bold, shown.italic, shown.underline, shown.strikeOut};
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker block(_formatButtons[i]);
+        _formatButtons[i]->setChecked(formats[i] != 0);
+    }
+
+    for (const auto& b : std::as_const(_sliders)) {
+        const LineValue v = LineOverrides::valueOf(shown, b.property);
+        double value = 0;
+        if (const double* d = std::get_if<double>(&v)) {
+            value = *d;
+        } else if (const int* n = std::get_if<int>(&v)) {
+            value = *n;
+        }
+        b.slider->setValue(value);
+        const bool strokeSlider = b.slider->name() == QStringLiteral("outline");
+        const bool boxSlider = b.slider->name() == QStringLiteral("boxPadding");
+        b.slider->setEnabled(!locked && !(strokeSlider && box) && !(boxSlider && !box));
+        b.slider->setVisible(!boxSlider || box);
+    }
+    for (const auto& b : std::as_const(_strips)) {
+        const LineValue v = LineOverrides::valueOf(shown, b.property);
+        if (const Colour* c = std::get_if<Colour>(&v)) {
+            b.strip->setColour(*c);
+        }
+        const bool strokeStrip = b.strip->objectName() == QStringLiteral("colour-strip-stroke");
+        const bool boxStrip = b.strip->objectName() == QStringLiteral("colour-strip-box");
+        b.strip->setEnabled(!locked && !(strokeStrip && box));
+        b.strip->setVisible(!boxStrip || box);
+    }
+    _strokeBoxHint->setVisible(box);
+    {
+        const QSignalBlocker block(_boxSwitch);
+        _boxSwitch->setChecked(box);
+    }
+    _boxSwitch->setEnabled(_styleMode && !locked);
+    _boxLabel->setEnabled(_styleMode && !locked);
+    _boxHint->setVisible(!_styleMode);
+
+    // Font.
+    _fontField->sync(shown.fontName);
+    const FontRegistry& registry = _fonts->state().registry;
+    const bool missing = !registry.families.isEmpty() && !registry.has(shown.fontName);
+    _fontMissing->setVisible(missing);
+    _fontMissing->setToolTip(missing ? t.fontMissingTooltip(shown.fontName) : QString());
+    _fontMissing->setAccessibleName(_fontMissing->toolTip());
+
+    _alignment->setAlignment(shown.alignment);
+    const int margins[] = {shown.marginL, shown.marginR, shown.marginV};
+    for (int i = 0; i < 3; ++i) {
+        _marginFields[i]->sync(QString::number(margins[i]));
+    }
+
+    _transitions->syncFrom(document, state.selectedIds);
+}
+
+void StyleEditorSheet::_set(LineProperty property, const LineValue& value)
+{
+    if (_view.locked()) {
+        return;
+    }
+    if (_styleMode) {
+        _editor->updateStyle(_view.edited->name, LineOverrides::styleWith(*_view.edited, property, value));
+    } else {
+        _editor->setLinePropertyOfSelected(property, value);
+    }
+}
+
+void StyleEditorSheet::applyPreset(const QString& id)
+{
+    const StylePreset* preset = StylePreset::byId(id);
+    if (!preset || _view.locked()) {
+        return;
+    }
+    if (_styleMode) {
+        _editor->updateStyle(_view.edited->name, preset->applyTo(*_view.edited));
+    } else if (preset->box) {
+        SnackBar::show(this, _l10n->backgroundBoxStyleOnly());
+    } else {
+        _editor->setLinePropertiesOfSelected(preset->values(), QStringLiteral("line:preset:") + id);
+    }
+}
+
+void StyleEditorSheet::setStyleMode(bool on)
+{
+    if (_styleMode == on) {
+        return;
+    }
+    _styleMode = on;
+    rebuild();
+}
+
+void StyleEditorSheet::setBox(bool on)
+{
+    if (!_styleMode || _view.locked()) {
+        rebuild();
+        return;
+    }
+    AssStyle::Changes c;
+    c.borderStyle = on ? 3 : 1;
+    _editor->updateStyle(_view.edited->name, _view.edited->copyWith(c));
+}
+
+void StyleEditorSheet::submitMargin(LineProperty property)
+{
+    const int index = property == LineProperty::marginL ? 0 : property == LineProperty::marginR ? 1 : 2;
+    const AssStyle& shown = *_view.shown;
+    const int current = index == 0 ? shown.marginL : index == 1 ? shown.marginR : shown.marginV;
+    bool ok = false;
+    const int typed = _marginFields[index]->text().trimmed().toInt(&ok);
+    const int value = ok ? std::max(0, typed) : current;
+    _set(property, value);
+    // The field shows what now applies, also when the text was not a number.
+    _marginFields[index]->setText(QString::number(
+        index == 0 ? _view.shown->marginL : index == 1 ? _view.shown->marginR : _view.shown->marginV));
+}
+
+void StyleEditorSheet::openFontPicker()
+{
+    // The font picker is opened here once it is available.
+}
+
+void StyleEditorSheet::importFont()
+{
+    if (_view.locked()) {
+        return;
+    }
+    const std::optional<QString> family = _fonts->importFont();
+    if (!family || family->isEmpty()) {
+        return;
+    }
+    _set(LineProperty::fontName, *family);
+    SnackBar::show(this, _l10n->fontLoaded(*family));
+}
+
+void StyleEditorSheet::openNewStyleDialog()
+{
+    if (_view.locked()) {
+        return;
+    }
+    NewStyleDialog dialog(*_l10n, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (const auto name = NewStyleDialog::acceptableName(dialog.name())) {
+        _editor->setStyleOfSelected(*name);
+    }
 }
 
 } // namespace lirenna

@@ -1,0 +1,116 @@
+#include "features/style_editor/alignment_field.h"
+
+#include "features/style_editor/style_icons.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QPainter>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace lirenna {
+
+namespace {
+
+constexpr QRgb accent = 0xFF6C5CE7;
+
+} // namespace
+
+AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popup(new QFrame(this, Qt::Popup))
+{
+    setObjectName(QStringLiteral("alignment-field"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    _popup->setObjectName(QStringLiteral("alignment-popup"));
+    _popup->setFrameShape(QFrame::StyledPanel);
+    _popup->setStyleSheet(QStringLiteral("QFrame#alignment-popup { background: #202027; border: 1px solid "
+                                         "rgba(255,255,255,0.15); border-radius: 8px; }"));
+    auto* grid = new QGridLayout(_popup);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setSpacing(4);
+    for (int a = 1; a <= 9; ++a) {
+        auto* cell = new QToolButton(_popup);
+        cell->setObjectName(QStringLiteral("align-%1").arg(a));
+        cell->setText(QString::number(a));
+        cell->setAccessibleName(QString::number(a));
+        cell->setIconSize(QSize(18, 18));
+        cell->setFixedSize(34, 34);
+        const int row = a >= 7 ? 0 : a >= 4 ? 1 : 2;
+        // The grid follows the picture, not the reading direction.
+        grid->addWidget(cell, row, (a - 1) % 3);
+        connect(cell, &QToolButton::clicked, this, [this, a] {
+            _popup->hide();
+            Q_EMIT alignmentChosen(a);
+        });
+        _cells << cell;
+    }
+    _popup->setLayoutDirection(Qt::LeftToRight);
+    connect(this, &QAbstractButton::clicked, this, &AlignmentField::togglePopup);
+    setAlignment(2);
+}
+
+void AlignmentField::setAlignment(int alignment)
+{
+    _alignment = std::clamp(alignment, 1, 9);
+    for (int a = 1; a <= 9; ++a) {
+        QToolButton* cell = _cells[a - 1];
+        const bool current = a == _alignment;
+        cell->setIcon(StyleIcons::alignmentArrow(a, current ? QColor(Qt::white) : QColor(255, 255, 255, 200)));
+        cell->setStyleSheet(current ? QStringLiteral("QToolButton { background: #6C5CE7; border-radius: 6px; }")
+                                    : QString());
+    }
+    update();
+}
+
+bool AlignmentField::isPopupOpen() const
+{
+    return _popup->isVisible();
+}
+
+void AlignmentField::togglePopup()
+{
+    if (_popup->isVisible()) {
+        _popup->hide();
+        return;
+    }
+    _popup->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (layoutDirection() == Qt::RightToLeft) {
+        at.rx() += width() - _popup->width();
+    }
+    _popup->move(at);
+    _popup->show();
+    _cells[_alignment - 1]->setFocus();
+}
+
+void AlignmentField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        p.setOpacity(0.4);
+    }
+    p.setPen(QPen(hasFocus() ? QColor(accent) : QColor(255, 255, 255, 40), 1));
+    p.setBrush(QColor(0xFF2A2A33));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    // The diagram: a small screen with a bar where the text stands.
+    const QRectF frame(10, (height() - 26) / 2.0, 40, 26);
+    p.setPen(QPen(QColor(255, 255, 255, 160), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame, 3, 3);
+    const int col = (_alignment - 1) % 3;
+    const int row = _alignment >= 7 ? 0 : _alignment >= 4 ? 1 : 2;
+    const double barW = 14;
+    const double barH = 4;
+    const double x = frame.left() + 4 + col * (frame.width() - 8 - barW) / 2;
+    const double y = frame.top() + 4 + row * (frame.height() - 8 - barH) / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(accent));
+    p.drawRoundedRect(QRectF(x, y, barW, barH), 2, 2);
+
+    StyleIcons::alignmentArrow(_alignment).paint(&p, QRect(static_cast<int>(frame.right()) + 10, (height() - 18) / 2, 18, 18));
+}
+
+} // namespace lirenna

@@ -1,0 +1,204 @@
+#include "features/style_editor/colour_strip.h"
+
+#include "features/style_editor/colour_pick_dialog.h"
+#include "features/style_editor/style_sheet_model.h"
+#include "l10n/app_localizations.h"
+
+#include <QConicalGradient>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "features/style_editor/style_icons.h"
+
+namespace lirenna {
+
+namespace {
+
+QColor toQColor(Colour c)
+{
+    return QColor(c.red(), c.green(), c.blue(), c.alpha());
+}
+
+bool sameRgb(Colour a, Colour b)
+{
+    return (a.argb & 0xFFFFFFu) == (b.argb & 0xFFFFFFu);
+}
+
+} // namespace
+
+SwatchButton::SwatchButton(Colour colour, bool custom, QWidget* parent)
+    : QAbstractButton(parent), _colour(colour), _custom(custom)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(30, 30);
+}
+
+void SwatchButton::setColour(Colour colour)
+{
+    if (_colour != colour) {
+        _colour = colour;
+        update();
+    }
+}
+
+void SwatchButton::setSelected(bool selected)
+{
+    if (_selected != selected) {
+        _selected = selected;
+        update();
+    }
+}
+
+void SwatchButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        p.setOpacity(0.4);
+    }
+    const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+    if (_custom) {
+        QConicalGradient ring(r.center(), 90);
+        for (int i = 0; i <= 6; ++i) {
+            ring.setColorAt(i / 6.0, QColor::fromHsvF((i % 6) / 6.0, 0.85, 1.0));
+        }
+        p.setPen(QPen(QBrush(ring), 3.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        if (_selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(toQColor(_colour.withAlpha(255)));
+            p.drawEllipse(r.center(), r.width() * 0.22, r.width() * 0.22);
+        } else {
+            StyleIcons::icon(StyleIcons::Kind::pipette, QColor(255, 255, 255, 200), 14)
+                .paint(&p, QRect(QPoint(0, 0), QSize(14, 14)).translated(rect().center() - QPoint(6, 6)));
+        }
+    } else {
+        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+        p.setBrush(toQColor(_colour));
+        p.drawEllipse(r.adjusted(2, 2, -2, -2));
+    }
+    if (_selected) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0xFF6C5CE7), 2.5));
+        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+const QList<Colour>& ColourStrip::swatchColours()
+{
+    static const QList<Colour> colours = {Colour(0xFFFFFFFF), Colour(0xFF000000), Colour(0xFFFFE000), Colour(0xFFFF9800),
+                                          Colour(0xFFE53935), Colour(0xFFEC407A), Colour(0xFF6C5CE7), Colour(0xFF1E88E5),
+                                          Colour(0xFF00E5FF), Colour(0xFF43A047)};
+    return colours;
+}
+
+ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent)
+    : QWidget(parent), _name(name), _l10n(l10n), _label(new QLabel(this)), _human(new QLabel(this)),
+      _custom(new SwatchButton(Colour(), true, this)), _picker(&pickColourInDialog)
+{
+    setObjectName(QStringLiteral("colour-strip-") + name);
+    _human->setObjectName(QStringLiteral("colour-") + name + QStringLiteral("-human"));
+    _human->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->addWidget(_label, 1);
+    header->addWidget(_human);
+    column->addLayout(header);
+
+    // Two rows of swatches, so the strip fits a narrow column.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    QHBoxLayout* row = nullptr;
+    const auto& colours = swatchColours();
+    for (int i = 0; i < colours.size(); ++i) {
+        if (i % 6 == 0) {
+            if (row) {
+                row->addStretch(1);
+            }
+            row = new QHBoxLayout;
+            row->setSpacing(2);
+            rows->addLayout(row);
+        }
+        auto* swatch = new SwatchButton(colours[i], false, this);
+        swatch->setObjectName(QStringLiteral("swatch-%1-%2").arg(name).arg(i));
+        connect(swatch, &QAbstractButton::clicked, this, [this, i] {
+            Q_EMIT colourChosen(swatchColours()[i].withAlpha(_colour.alpha()));
+        });
+        _swatches << swatch;
+        row->addWidget(swatch);
+    }
+    _custom->setObjectName(QStringLiteral("swatch-") + name + QStringLiteral("-custom"));
+    connect(_custom, &QAbstractButton::clicked, this, [this] {
+        if (!_picker || !_l10n) {
+            return;
+        }
+        if (const auto picked = _picker(this, _colour, *_l10n)) {
+            Q_EMIT colourChosen(*picked);
+        }
+    });
+    row->addWidget(_custom);
+    row->addStretch(1);
+    column->addLayout(rows);
+    refresh();
+}
+
+void ColourStrip::setLocalizations(const AppLocalizations* l10n, const QString& label)
+{
+    _l10n = l10n;
+    _label->setText(label);
+    refresh();
+}
+
+void ColourStrip::setColour(Colour colour)
+{
+    if (_colour != colour) {
+        _colour = colour;
+        refresh();
+    }
+}
+
+void ColourStrip::refresh()
+{
+    bool any = false;
+    for (SwatchButton* s : std::as_const(_swatches)) {
+        const bool selected = sameRgb(s->colour(), _colour);
+        any = any || selected;
+        s->setSelected(selected);
+        if (_l10n) {
+            const QString human = StyleSheetText::humanColour(s->colour(), *_l10n);
+            s->setToolTip(human);
+            s->setAccessibleName(human);
+        }
+    }
+    _custom->setSelected(!any);
+    _custom->setColour(_colour);
+    if (_l10n) {
+        _human->setText(StyleSheetText::humanColour(_colour, *_l10n));
+        _custom->setToolTip(_l10n->pickColor());
+        _custom->setAccessibleName(_l10n->pickColor());
+    }
+    _human->setToolTip(StyleSheetText::assTooltip(_colour));
+    _label->setToolTip(StyleSheetText::assTooltip(_colour));
+}
+
+void ColourStrip::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace lirenna

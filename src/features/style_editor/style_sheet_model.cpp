@@ -1,0 +1,105 @@
+#include "features/style_editor/style_sheet_model.h"
+
+#include "ass/line_overrides.h"
+#include "l10n/app_localizations.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+AssStylePtr StyleSheetView::builtInDefault()
+{
+    static const AssStylePtr style = std::make_shared<AssStyle>();
+    return style;
+}
+
+StyleSheetView StyleSheetView::of(const AssDocument& document, const QStringList& selectedIds, bool styleMode)
+{
+    StyleSheetView view;
+    if (!selectedIds.isEmpty()) {
+        if (selectedIds.size() == 1) {
+            for (const auto& e : document.events) {
+                if (e->id == selectedIds.first()) {
+                    view.selected = e;
+                    break;
+                }
+            }
+        } else {
+            const QSet<QString> ids(selectedIds.cbegin(), selectedIds.cend());
+            for (const auto& e : document.events) {
+                if (ids.contains(e->id)) {
+                    view.selected = e;
+                    break;
+                }
+            }
+        }
+    }
+    if (view.selected) {
+        view.edited = document.styles.value(view.selected->style);
+        view.styleKnown = view.edited != nullptr;
+    }
+    if (!view.edited) {
+        view.edited = document.styles.value(QStringLiteral("Default"));
+    }
+    if (!view.edited) {
+        view.edited = document.styles.isEmpty() ? builtInDefault() : document.styles.entries().first().second;
+    }
+    view.shown = (view.selected && !styleMode) ? LineOverrides::effective(*view.selected, *view.edited) : view.edited;
+    return view;
+}
+
+namespace StyleSheetText {
+
+QString humanColour(Colour colour, const AppLocalizations& l10n)
+{
+    QString text = QStringLiteral("#%1%2%3")
+                       .arg(colour.red(), 2, 16, QLatin1Char('0'))
+                       .arg(colour.green(), 2, 16, QLatin1Char('0'))
+                       .arg(colour.blue(), 2, 16, QLatin1Char('0'))
+                       .toUpper();
+    const int percent = static_cast<int>(std::lround(colour.alpha() * 100.0 / 255.0));
+    if (percent < 100) {
+        text += QStringLiteral(" · ") + l10n.opacityPercent(percent);
+    }
+    return text;
+}
+
+QString assTooltip(Colour colour)
+{
+    return QStringLiteral("ASS: ") + AssColor::toAss(colour);
+}
+
+QString presetName(const QString& id, const AppLocalizations& l10n)
+{
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("classic"), QStringLiteral("stylePresetClassic")},
+        {QStringLiteral("yellow"), QStringLiteral("stylePresetYellow")},
+        {QStringLiteral("darkBox"), QStringLiteral("stylePresetDarkBox")},
+        {QStringLiteral("lightBox"), QStringLiteral("stylePresetLightBox")},
+        {QStringLiteral("neon"), QStringLiteral("stylePresetNeon")},
+        {QStringLiteral("boldRed"), QStringLiteral("stylePresetBoldRed")},
+        {QStringLiteral("softShadow"), QStringLiteral("stylePresetSoftShadow")},
+        {QStringLiteral("cinema"), QStringLiteral("stylePresetCinema")},
+        {QStringLiteral("comic"), QStringLiteral("stylePresetComic")},
+        {QStringLiteral("pop"), QStringLiteral("stylePresetPop")},
+    };
+    const QString key = keys.value(id);
+    return key.isEmpty() || !l10n.contains(key) ? id : l10n.message(key);
+}
+
+QString oneDecimal(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text == QStringLiteral("-0.0")) {
+        text = QStringLiteral("0.0");
+    }
+    return text;
+}
+
+} // namespace StyleSheetText
+
+} // namespace lirenna

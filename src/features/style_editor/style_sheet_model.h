@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ass/ass_document.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lirenna {
+
+class AppLocalizations;
+
+// What the style sheet shows for a document, a selection and a mode.
+struct StyleSheetView {
+    AssEventPtr selected;   // the first selected line in document order, or none
+    AssStylePtr edited;     // the style that style-mode changes go to
+    AssStylePtr shown;      // the values the controls show
+    bool styleKnown = false; // the document has the selected line's style
+
+    bool locked() const { return !selected; }
+    // The edited style is an opaque box: its outline colour and width are the box's.
+    bool boxMode() const { return edited && edited->borderStyle == 3; }
+
+    // Line mode shows the first selected line's effective values, style mode (or no
+    // selection) the edited style.
+    static StyleSheetView of(const AssDocument& document, const QStringList& selectedIds, bool styleMode);
+    // The style used when a document has none at all.
+    static AssStylePtr builtInDefault();
+};
+
+namespace StyleSheetText {
+
+// "#RRGGBB", with " · 50% opaque" when not fully opaque.
+QString humanColour(Colour colour, const AppLocalizations& l10n);
+// "ASS: &H00FFFFFF".
+QString assTooltip(Colour colour);
+// The preset's localised name, or its id when it has none.
+QString presetName(const QString& id, const AppLocalizations& l10n);
+// A value with one decimal ("3.0", "-45.0").
+QString oneDecimal(double value);
+
+} // namespace StyleSheetText
+
+} // namespace lirenna

@@ -1,0 +1,112 @@
+#include "features/style_editor/style_slider.h"
+
+#include "features/style_editor/style_sheet_model.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, int divisions, QWidget* parent)
+    : QWidget(parent),
+      _name(name),
+      _minimum(minimum),
+      _maximum(maximum),
+      _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1),
+      _label(new QLabel(this)),
+      _valueText(new QLabel(this)),
+      _slider(new QSlider(Qt::Horizontal, this))
+{
+    setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-row"));
+    _slider->setObjectName(QStringLiteral("slider-") + name);
+    _slider->setRange(0, static_cast<int>(std::lround((maximum - minimum) / _step)));
+    _slider->setSingleStep(1);
+    _slider->setPageStep(std::max(1, _slider->maximum() / 10));
+    _slider->setMinimumWidth(80);
+    _valueText->setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-value"));
+    _valueText->setMinimumWidth(44);
+    _valueText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(0);
+    layout->addWidget(_label, 0, 0);
+    layout->addWidget(_valueText, 0, 1);
+    layout->addWidget(_slider, 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+
+    connect(_slider, &QSlider::sliderPressed, this, &StyleSlider::dragStarted);
+    connect(_slider, &QSlider::sliderReleased, this, [this] {
+        updateValueText();
+        Q_EMIT dragFinished();
+    });
+    connect(_slider, &QSlider::valueChanged, this, [this](int position) {
+        updateValueText();
+        if (!_syncing) {
+            Q_EMIT valueChosen(valueAt(position));
+        }
+    });
+    updateValueText();
+}
+
+void StyleSlider::setLabel(const QString& text)
+{
+    _label->setText(text);
+    _slider->setAccessibleName(text);
+}
+
+double StyleSlider::valueAt(int position) const
+{
+    // Whole steps keep the value exact to two decimals, as the tags are written.
+    const double v = _minimum + position * _step;
+    return std::clamp(std::round(v * 100.0) / 100.0, _minimum, _maximum);
+}
+
+int StyleSlider::positionOf(double value) const
+{
+    const double v = std::clamp(std::isfinite(value) ? value : _minimum, _minimum, _maximum);
+    return static_cast<int>(std::lround((v - _minimum) / _step));
+}
+
+void StyleSlider::setValue(double value)
+{
+    if (_slider->isSliderDown()) {
+        return;
+    }
+    _syncing = true;
+    _slider->setValue(positionOf(value));
+    _syncing = false;
+    updateValueText();
+}
+
+double StyleSlider::value() const
+{
+    return valueAt(_slider->value());
+}
+
+bool StyleSlider::isDragging() const
+{
+    return _slider->isSliderDown();
+}
+
+void StyleSlider::updateValueText()
+{
+    const QString text = StyleSheetText::oneDecimal(value());
+    _valueText->setText(text);
+    _slider->setAccessibleDescription(text);
+}
+
+void StyleSlider::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && _slider->isSliderDown()) {
+        _slider->setSliderDown(false);
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace lirenna

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+
+namespace lirenna {
+
+// A labelled slider over a real range with its value written with one decimal.
+// With divisions the value moves in (maximum - minimum) / divisions steps, without
+// them in tenths (finer than the eye can place a handle). Every value the user
+// gives is inside the range.
+class StyleSlider : public QWidget {
+    Q_OBJECT
+public:
+    StyleSlider(const QString& name, double minimum, double maximum, int divisions, QWidget* parent = nullptr);
+
+    const QString& name() const { return _name; }
+    QSlider* slider() const { return _slider; }
+    void setLabel(const QString& text);
+    // Shows a value (clamped into the range); ignored while the user drags.
+    void setValue(double value);
+    double value() const;
+    bool isDragging() const;
+
+Q_SIGNALS:
+    void dragStarted();
+    // A value chosen by the user, while dragging or by keyboard or a click on the groove.
+    void valueChosen(double value);
+    void dragFinished();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    double valueAt(int position) const;
+    int positionOf(double value) const;
+    void updateValueText();
+
+    QString _name;
+    double _minimum;
+    double _maximum;
+    double _step;
+    QLabel* _label;
+    QLabel* _valueText;
+    QSlider* _slider;
+    bool _syncing = false;
+};
+
+} // namespace lirenna

@@ -1,0 +1,298 @@
+#include "features/style_editor/transition_section.h"
+
+#include "ass/transition_engine.h"
+#include "features/editor/editor_controller.h"
+#include "features/style_editor/style_icons.h"
+#include "l10n/app_localizations.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <type_traits>
+
+namespace lirenna {
+
+namespace {
+
+constexpr int presetRole = Qt::UserRole + 1;
+constexpr int keyRole = Qt::UserRole + 2;
+
+QSlider* durationSlider(const QString& name, QWidget* parent)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(name);
+    slider->setRange(TransitionSpec::minMs / 100, TransitionSpec::maxMs / 100); // 19 steps of 100 ms
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    slider->setMinimumWidth(80);
+    return slider;
+}
+
+} // namespace
+
+TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
+    : QWidget(parent),
+      _editor(editor),
+      _title(new QLabel(this)),
+      _inLabel(new QLabel(this)),
+      _outLabel(new QLabel(this)),
+      _inCombo(new QComboBox(this)),
+      _outCombo(new QComboBox(this)),
+      _inDurationLabel(new QLabel(this)),
+      _outDurationLabel(new QLabel(this)),
+      _inDurationValue(new QLabel(this)),
+      _outDurationValue(new QLabel(this)),
+      _inDuration(durationSlider(QStringLiteral("slider-transition-in"), this)),
+      _outDuration(durationSlider(QStringLiteral("slider-transition-out"), this)),
+      _forcedFadeNote(new QLabel(this)),
+      _apply(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("transition-section"));
+    QFont titleFont = _title->font();
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    for (QComboBox* combo : {_inCombo, _outCombo}) {
+        combo->setModel(new QStandardItemModel(combo));
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        combo->setMinimumContentsLength(6);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    _inDurationValue->setObjectName(QStringLiteral("slider-transition-in-value"));
+    _outDurationValue->setObjectName(QStringLiteral("slider-transition-out-value"));
+    _forcedFadeNote->setObjectName(QStringLiteral("transition-forced-fade"));
+    _forcedFadeNote->setWordWrap(true);
+    _forcedFadeNote->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    _forcedFadeNote->hide();
+    _apply->setObjectName(QStringLiteral("apply-transition"));
+    _apply->setIcon(StyleIcons::icon(StyleIcons::Kind::sparkle));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(_title);
+    auto addPart = [&](QLabel* label, QComboBox* combo, QLabel* durationLabel, QLabel* value, QSlider* slider) {
+        column->addWidget(label);
+        column->addWidget(combo);
+        auto* row = new QGridLayout;
+        row->setVerticalSpacing(0);
+        row->addWidget(durationLabel, 0, 0);
+        row->addWidget(value, 0, 1, Qt::AlignRight);
+        row->addWidget(slider, 1, 0, 1, 2);
+        row->setColumnStretch(0, 1);
+        durationLabel->setWordWrap(true);
+        column->addLayout(row);
+    };
+    addPart(_inLabel, _inCombo, _inDurationLabel, _inDurationValue, _inDuration);
+    addPart(_outLabel, _outCombo, _outDurationLabel, _outDurationValue, _outDuration);
+    column->addWidget(_forcedFadeNote);
+    column->addWidget(_apply);
+
+    connect(_inCombo, &QComboBox::activated, this, [this](int index) { choosePreset(true, index); });
+    connect(_outCombo, &QComboBox::activated, this, [this](int index) { choosePreset(false, index); });
+    // showFields() blocks the sliders' signals, so these see only the user's moves.
+    connect(_inDuration, &QSlider::valueChanged, this, [this](int steps) {
+        _fields.inMs = steps * 100;
+        showFields();
+    });
+    connect(_outDuration, &QSlider::valueChanged, this, [this](int steps) {
+        _fields.outMs = steps * 100;
+        showFields();
+    });
+    connect(_apply, &QPushButton::clicked, this, &TransitionSection::apply);
+}
+
+QString TransitionSection::presetLabel(TransitionPreset preset) const
+{
+    if (!_l10n) {
+        return markerName(preset);
+    }
+    const AppLocalizations& t = *_l10n;
+    switch (preset) {
+    case TransitionPreset::none: return t.transitionNone();
+    case TransitionPreset::fade: return t.transitionFade();
+    case TransitionPreset::slideUp: return t.transitionSlideUp();
+    case TransitionPreset::slideDown: return t.transitionSlideDown();
+    case TransitionPreset::slideLeft: return t.transitionSlideLeft();
+    case TransitionPreset::slideRight: return t.transitionSlideRight();
+    case TransitionPreset::zoom: return t.transitionZoom();
+    case TransitionPreset::pop: return t.transitionPop();
+    case TransitionPreset::blur: return t.transitionBlur();
+    case TransitionPreset::wipe: return t.transitionWipe();
+    case TransitionPreset::spin: return t.transitionSpin();
+    case TransitionPreset::flip: return t.transitionFlip();
+    case TransitionPreset::tracking: return t.transitionTracking();
+    case TransitionPreset::typewriter: return t.transitionTypewriter();
+    }
+    return markerName(preset);
+}
+
+void TransitionSection::retranslate(const AppLocalizations& l10n)
+{
+    _l10n = &l10n;
+    _title->setText(l10n.transition());
+    _inLabel->setText(l10n.transitionEntrance());
+    _outLabel->setText(l10n.transitionExit());
+    _inCombo->setAccessibleName(l10n.transitionEntrance());
+    _outCombo->setAccessibleName(l10n.transitionExit());
+    _inDurationLabel->setText(l10n.transitionEntranceDuration());
+    _outDurationLabel->setText(l10n.transitionExitDuration());
+    _inDuration->setAccessibleName(l10n.transitionEntranceDuration());
+    _outDuration->setAccessibleName(l10n.transitionExitDuration());
+    _forcedFadeNote->setText(l10n.transitionExitForcedFade());
+    _apply->setText(l10n.applyTransitionToSelected());
+    _inCombo->setPlaceholderText(l10n.transitionMixed());
+    _outCombo->setPlaceholderText(l10n.transitionMixed());
+    fillCombo(_inCombo, true);
+    fillCombo(_outCombo, false);
+    showFields();
+}
+
+void TransitionSection::fillCombo(QComboBox* combo, bool entry)
+{
+    auto* model = static_cast<QStandardItemModel*>(combo->model());
+    const QSignalBlocker block(combo);
+    model->clear();
+    const QString prefix = entry ? QStringLiteral("transition-in-item-") : QStringLiteral("transition-out-item-");
+    for (TransitionPreset preset : allTransitionPresets) {
+        if (!entry && !allowedAsExit(preset)) {
+            continue;
+        }
+        auto* item = new QStandardItem(presetLabel(preset));
+        item->setData(static_cast<int>(preset), presetRole);
+        item->setData(prefix + markerName(preset), keyRole);
+        item->setData(prefix + markerName(preset), Qt::AccessibleDescriptionRole);
+        if (isSlide(preset) && _userPosition) {
+            item->setEnabled(false);
+            if (_l10n) {
+                item->setToolTip(_l10n->transitionSlideDisabled());
+            }
+        }
+        model->appendRow(item);
+    }
+}
+
+void TransitionSection::syncFrom(const AssDocument& document, const QStringList& selectedIds)
+{
+    const QSet<QString> ids(selectedIds.cbegin(), selectedIds.cend());
+    QList<TransitionSpec> specs;
+    bool userPosition = false;
+    if (!ids.isEmpty()) {
+        for (const auto& e : document.events) {
+            if (!ids.contains(e->id)) {
+                continue;
+            }
+            specs << TransitionEngine::parse(e->text).spec.value_or(TransitionSpec{});
+            userPosition = userPosition || TransitionEngine::hasUserPosition(e->text);
+            if (specs.size() == ids.size()) {
+                break;
+            }
+        }
+    }
+    _selectedCount = static_cast<int>(specs.size());
+    for (QWidget* w : std::initializer_list<QWidget*>{_inCombo, _outCombo, _inDuration, _outDuration, _apply}) {
+        w->setEnabled(_selectedCount > 0);
+    }
+    if (userPosition != _userPosition) {
+        _userPosition = userPosition;
+        fillCombo(_inCombo, true);
+        fillCombo(_outCombo, false);
+    }
+
+    QStringList markers;
+    markers.reserve(specs.size());
+    for (const auto& s : specs) {
+        markers << s.toMarker();
+    }
+    const QString key = selectedIds.join(u',') + u'#' + markers.join(u',');
+    if (_syncKey == key) {
+        showFields();
+        return;
+    }
+    _syncKey = key;
+    _fields.forcedFade = false;
+    if (!specs.isEmpty()) {
+        auto shared = [&](auto get) {
+            using V = std::decay_t<decltype(get(specs.first()))>;
+            const V first = get(specs.first());
+            for (const auto& s : specs) {
+                if (get(s) != first) {
+                    return std::optional<V>();
+                }
+            }
+            return std::optional<V>(first);
+        };
+        _fields.inPreset = shared([](const TransitionSpec& s) { return s.inPreset; });
+        _fields.inMs = shared([](const TransitionSpec& s) { return s.inMs; });
+        _fields.outPreset = shared([](const TransitionSpec& s) { return s.outPreset; });
+        _fields.outMs = shared([](const TransitionSpec& s) { return s.outMs; });
+    }
+    showFields();
+}
+
+void TransitionSection::choosePreset(bool entry, int index)
+{
+    QComboBox* combo = entry ? _inCombo : _outCombo;
+    const QVariant data = combo->itemData(index, presetRole);
+    if (!data.isValid()) {
+        return;
+    }
+    const auto preset = static_cast<TransitionPreset>(data.toInt());
+    if (_userPosition && isSlide(preset)) {
+        showFields();
+        return;
+    }
+    (entry ? _fields.inPreset : _fields.outPreset) = preset;
+    _forceFadeIfBothSlide();
+    showFields();
+}
+
+void TransitionSection::_forceFadeIfBothSlide()
+{
+    _fields.forcedFade = _fields.inPreset && isSlide(*_fields.inPreset) && _fields.outPreset && isSlide(*_fields.outPreset);
+    if (_fields.forcedFade) {
+        _fields.outPreset = TransitionPreset::fade;
+    }
+}
+
+void TransitionSection::apply()
+{
+    if (_selectedCount == 0) {
+        return;
+    }
+    _editor.setTransitionOfSelected(_fields.inMs, _fields.inPreset, _fields.outMs, _fields.outPreset);
+}
+
+void TransitionSection::showFields()
+{
+    auto showCombo = [](QComboBox* combo, const QString& prefix, std::optional<TransitionPreset> preset) {
+        const QSignalBlocker block(combo);
+        int index = -1;
+        if (preset) {
+            index = combo->findData(static_cast<int>(*preset), presetRole);
+        }
+        combo->setCurrentIndex(index);
+        combo->setObjectName(prefix + (preset ? markerName(*preset) : QStringLiteral("mixed")));
+    };
+    showCombo(_inCombo, QStringLiteral("transition-in/"), _fields.inPreset);
+    showCombo(_outCombo, QStringLiteral("transition-out/"), _fields.outPreset);
+    const QString mixed = _l10n ? _l10n->transitionMixed() : QString();
+    auto showDuration = [&](QSlider* slider, QLabel* value, std::optional<int> ms) {
+        const QSignalBlocker block(slider);
+        slider->setValue(ms.value_or(400) / 100);
+        value->setText(ms ? QString::number(*ms) : mixed);
+        slider->setAccessibleDescription(value->text());
+    };
+    showDuration(_inDuration, _inDurationValue, _fields.inMs);
+    showDuration(_outDuration, _outDurationValue, _fields.outMs);
+    _forcedFadeNote->setVisible(_fields.forcedFade);
+}
+
+} // namespace lirenna

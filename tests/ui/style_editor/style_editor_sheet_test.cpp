@@ -1,0 +1,342 @@
+// The style sheet driven as a user drives it: real mouse drags, clicks and typing,
+// checked against the document the controller holds.
+#include "style_sheet_fixture.h"
+
+#include "ass/line_overrides.h"
+#include "common/snack_bar.h"
+#include "features/style_editor/alignment_field.h"
+#include "features/style_editor/new_style_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+namespace {
+
+int countOf(const QString& text, const QString& needle)
+{
+    return static_cast<int>(text.count(needle));
+}
+
+QString valueText(QWidget* root, const QString& slider)
+{
+    auto* label = root->findChild<QLabel*>(QStringLiteral("slider-") + slider + QStringLiteral("-value"));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+std::function<int(int)> toward(int target)
+{
+    return [target](int v) { return v < target ? 1 : v > target ? -1 : 0; };
+}
+
+} // namespace
+
+TEST_F(StyleSheetTest, LockedWithNothingSelected)
+{
+    loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().clearSelection();
+    openSheet();
+    EXPECT_TRUE(find(QStringLiteral("style-locked-hint"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("style-selected-badge"))->isVisible());
+    for (const QString& name :
+         {QStringLiteral("preset-classic"), QStringLiteral("apply-to-all"), QStringLiteral("new-style"),
+          QStringLiteral("format-bold"), QStringLiteral("slider-angle"), QStringLiteral("slider-fontSize"),
+          QStringLiteral("swatch-text-3"), QStringLiteral("swatch-text-custom"), QStringLiteral("font-name-field"),
+          QStringLiteral("font-import"), QStringLiteral("alignment-field"), QStringLiteral("margin-left"),
+          QStringLiteral("apply-transition")}) {
+        EXPECT_FALSE(find(name)->isEnabled()) << name.toStdString();
+    }
+    // Nothing the locked sheet is given reaches the document.
+    const auto before = state().document;
+    find<QAbstractButton>(QStringLiteral("preset-yellow"))->click();
+    EXPECT_EQ(state().document, before);
+
+    editor().selectAll();
+    EXPECT_FALSE(find(QStringLiteral("style-locked-hint"))->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("slider-angle"))->isEnabled());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("style-selected-badge"))->text(), QStringLiteral("1 selected"));
+}
+
+TEST_F(StyleSheetTest, OutlineDragInLineModeIsOneStepOnTheSelectedLineOnly)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}, {2000, 4000, QStringLiteral("Two")}});
+    editor().select(ids[0]);
+    openSheet();
+    click(QStringLiteral("style-tab-stroke"));
+    history().flush();
+    const int pastBefore = static_cast<int>(history().state().past.size());
+
+    // Up to 5 and back to 3: many moves, one undo step, one tag.
+    dragSlider(QStringLiteral("slider-outline"), [up = true](int v) mutable {
+        if (up && v >= 50) {
+            up = false;
+        }
+        return up ? 1 : (v > 30 ? -1 : v < 30 ? 1 : 0);
+    });
+    history().flush();
+    EXPECT_EQ(valueText(sheet.get(), QStringLiteral("outline")), QStringLiteral("3.0"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("{\\bord3}One"), QStringLiteral("Two")}));
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->outline, 2.0);
+    ASSERT_EQ(history().state().past.size(), pastBefore + 1);
+    EXPECT_EQ(history().state().present.label, QStringLiteral("style:outline"));
+
+    editor().undo();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_EQ(valueText(sheet.get(), QStringLiteral("outline")), QStringLiteral("2.0"));
+}
+
+TEST_F(StyleSheetTest, OutlineDragInStyleModeChangesTheStyleAndEveryLine)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}, {2000, 4000, QStringLiteral("Two")}});
+    editor().select(ids[0]);
+    openSheet();
+    click(QStringLiteral("apply-to-all"));
+    EXPECT_TRUE(sheet->styleMode());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("apply-to-all-hint"))->text(),
+              QStringLiteral("Edits the style \"Default\": every subtitle using it changes"));
+    click(QStringLiteral("style-tab-stroke"));
+    history().flush();
+    const int pastBefore = static_cast<int>(history().state().past.size());
+    dragSlider(QStringLiteral("slider-outline"), toward(30));
+    history().flush();
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->outline, 3.0);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    ASSERT_EQ(history().state().past.size(), pastBefore + 1);
+    EXPECT_EQ(history().state().present.label, QStringLiteral("style:outline"));
+}
+
+TEST_F(StyleSheetTest, RunsOfChangesLeaveOneTagPerProperty)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().select(ids[0]);
+    openSheet();
+    dragSlider(QStringLiteral("slider-angle"), toward(180 - 45)); // -45
+    dragSlider(QStringLiteral("slider-angle"), toward(0));        // to the end: -180
+    dragSlider(QStringLiteral("slider-spacing"), toward(45));     // 12.5
+    dragSlider(QStringLiteral("slider-scaleX"), toward(140));     // 150
+    click(QStringLiteral("format-bold"));
+    click(QStringLiteral("format-italic"));
+    click(QStringLiteral("swatch-text-4"));
+    click(QStringLiteral("swatch-text-2"));
+    const QString text = state().document->events.first()->text;
+    EXPECT_EQ(countOf(text, QStringLiteral("\\frz")), 1) << text.toStdString();
+    EXPECT_EQ(countOf(text, QStringLiteral("\\fsp")), 1) << text.toStdString();
+    EXPECT_EQ(countOf(text, QStringLiteral("\\fscx")), 1) << text.toStdString();
+    EXPECT_EQ(countOf(text, QStringLiteral("\\1c")), 1) << text.toStdString();
+    EXPECT_EQ(countOf(text, QStringLiteral("\\b1")), 1) << text.toStdString();
+    EXPECT_EQ(countOf(text, QStringLiteral("\\i1")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\1c&H00E0FF&"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\frz-180"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\fsp12.5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\fscx150"))) << text.toStdString();
+    EXPECT_EQ(valueText(sheet.get(), QStringLiteral("angle")), QStringLiteral("-180.0"));
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("format-bold"))->isChecked());
+}
+
+TEST_F(StyleSheetTest, RotationShowsOneDecimalAndStaysInRange)
+{
+    struct Case {
+        double angle;
+        QString shown;
+    };
+    const Case cases[] = {{-45, QStringLiteral("-45.0")}, {-250, QStringLiteral("-180.0")},
+                          {400, QStringLiteral("180.0")}, {12.5, QStringLiteral("13.0")}};
+    openSheet();
+    for (const Case& c : cases) {
+        auto document = AssDocument::empty();
+        AssStyle::Changes change;
+        change.angle = c.angle;
+        document->styles.insert(QStringLiteral("Default"), document->styles.value(QStringLiteral("Default"))->copyWith(change));
+        const QString id = newEventId();
+        document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
+        editor().loadDocument(document);
+        editor().select(id);
+        EXPECT_EQ(valueText(sheet.get(), QStringLiteral("angle")), c.shown) << c.angle;
+    }
+}
+
+TEST_F(StyleSheetTest, ColourOverrideShowsInLineModeOnlyAndSwatchesKeepAlpha)
+{
+    auto document = AssDocument::empty();
+    AssStyle::Changes change;
+    change.primaryColour = Colour(0x80FFFFFF); // half transparent white
+    document->styles.insert(QStringLiteral("Default"), document->styles.value(QStringLiteral("Default"))->copyWith(change));
+    const QString id = newEventId();
+    document->events.append(
+        AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("{\\1c&H0000FF&}Red")));
+    editor().loadDocument(document);
+    editor().select(id);
+    openSheet();
+    auto* human = find<QLabel>(QStringLiteral("colour-text-human"));
+    EXPECT_EQ(human->text(), QStringLiteral("#FF0000 · 50% opaque"));
+    EXPECT_EQ(human->toolTip(), QStringLiteral("ASS: &H7F0000FF"));
+
+    click(QStringLiteral("apply-to-all"));
+    EXPECT_EQ(human->text(), QStringLiteral("#FFFFFF · 50% opaque"));
+    click(QStringLiteral("swatch-text-4")); // 0xFFE53935, alpha of the shown colour kept
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->primaryColour, Colour(0x80E53935));
+}
+
+TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}, {2000, 4000, QStringLiteral("Two")}});
+    editor().select(ids[1]);
+    openSheet();
+    const AssStylePtr style = state().document->styles.value(QStringLiteral("Default"));
+
+    // Line mode: the selected line gets the look as overrides; the style stays.
+    click(QStringLiteral("preset-yellow"));
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default")), style);
+    EXPECT_EQ(texts()[0], QStringLiteral("One"));
+    const AssStylePtr effective = LineOverrides::effective(*state().document->events[1], *style);
+    EXPECT_EQ(effective->primaryColour, Colour(0xFFFFE000));
+    EXPECT_EQ(effective->outline, 3.0);
+    EXPECT_NE(effective->bold, 0);
+    EXPECT_EQ(history().state().present.label, QStringLiteral("line:preset:yellow"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("colour-text-human"))->text(), QStringLiteral("#FFE000"));
+
+    // A box preset is refused per line, with the reason.
+    const auto before = state().document;
+    click(QStringLiteral("preset-darkBox"));
+    EXPECT_EQ(state().document, before);
+    ASSERT_NE(SnackBar::current(sheet.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(sheet.get())->text(),
+              QStringLiteral("The box is part of the style: turn on “Apply to all subtitles” to change it."));
+
+    // Style mode: the style itself takes the look, the lines' text stays.
+    click(QStringLiteral("apply-to-all"));
+    click(QStringLiteral("preset-darkBox"));
+    const AssStyle& boxed = *state().document->styles.value(QStringLiteral("Default"));
+    EXPECT_EQ(boxed.borderStyle, 3);
+    EXPECT_EQ(boxed.outlineColour, Colour(0xB3000000));
+    EXPECT_EQ(texts()[0], QStringLiteral("One"));
+    EXPECT_TRUE(find(QStringLiteral("stroke-box-hint"))->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(find(QStringLiteral("swatch-stroke-0"))->isEnabled());
+    click(QStringLiteral("style-tab-background"));
+    EXPECT_TRUE(find(QStringLiteral("slider-boxPadding"))->isVisible());
+    EXPECT_EQ(valueText(sheet.get(), QStringLiteral("boxPadding")), QStringLiteral("8.0"));
+    auto* boxSwitch = find<QCheckBox>(QStringLiteral("background-box"));
+    EXPECT_TRUE(boxSwitch->isChecked());
+    boxSwitch->toggle();
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->borderStyle, 1);
+
+    // Back in line mode the box switch cannot be used and says why.
+    click(QStringLiteral("apply-to-all"));
+    EXPECT_FALSE(boxSwitch->isEnabled());
+    EXPECT_TRUE(find(QStringLiteral("background-box-hint"))->isVisible());
+}
+
+TEST_F(StyleSheetTest, TypedFieldsSurviveChangesAndMarginsApplyOnEnter)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}, {2000, 4000, QStringLiteral("Two")}});
+    editor().select(ids[0]);
+    openSheet();
+    auto* left = find<QLineEdit>(QStringLiteral("margin-left"));
+    auto* right = find<QLineEdit>(QStringLiteral("margin-right"));
+    EXPECT_EQ(left->text(), QStringLiteral("20"));
+
+    typeInto(left, QStringLiteral("33"));
+    ASSERT_TRUE(left->hasFocus());
+    // Another part of the document changes while the user types.
+    editor().setLinePropertyOfSelected(LineProperty::marginL, 44);
+    editor().updateEvent(ids[1], state().document->events[1]->copyWith({.text = QStringLiteral("Changed")}));
+    EXPECT_EQ(left->text(), QStringLiteral("33"));
+    EXPECT_EQ(right->text(), QStringLiteral("20"));
+
+    // Only Enter applies.
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_EQ(state().document->events.first()->marginL, 33);
+    EXPECT_EQ(state().document->events[1]->marginL, 0);
+
+    // Text that is not a whole number applies the shown margin: nothing changes.
+    const auto applied = state().document;
+    typeInto(left, QStringLiteral("abc"));
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_EQ(state().document, applied);
+    EXPECT_EQ(left->text(), QStringLiteral("33"));
+    typeInto(left, QStringLiteral("-5"));
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_GE(state().document->events.first()->marginL, 0);
+
+    // Leaving the field lets it follow the document again.
+    right->setFocus();
+    editor().select(ids[1]);
+    EXPECT_EQ(left->text(), QStringLiteral("20"));
+}
+
+TEST_F(StyleSheetTest, MissingStyleEditsTheFirstStyleAndListShowsNothing)
+{
+    auto document = std::make_shared<AssDocument>();
+    auto main = std::make_shared<AssStyle>();
+    main->name = QStringLiteral("Main");
+    main->fontSize = 60;
+    document->styles.insert(main->name, main);
+    const QString id = newEventId();
+    document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2),
+                                           QStringLiteral("x"), QStringLiteral("Gone")));
+    editor().loadDocument(document);
+    editor().select(id);
+    openSheet();
+    EXPECT_EQ(sheet->view().edited->name, QStringLiteral("Main"));
+    auto* list = sheet->findChild<QComboBox*>(QStringLiteral("style-1-Gone"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(valueText(sheet.get(), QStringLiteral("fontSize")), QStringLiteral("60.0"));
+
+    // Choosing a style from the list assigns it.
+    list->activated(0);
+    EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Main"));
+    EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("style-1-Main")), nullptr);
+}
+
+TEST_F(StyleSheetTest, AlignmentPopupAppliesAndCloses)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().select(ids[0]);
+    openSheet();
+    auto* field = find<AlignmentField>(QStringLiteral("alignment-field"));
+    click(QStringLiteral("alignment-field"));
+    ASSERT_TRUE(field->isPopupOpen());
+    auto* seven = field->popup()->findChild<QAbstractButton*>(QStringLiteral("align-7"));
+    ASSERT_NE(seven, nullptr);
+    QTest::mouseClick(seven, Qt::LeftButton);
+    EXPECT_FALSE(field->isPopupOpen());
+    EXPECT_EQ(texts().first(), QStringLiteral("{\\an7}One"));
+    EXPECT_EQ(field->alignment(), 7);
+}
+
+TEST_F(StyleSheetTest, NewStyleNamesAreTrimmedAndNeverHoldACommaFromAnyCaller)
+{
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().select(ids[0]);
+
+    NewStyleDialog dialog(*session->scope.read(appLocalizationsProvider));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("new-style-name"));
+    auto* add = dialog.findChild<QPushButton*>(QStringLiteral("new-style-add"));
+    auto* reason = dialog.findChild<QLabel*>(QStringLiteral("new-style-reason"));
+    ASSERT_TRUE(name && add && reason);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Style_\\d{1,3}$")).match(name->text()).hasMatch()) << name->text().toStdString();
+    EXPECT_TRUE(add->isEnabled());
+    name->setText(QStringLiteral("Songs, loud"));
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(reason->isHidden());
+    EXPECT_EQ(reason->text(), QStringLiteral("A style name cannot contain a comma"));
+    name->setText(QStringLiteral("   "));
+    EXPECT_FALSE(add->isEnabled());
+    name->setText(QStringLiteral("  Songs  "));
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(dialog.name(), QStringLiteral("Songs"));
+
+    // The command itself refuses a comma and trims, whoever calls it.
+    const auto before = state().document;
+    editor().setStyleOfSelected(QStringLiteral("A,B"));
+    editor().setStyleOfSelected(QStringLiteral("  "));
+    EXPECT_EQ(state().document, before);
+    editor().setStyleOfSelected(QStringLiteral("  Songs "));
+    EXPECT_TRUE(state().document->styles.contains(QStringLiteral("Songs")));
+    EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Songs"));
+}

@@ -106,6 +106,7 @@ public:
     QString activeStyle() const { return text("activeStyle"); }
     QString newStyle() const { return text("newStyle"); }
     QString styleNameHint() const { return text("styleNameHint"); }
+    QString styleNameNoComma() const { return text("styleNameNoComma"); }
     QString add() const { return text("add"); }
     QString applyToAllSubtitles() const { return text("applyToAllSubtitles"); }
     QString applyToAllSubtitlesHint(const QString& style) const { return format("applyToAllSubtitlesHint", QStringLiteral("style"), style); }

@@ -131,9 +131,11 @@ void EditorController::updateStyle(const QString& name, AssStylePtr style)
     _commit(_state.document->copyWith(std::nullopt, std::move(styles)), QStringLiteral("style:") + name, std::move(o));
 }
 
-void EditorController::setStyleOfSelected(const QString& name)
+void EditorController::setStyleOfSelected(const QString& requestedName)
 {
-    if (_state.selectedIds.isEmpty()) {
+    // A comma would split the style line in the file and shift its fields on the next load.
+    const QString name = requestedName.trimmed();
+    if (_state.selectedIds.isEmpty() || name.isEmpty() || name.contains(u',')) {
         return;
     }
     AssStyleMap styles = _state.document->styles;

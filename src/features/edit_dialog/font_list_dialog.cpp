@@ -39,17 +39,23 @@ FontListDialog::FontListDialog(const AppLocalizations& l10n, const QStringList& 
     import->setAutoDefault(false);
     column->addWidget(import);
 
-    connect(_view, &QListView::activated, this, [this](const QModelIndex& index) {
+    // A click may also activate (by platform); the first answer wins.
+    const auto choose = [this](const QModelIndex& index) {
+        if (_answered || !index.isValid()) {
+            return;
+        }
+        _answered = true;
         const QString family = index.data().toString();
         accept();
         Q_EMIT familyChosen(family);
-    });
-    connect(_view, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QString family = index.data().toString();
-        accept();
-        Q_EMIT familyChosen(family);
-    });
+    };
+    connect(_view, &QListView::activated, this, choose);
+    connect(_view, &QListView::clicked, this, choose);
     connect(import, &QPushButton::clicked, this, [this] {
+        if (_answered) {
+            return;
+        }
+        _answered = true;
         accept();
         Q_EMIT importRequested();
     });

@@ -27,6 +27,7 @@ Q_SIGNALS:
 private:
     QListView* _view;
     QStringListModel* _model;
+    bool _answered = false;
 };
 
 } // namespace lirenna

@@ -260,6 +260,7 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     _buildText(_event->text, -1);
     _fillStyles();
     _followHideTags();
+    _refresh();
 
     connect(_scope.read(hideTagsProvider).get(), &HideTagsController::changed, this,
             &SubtitleEditDialog::_followHideTags);

@@ -477,6 +477,7 @@ bool FontRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     if (event->type() == QEvent::MouseButtonRelease && index.data(FontListModel::DeletableRole).toBool()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && deleteRect(option).contains(mouse->position().toPoint())) {
+            _deleteClick = true;
             Q_EMIT deleteRequested(index.data(FontListModel::FamilyRole).toString());
             return true;
         }

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <utility>
 
 class QTimer;
 
@@ -110,6 +111,8 @@ public:
 
     // Where a row's delete mark lies.
     static QRect deleteRect(const QStyleOptionViewItem& option);
+    // Whether the last click went to a delete mark (then it is no row choice); clears it.
+    bool takeDeleteClick() { return std::exchange(_deleteClick, false); }
 
 Q_SIGNALS:
     void deleteRequested(const QString& family);
@@ -119,6 +122,7 @@ private:
     QList<QPair<QRect, int>> _badges(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     std::shared_ptr<const AppLocalizations> _l10n;
+    bool _deleteClick = false;
 };
 
 // The script's badge label ("TR", "RU", …) and tooltip ("Turkish", …).

@@ -108,7 +108,11 @@ FontPicker::FontPicker(Scope& scope, const QString& currentFamily, QWidget* pare
     _view->setLayoutMode(QListView::Batched);
     _view->setBatchSize(200);
     connect(_view, &QListView::activated, this, &FontPicker::_activate);
-    connect(_view, &QListView::clicked, this, &FontPicker::_activate);
+    connect(_view, &QListView::clicked, this, [this, delegate](const QModelIndex& index) {
+        if (!delegate->takeDeleteClick()) {
+            _activate(index);
+        }
+    });
     connect(delegate, &FontRowDelegate::deleteRequested, this, &FontPicker::_delete);
     _noMatch = new QLabel(l10n->noFontsFound(), _stack);
     _noMatch->setObjectName(QStringLiteral("font-no-match"));
@@ -167,7 +171,7 @@ void FontPicker::_rebuild()
 
 void FontPicker::_activate(const QModelIndex& index)
 {
-    if (index.data(FontListModel::KindRole).toInt() != int(FontListModel::Kind::family)) {
+    if (!_chosen.isEmpty() || index.data(FontListModel::KindRole).toInt() != int(FontListModel::Kind::family)) {
         return;
     }
     _chosen = index.data(FontListModel::FamilyRole).toString();

@@ -64,7 +64,12 @@ protected:
         field()->setFocus();
         field()->setTextCursor(c);
     }
-    void press(const QString& key) { dialog->findChild<QToolButton*>(key)->click(); }
+    void press(const QString& key)
+    {
+        // Dialogs closed before are gone, so findChild sees only the new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog->findChild<QToolButton*>(key)->click();
+    }
     FontsController& fonts() { return *session->scope.read(fontsProvider); }
     bool fontsComplete()
     {
@@ -186,9 +191,10 @@ TEST_F(EditDialogTest, TypingThroughHiddenTagsKeepsEveryBlockAndWholeCodePoints)
     type(QStringLiteral("e\u0301"));
     commit(QStringLiteral("مرحبا"));
     EXPECT_EQ(field()->toPlainText(), QStringLiteral("ab😀e\u0301مرحباcd"));
-    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}ab😀e\u0301مرحبا{\\i1}cd{\\r}"));
-    // Deleting back over the typed text and the emoji never splits a surrogate pair.
-    for (int i = 0; i < 8; ++i) {
+    // Typing where a block stands puts the text behind it.
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}ab{\\i1}😀e\u0301مرحباcd{\\r}"));
+    // Deleting back over the typed text never splits a surrogate pair.
+    for (int i = 0; i < 12 && field()->toPlainText() != QStringLiteral("abcd"); ++i) {
         QTest::keyClick(field(), Qt::Key_Backspace);
         const QString raw = dialog->rawText();
         for (qsizetype k = 0; k < raw.size(); ++k) {
@@ -383,4 +389,39 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
     EXPECT_TRUE(waitUntil([&] { return preview->renders() > before; }, std::chrono::seconds(30)));
+}
+
+// Pictures of the dialog to look at (English and Arabic, tags hidden and shown,
+// and 400 px wide), written when LIRENNA_SHOTS names a folder.
+TEST_F(EditDialogTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "LIRENNA_SHOTS not set";
+    }
+    ASSERT_TRUE(fontsComplete());
+    const QString text = QStringLiteral("{\\b1}Hello {\\c&H00FFFF&}world{\\r} ሀ");
+    const auto shoot = [&](Session& s, const QString& name, bool hidden, int width) {
+        s.scope.read(hideTagsProvider)->set(hidden);
+        auto document = AssDocument::empty();
+        document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(3), text));
+        s.editor().loadDocument(document);
+        auto* d = new SubtitleEditDialog(s.scope, s.state().document->events.first());
+        d->resize(width, 720);
+        d->show();
+        auto* preview = d->findChild<LinePreviewBox*>();
+        waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30));
+        QTest::qWait(50);
+        d->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        delete d;
+    };
+    shoot(*session, QStringLiteral("edit_en_hidden"), true, 580);
+    shoot(*session, QStringLiteral("edit_en_shown"), false, 580);
+    shoot(*session, QStringLiteral("edit_en_400"), true, 400);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
+    arabic.scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
+    waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
+    shoot(arabic, QStringLiteral("edit_ar_shown"), false, 580);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }

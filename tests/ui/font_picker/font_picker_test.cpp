@@ -30,13 +30,17 @@ protected:
     {
         EditorTest::SetUp();
         useBundledLibrary();
+        attach(*session);
+    }
+    void attach(Session& s)
+    {
         const FontPaths paths{bundledFontsDir(), file(QStringLiteral("imported")), file(QStringLiteral("fontconfig")),
                               file(QStringLiteral("fc-cache"))};
-        session->scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [paths](Ref&) {
+        s.scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [paths](Ref&) {
             return std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>(), paths);
         });
         // The scan with system fonts (every second pass) can be held back.
-        session->scope.overrideWith<FontScanner>(fontScannerProvider, [this](Ref&) -> FontScanner {
+        s.scope.overrideWith<FontScanner>(fontScannerProvider, [this](Ref&) -> FontScanner {
             return [this](const QString& conf, QObject* receiver, std::function<void(FontScanResult)> done,
                           std::function<void(QString)> failed) {
                 const bool full = (++scans % 2) == 0;
@@ -61,9 +65,9 @@ protected:
         return waitUntil([&] { return fonts().state().registry.complete == complete && !fonts().state().registry.families.isEmpty(); },
                          std::chrono::seconds(60));
     }
-    FontPicker& openPicker(const QString& current = QStringLiteral("Arimo"))
+    FontPicker& openPicker(const QString& current = QStringLiteral("Arimo"), Session* in = nullptr)
     {
-        picker = new FontPicker(session->scope, current);
+        picker = new FontPicker((in ? in : session.get())->scope, current);
         picker->resize(560, 640);
         picker->show();
         return *picker;
@@ -274,4 +278,36 @@ TEST_F(FontPickerTest, RowsShowRenderedSamples)
                           std::chrono::seconds(30)));
     EXPECT_EQ(arimo.data(FontListModel::ScriptsRole).value<QList<int>>(),
               (QList<int>{int(FontScript::tr), int(FontScript::ru), int(FontScript::el)}));
+}
+
+// Pictures of the picker with its samples (English and Arabic), written when
+// LIRENNA_SHOTS names a folder.
+TEST_F(FontPickerTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "LIRENNA_SHOTS not set";
+    }
+    ASSERT_TRUE(scanned());
+    const QString copy = file(QStringLiteral("Bangers.ttf"));
+    QFile::copy(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf"), copy);
+    fonts().importFontFile(copy);
+    waitUntil([&] { return fonts().state().registry.complete && !fonts().state().imported.isEmpty(); }, std::chrono::seconds(60));
+    const auto shoot = [&](const QString& name, Session* in) {
+        openPicker(QStringLiteral("Tinos"), in);
+        picker->view()->scrollToTop();
+        picker->grab();
+        QTest::qWait(3000);
+        picker->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        delete picker.data();
+    };
+    shoot(QStringLiteral("picker_en"), nullptr);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
+        attach(arabic);
+        waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
+        shoot(QStringLiteral("picker_ar"), &arabic);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -34,7 +34,9 @@ LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
 {
     setObjectName(QStringLiteral("edit-preview"));
     setFrameShape(QFrame::NoFrame);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setMinimumHeight(60);
     _debounce->setSingleShot(true);
     _debounce->setInterval(30);
@@ -43,18 +45,33 @@ LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
 
 LinePreviewBox::~LinePreviewBox() = default;
 
+double LinePreviewBox::_aspect() const
+{
+    return (!_info || _info->playResY < 1) ? 16.0 / 9.0 : double(_info->playResX) / double(_info->playResY);
+}
+
+int LinePreviewBox::heightForWidth(int width) const
+{
+    return std::max(minimumHeight(), int(std::lround(width / _aspect())));
+}
+
 QSize LinePreviewBox::sizeHint() const
 {
-    return {520, 160};
+    return {520, heightForWidth(520)};
 }
 
 void LinePreviewBox::setLine(AssEventPtr event, AssStylePtr style, std::shared_ptr<const AssScriptInfo> scriptInfo)
 {
     const bool same = _event && event && _event->text == event->text && _event->duration() == event->duration()
                       && _style == style && _info == scriptInfo;
+    const bool reshaped = !_info || !scriptInfo || _info->playResX != scriptInfo->playResX
+                          || _info->playResY != scriptInfo->playResY;
     _event = std::move(event);
     _style = std::move(style);
     _info = std::move(scriptInfo);
+    if (reshaped) {
+        updateGeometry();
+    }
     if (!same) {
         _debounce->start();
     }
@@ -72,7 +89,7 @@ void LinePreviewBox::_request()
         return;
     }
     // Keep the script's aspect ratio inside the box.
-    const double aspect = _info->playResY < 1 ? 16.0 / 9.0 : double(_info->playResX) / double(_info->playResY);
+    const double aspect = _aspect();
     const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
     QSizeF fit(area.width(), area.width() / aspect);
     if (fit.height() > area.height()) {

@@ -26,6 +26,9 @@ public:
     int renders() const { return _renders; }
 
     QSize sizeHint() const override;
+    // The box keeps the script's aspect ratio (16:9 when it has none).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void rendered();
@@ -36,6 +39,7 @@ protected:
 
 private:
     void _request();
+    double _aspect() const;
 
     Scope& _scope;
     AssEventPtr _event;

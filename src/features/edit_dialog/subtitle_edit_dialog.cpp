@@ -217,7 +217,6 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     column->addLayout(_textSlot);
 
     _preview = new LinePreviewBox(scope, content);
-    _preview->setMinimumHeight(120);
     column->addWidget(_preview);
 
     _missing = new MissingGlyphs(l10n, content);

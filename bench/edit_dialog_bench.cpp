@@ -108,12 +108,12 @@ void BM_KeystrokeToPreview(benchmark::State& state)
 
     std::vector<double> keystroke, detached;
     for (auto _ : state) {
-        const int before = preview->renders();
+        const qint64 before = preview->image().cacheKey();
         QElapsedTimer t;
         t.start();
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(dialog->textField(), &key);
-        waitUntil([&] { return preview->renders() > before; });
+        waitUntil([&] { return preview->image().cacheKey() != before; });
         preview->repaint();
         keystroke.push_back(t.nsecsElapsed() / 1e6 - 30.0);
 

@@ -252,7 +252,7 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     _previewTimer->setSingleShot(true);
     _previewTimer->setInterval(0);
     connect(_previewTimer, &QTimer::timeout, this, [this] {
-        _preview->setLine(previewEvent(), previewStyle(), _scope.read(editorControllerProvider)->state().document->scriptInfo);
+        _preview->setLine(previewEvent(), previewStyle(), *_scope.read(editorControllerProvider)->state().document->scriptInfo);
     });
 
     // The text as it is, then the tag mode of the preference.

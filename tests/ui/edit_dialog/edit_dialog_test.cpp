@@ -385,10 +385,10 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     }
     EXPECT_TRUE(red);
     // Typing renders again.
-    const int before = preview->renders();
+    const qint64 before = preview->image().cacheKey();
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
-    EXPECT_TRUE(waitUntil([&] { return preview->renders() > before; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
 }
 
 // Pictures of the dialog to look at (English and Arabic, tags hidden and shown,

@@ -233,10 +233,6 @@ ColorPicker::ColorPicker(QWidget* parent)
     top->addWidget(_hueSlider);
     column->addLayout(top, 1);
     column->addWidget(_alphaSlider);
-    // Accessible names come from the owner's context; the parts describe themselves.
-    _area->setAccessibleName(QStringLiteral("saturation-value"));
-    _hueSlider->setAccessibleName(QStringLiteral("hue"));
-    _alphaSlider->setAccessibleName(QStringLiteral("alpha"));
     _area->setObjectName(QStringLiteral("color-picker-area"));
     _hueSlider->setObjectName(QStringLiteral("color-picker-hue"));
     _alphaSlider->setObjectName(QStringLiteral("color-picker-alpha"));
@@ -331,6 +327,9 @@ ColorPickerDialog::ColorPickerDialog(const AppLocalizations& l10n, const QColor&
     column->setSpacing(12);
     _picker->setColor(initial.isValid() ? initial : QColor::fromRgba(defaultColor));
     _picker->setAccessibleName(l10n.pickColor());
+    for (QWidget* part : _picker->findChildren<QWidget*>()) {
+        part->setAccessibleName(l10n.pickColor());
+    }
     column->addWidget(_picker, 1);
 
     auto* row = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,6 +145,7 @@ FontPicker::~FontPicker()
 void FontPicker::_setQuery(const QString& query)
 {
     _query = query;
+    _scrollToCurrent = true;
     _rebuild();
 }
 
@@ -151,6 +153,7 @@ void FontPicker::_rebuild()
 {
     const FontsState& fonts = _scope.read(fontsProvider)->state();
     const QString currentKey = _view->currentIndex().data(FontListModel::FamilyRole).toString();
+    const int scroll = _view->verticalScrollBar()->value();
     _model->setFamilies(fonts.registry, _query, _current);
     _stack->setCurrentWidget(_model->noMatch() ? static_cast<QWidget*>(_noMatch) : _view);
     // Keep the row the user stood on; otherwise start at the family in use.
@@ -165,8 +168,15 @@ void FontPicker::_rebuild()
     }
     if (row >= 0) {
         _view->setCurrentIndex(_model->index(row));
-        _view->scrollTo(_model->index(row), QAbstractItemView::PositionAtCenter);
+        // Only a new list scrolls; a refresh of the fonts leaves the view where the user has it.
+        if (_scrollToCurrent) {
+            _view->scrollTo(_model->index(row), QAbstractItemView::PositionAtCenter);
+        }
     }
+    if (!_scrollToCurrent) {
+        _view->verticalScrollBar()->setValue(scroll);
+    }
+    _scrollToCurrent = false;
 }
 
 void FontPicker::_activate(const QModelIndex& index)

@@ -58,7 +58,7 @@ private:
     QLabel* _noMatch;
     QStackedWidget* _stack;
     FontListModel* _model;
-    int _fontsListener = 0;
+    bool _scrollToCurrent = true;
     int _cacheListener = 0;
     int _engineListener = 0;
 };

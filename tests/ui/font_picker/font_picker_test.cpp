@@ -197,11 +197,14 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
     EXPECT_TRUE(fonts().state().importedFamily(QStringLiteral("Bangers")).has_value());
     EXPECT_TRUE(picker->isVisible());
 
+    const QString importedCopy = fonts().state().importedFamily(QStringLiteral("Bangers"))->path;
+    EXPECT_TRUE(QFile::exists(importedCopy));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ask = pressDelete();
     ASSERT_NE(ask, nullptr);
     ask->findChild<QPushButton*>(QStringLiteral("font-delete-confirm"))->click();
     EXPECT_FALSE(fonts().state().importedFamily(QStringLiteral("Bangers")).has_value());
-    EXPECT_FALSE(QFile::exists(fonts().library()->imported().isEmpty() ? QString() : fonts().library()->imported().first().path));
+    EXPECT_FALSE(QFile::exists(importedCopy));
     ASSERT_TRUE(waitUntil([&] { return !keys().contains(QStringLiteral("font-section-imported")); }, std::chrono::seconds(60)));
     EXPECT_TRUE(keys().contains(QStringLiteral("font-row-Bangers"))); // still there as a free font
 }
@@ -216,11 +219,12 @@ TEST_F(FontPickerTest, CacheBoundsRendersAndPictures)
     cache->get(QStringLiteral("Arimo"), engine, engine, [&](const QImage& i) { done += !i.isNull(); });
     cache->get(QStringLiteral("Arimo"), engine, engine, [&](const QImage& i) { done += !i.isNull(); });
     EXPECT_EQ(cache->running(), 1);
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }, std::chrono::seconds(30)));
     for (int i = 0; i < FontSampleCache::capacity; ++i) {
         cache->get(QStringLiteral("Family %1").arg(i), engine, engine, [&](const QImage& image) { done += !image.isNull(); });
     }
     EXPECT_EQ(cache->running(), FontSampleCache::maxConcurrent);
-    EXPECT_EQ(cache->waiting(), FontSampleCache::capacity - 1);
+    EXPECT_EQ(cache->waiting(), FontSampleCache::capacity - FontSampleCache::maxConcurrent);
     ASSERT_TRUE(waitUntil([&] { return done == FontSampleCache::capacity + 2; }, std::chrono::seconds(300)));
     // 301 pictures were made; the first (least recently used) went.
     EXPECT_EQ(cache->families().size(), FontSampleCache::capacity);

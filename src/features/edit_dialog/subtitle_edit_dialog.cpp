@@ -1,0 +1,560 @@
+#include "features/edit_dialog/subtitle_edit_dialog.h"
+
+#include "ass/hide_tags_controller.h"
+#include "common/color_picker.h"
+#include "common/snack_bar.h"
+#include "features/edit_dialog/font_list_dialog.h"
+#include "features/edit_dialog/line_preview_box.h"
+#include "features/editor/editor_controller.h"
+#include "features/fonts/missing_glyphs.h"
+#include "fonts/fonts_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "state/scope.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+constexpr int contentWidth = 520;
+constexpr int maxTextLines = 5;
+
+// A small icon drawn from a symbol, so the tools look the same everywhere.
+QIcon symbolIcon(const QString& symbol, const QColor& color, bool bold = false, bool strike = false)
+{
+    const int size = 36;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f;
+    f.setPixelSize(symbol.size() > 1 ? 20 : 26);
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, symbol);
+    if (strike) {
+        p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, size - 7), QPointF(size - 7, 7));
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+// The text of a plain-text document with "\n" between paragraphs and every
+// character kept (no-break spaces too).
+QString fieldText(const QPlainTextEdit* field)
+{
+    QString text = field->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int channel(float v)
+{
+    return std::clamp(static_cast<int>(std::lround(double(v) * 255.0)), 0, 255);
+}
+
+} // namespace
+
+SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget* parent)
+    : QDialog(parent), _scope(scope), _event(std::move(event)), _l10n(scope.read(appLocalizationsProvider)),
+      _style(_event->style), _previewTimer(new QTimer(this))
+{
+    const AppLocalizations& l10n = *_l10n;
+    setObjectName(QStringLiteral("edit-subtitle-dialog"));
+    setWindowTitle(l10n.editSubtitle());
+    setAccessibleName(l10n.editSubtitle());
+    setSizeGripEnabled(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("edit-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setMaximumWidth(contentWidth + 40);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 8);
+    column->setSpacing(12);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    // Style list.
+    auto* styleLabel = new QLabel(l10n.tabStyle(), content);
+    _styles = new QComboBox(content);
+    _styles->setObjectName(QStringLiteral("edit-style"));
+    _styles->setAccessibleName(l10n.tabStyle());
+    styleLabel->setBuddy(_styles);
+    column->addWidget(styleLabel);
+    column->addWidget(_styles);
+    connect(_styles, &QComboBox::activated, this, [this](int index) {
+        _style = _styles->itemText(index);
+        _refreshPreview();
+    });
+
+    // Start and end side by side.
+    auto* times = new QHBoxLayout;
+    times->setSpacing(12);
+    const auto timeField = [&](const QString& label, const QString& key, Duration value) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(4);
+        auto* caption = new QLabel(label, content);
+        auto* field = new QLineEdit(formatAssTime(value), content);
+        field->setObjectName(key);
+        field->setAccessibleName(label);
+        caption->setBuddy(field);
+        box->addWidget(caption);
+        box->addWidget(field);
+        times->addLayout(box, 1);
+        connect(field, &QLineEdit::textChanged, this, &SubtitleEditDialog::_refreshPreview);
+        return field;
+    };
+    _start = timeField(l10n.start(), QStringLiteral("edit-start"), _event->start);
+    _end = timeField(l10n.end(), QStringLiteral("edit-end"), _event->end);
+    column->addLayout(times);
+
+    // Toolbar: one row that scrolls sideways.
+    auto* toolScroll = new QScrollArea(content);
+    toolScroll->setObjectName(QStringLiteral("edit-toolbar"));
+    toolScroll->setFrameShape(QFrame::NoFrame);
+    toolScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    toolScroll->setWidgetResizable(true);
+    auto* tools = new QWidget(toolScroll);
+    auto* toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(6);
+    const QColor iconColor = palette().color(QPalette::ButtonText);
+
+    _hideTags = new QToolButton(tools);
+    _hideTags->setObjectName(QStringLiteral("edit-hide-tags"));
+    _hideTags->setCheckable(true);
+    _hideTags->setAutoRaise(true);
+    _hideTags->setIcon(symbolIcon(QStringLiteral("{}"), iconColor, true, true));
+    _hideTags->setIconSize(QSize(20, 20));
+    connect(_hideTags, &QToolButton::toggled, this, [this](bool hide) {
+        auto controller = _scope.read(hideTagsProvider);
+        if (controller->state() != hide) {
+            controller->set(hide);
+        }
+    });
+    toolRow->addWidget(_hideTags);
+
+    struct Tool {
+        QString key;
+        QString label;
+        QIcon icon;
+        std::function<void()> action;
+    };
+    const QList<Tool> toolList{
+        {QStringLiteral("edit-tool-color"), l10n.toolColor(), symbolIcon(QStringLiteral("●"), QColor(0xFFEB3B)),
+         [this] { _pickColor(); }},
+        {QStringLiteral("edit-tool-font"), l10n.toolFont(), symbolIcon(QStringLiteral("Aa"), iconColor),
+         [this] { _pickFont(); }},
+        {QStringLiteral("edit-tool-outline"), l10n.toolOutline(), symbolIcon(QStringLiteral("◯"), iconColor),
+         [this] { insertTag(QStringLiteral("{\\bord3\\3c&H00000000&}")); }},
+        {QStringLiteral("edit-tool-shadow"), l10n.shadow(), symbolIcon(QStringLiteral("◐"), iconColor),
+         [this] { insertTag(QStringLiteral("{\\shad2\\4c&H80000000&}")); }},
+        {QStringLiteral("edit-tool-bold"), l10n.toolBold(), symbolIcon(QStringLiteral("B"), iconColor, true),
+         [this] { insertTag(QStringLiteral("{\\b1}")); }},
+    };
+    for (const Tool& tool : toolList) {
+        auto* chip = new QToolButton(tools);
+        chip->setObjectName(tool.key);
+        chip->setText(tool.label);
+        chip->setAccessibleName(tool.label);
+        chip->setIcon(tool.icon);
+        chip->setIconSize(QSize(16, 16));
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setFocusPolicy(Qt::StrongFocus);
+        chip->setProperty("chip", true);
+        chip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid rgba(255,255,255,0.18);border-radius:14px;"
+                                           "padding:4px 10px;}"
+                                           "QToolButton:hover{background:rgba(255,255,255,0.08);}"
+                                           "QToolButton:focus{border-color:#6C5CE7;}"));
+        connect(chip, &QToolButton::clicked, this, tool.action);
+        toolRow->addWidget(chip);
+    }
+    auto* hint = new QLabel(l10n.applyToSelectedText(), tools);
+    hint->setObjectName(QStringLiteral("edit-tools-hint"));
+    QPalette hintPalette = hint->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 140));
+    hint->setPalette(hintPalette);
+    toolRow->addWidget(hint);
+    toolRow->addStretch(1);
+    toolScroll->setWidget(tools);
+    toolScroll->setFixedHeight(tools->sizeHint().height() + toolScroll->horizontalScrollBar()->sizeHint().height());
+    column->addWidget(toolScroll);
+
+    // The text field sits in its own slot: it is made afresh when the tag mode changes.
+    _textSlot = new QVBoxLayout;
+    _textSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_textSlot);
+
+    _preview = new LinePreviewBox(scope, content);
+    column->addWidget(_preview);
+
+    _missing = new MissingGlyphs(l10n, content);
+    _missing->setObjectName(QStringLiteral("missing-glyphs-dialog"));
+    column->addWidget(_missing);
+
+    auto* tip = new QLabel(l10n.editTip(), content);
+    tip->setObjectName(QStringLiteral("edit-tip"));
+    tip->setWordWrap(true);
+    QPalette tipPalette = tip->palette();
+    tipPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
+    tip->setPalette(tipPalette);
+    column->addWidget(tip);
+    column->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setContentsMargins(20, 0, 20, 0);
+    QPushButton* cancel = buttons->addButton(l10n.cancel(), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(l10n.save(), QDialogButtonBox::AcceptRole);
+    cancel->setObjectName(QStringLiteral("edit-cancel"));
+    save->setObjectName(QStringLiteral("edit-save"));
+    cancel->setAutoDefault(false);
+    save->setAutoDefault(false);
+    save->setProperty("primary", true);
+    save->setStyleSheet(QStringLiteral("QPushButton{background:#6C5CE7;color:white;border-radius:6px;padding:6px 18px;}"
+                                       "QPushButton:focus{border:2px solid white;}"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &SubtitleEditDialog::save);
+    outer->addWidget(buttons);
+    auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
+    connect(saveShortcut, &QShortcut::activated, this, &SubtitleEditDialog::save);
+
+    _previewTimer->setSingleShot(true);
+    _previewTimer->setInterval(0);
+    connect(_previewTimer, &QTimer::timeout, this, [this] {
+        _preview->setLine(previewEvent(), previewStyle(), *_scope.read(editorControllerProvider)->state().document->scriptInfo);
+    });
+
+    // The text as it is, then the tag mode of the preference.
+    _buildText(_event->text, -1);
+    _fillStyles();
+    _followHideTags();
+    _refresh();
+
+    connect(_scope.read(hideTagsProvider).get(), &HideTagsController::changed, this,
+            &SubtitleEditDialog::_followHideTags);
+    connect(_scope.read(fontsProvider).get(), &FontsController::changed, this, &SubtitleEditDialog::_refresh);
+    connect(_scope.read(editorControllerProvider).get(), &EditorController::changed, this, [this] {
+        _fillStyles();
+        _refreshPreview();
+    });
+
+    const QSize hint2 = sizeHint();
+    resize(std::max(hint2.width(), contentWidth + 60), std::min(std::max(hint2.height(), 640), 760));
+}
+
+SubtitleEditDialog::~SubtitleEditDialog() = default;
+
+void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
+{
+    const bool hadFocus = _text && _text->hasFocus();
+    auto* field = new QPlainTextEdit(this);
+    field->setObjectName(QStringLiteral("edit-text-") + (_hidden ? QStringLiteral("true") : QStringLiteral("false")));
+    field->setPlaceholderText(_l10n->subtitleTextHint());
+    field->setAccessibleName(_l10n->subtitleTextHint());
+    field->setTabChangesFocus(true);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    const QFontMetrics metrics(field->font());
+    const int frame = 2 * field->frameWidth() + int(field->document()->documentMargin() * 2) + 4;
+    field->setMinimumHeight(metrics.lineSpacing() * 3 + frame);
+    field->setMaximumHeight(metrics.lineSpacing() * maxTextLines + frame);
+    field->installEventFilter(this);
+    field->viewport()->installEventFilter(this);
+    {
+        const QSignalBlocker block(field);
+        field->setPlainText(shown);
+    }
+    if (cursor >= 0) {
+        QTextCursor c = field->textCursor();
+        c.setPosition(int(std::clamp<qsizetype>(cursor, 0, shown.size())));
+        field->setTextCursor(c);
+    }
+    connect(field, &QPlainTextEdit::textChanged, this, &SubtitleEditDialog::_onTextChanged);
+    connect(field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!_settingText) {
+            _selectionValid = true;
+        }
+    });
+    if (_text) {
+        _textSlot->replaceWidget(_text, field);
+        _text->removeEventFilter(this);
+        _text->viewport()->removeEventFilter(this);
+        _text->hide();
+        _text->deleteLater();
+    } else {
+        _textSlot->addWidget(field);
+    }
+    _text = field;
+    if (hadFocus) {
+        field->setFocus();
+    }
+}
+
+bool SubtitleEditDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (_text && (watched == _text || watched == _text->viewport())
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
+        _selectionValid = true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString SubtitleEditDialog::rawText() const
+{
+    return _hidden ? _hidden->raw() : fieldText(_text);
+}
+
+void SubtitleEditDialog::_show(const QString& raw, qsizetype rawCursor)
+{
+    QString shown = raw;
+    qsizetype cursor = std::clamp<qsizetype>(rawCursor, 0, raw.size());
+    if (_hidden) {
+        _hidden = HiddenTags::of(raw);
+        shown = _hidden->plain();
+        cursor = _hidden->plainOffset(cursor);
+    }
+    _settingText = true;
+    if (_text->objectName() != QStringLiteral("edit-text-") + (_hidden ? QStringLiteral("true") : QStringLiteral("false"))) {
+        _buildText(shown, cursor);
+    } else {
+        {
+            const QSignalBlocker block(_text);
+            _text->setPlainText(shown);
+        }
+        QTextCursor c = _text->textCursor();
+        c.setPosition(int(cursor));
+        _text->setTextCursor(c);
+    }
+    _settingText = false;
+    _selectionValid = true;
+    _refresh();
+}
+
+void SubtitleEditDialog::switchTagMode(bool hide)
+{
+    if (hide == tagsHidden()) {
+        return;
+    }
+    const QString raw = rawText();
+    qsizetype rawCursor = raw.size();
+    if (_selectionValid) {
+        const qsizetype base = _text->textCursor().anchor();
+        rawCursor = _hidden ? _hidden->rawOffset(base, true) : base;
+    }
+    if (hide) {
+        _hidden = HiddenTags::of(raw);
+    } else {
+        _hidden.reset();
+    }
+    _show(raw, rawCursor);
+}
+
+void SubtitleEditDialog::_followHideTags()
+{
+    const bool hide = _scope.read(hideTagsProvider)->state();
+    {
+        const QSignalBlocker block(_hideTags);
+        _hideTags->setChecked(hide);
+    }
+    const QString tip = hide ? _l10n->showTags() : _l10n->hideTags();
+    _hideTags->setToolTip(tip);
+    _hideTags->setAccessibleName(tip);
+    switchTagMode(hide);
+}
+
+void SubtitleEditDialog::_onTextChanged()
+{
+    if (_settingText) {
+        return;
+    }
+    if (_hidden) {
+        _hidden = _hidden->edit(fieldText(_text), _text->textCursor().anchor());
+    }
+    _refresh();
+}
+
+void SubtitleEditDialog::insertTag(const QString& tag)
+{
+    const QString raw = rawText();
+    qsizetype s = -1;
+    qsizetype e = -1;
+    if (_selectionValid) {
+        const QTextCursor c = _text->textCursor();
+        s = c.selectionStart();
+        e = c.selectionEnd();
+    }
+    const auto map = [&](qsizetype visible, bool afterBlocks) {
+        return _hidden ? _hidden->rawOffset(visible, afterBlocks) : std::clamp<qsizetype>(visible, 0, raw.size());
+    };
+    const qsizetype b = map((s < 0 || e < 0) ? 0 : s, true);
+    qsizetype c = b;
+    if (s >= 0 && e >= 0 && s != e) {
+        c = std::max(b, map(e, false));
+    }
+    QString next;
+    qsizetype cursor;
+    if (b == c) {
+        next = raw.left(b) + tag + raw.mid(b);
+        cursor = b + tag.size();
+    } else {
+        const QString reset = QStringLiteral("{\\r}");
+        next = raw.left(b) + tag + raw.mid(b, c - b) + reset + raw.mid(c);
+        cursor = c + tag.size() + reset.size();
+    }
+    _show(next, cursor);
+}
+
+QString SubtitleEditDialog::colorTag(const QColor& color)
+{
+    float r = 0, g = 0, b = 0, a = 1;
+    color.toRgb().getRgbF(&r, &g, &b, &a);
+    return QStringLiteral("{\\c") + AssColor::toAss(Colour::fromArgb(channel(a), channel(r), channel(g), channel(b)))
+           + QStringLiteral("}");
+}
+
+void SubtitleEditDialog::_pickColor()
+{
+    QPointer<SubtitleEditDialog> self(this);
+    showColorPicker(this, *_l10n, QColor::fromRgba(ColorPickerDialog::defaultColor), [self](const QColor& color) {
+        if (self) {
+            self->insertTag(colorTag(color));
+        }
+    });
+}
+
+void SubtitleEditDialog::_pickFont()
+{
+    QStringList families;
+    for (const FontFamilyInfo& info : _scope.read(fontsProvider)->state().registry.families) {
+        families << info.family;
+    }
+    auto* list = new FontListDialog(*_l10n, families, this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SubtitleEditDialog> self(this);
+    connect(list, &FontListDialog::familyChosen, this, [self](const QString& family) {
+        if (self) {
+            self->insertTag(QStringLiteral("{\\fn") + family + QStringLiteral("}"));
+        }
+    });
+    connect(list, &FontListDialog::importRequested, this, [self] {
+        // After the list has closed, so the file dialog stands over this one.
+        QTimer::singleShot(0, self, [self] {
+            if (self) {
+                self->_importFont();
+            }
+        });
+    });
+    list->open();
+}
+
+void SubtitleEditDialog::_importFont()
+{
+    QPointer<SubtitleEditDialog> self(this);
+    const std::optional<QString> family = _scope.read(fontsProvider)->importFont();
+    if (!self || !isVisible() || !family) {
+        return;
+    }
+    insertTag(QStringLiteral("{\\fn") + *family + QStringLiteral("}"));
+    SnackBar::show(this, _l10n->fontLoaded(*family));
+}
+
+void SubtitleEditDialog::_fillStyles()
+{
+    const AssDocumentPtr& document = _scope.read(editorControllerProvider)->state().document;
+    const QStringList names = document->styles.keys();
+    const QSignalBlocker block(_styles);
+    if (names != [this] {
+            QStringList items;
+            for (int i = 0; i < _styles->count(); ++i) {
+                items << _styles->itemText(i);
+            }
+            return items;
+        }()) {
+        _styles->clear();
+        _styles->addItems(names);
+    }
+    const qsizetype at = names.indexOf(_style);
+    _styles->setCurrentIndex(at >= 0 ? int(at) : (names.isEmpty() ? -1 : 0));
+}
+
+AssStylePtr SubtitleEditDialog::previewStyle() const
+{
+    const AssDocumentPtr& document = _scope.read(editorControllerProvider)->state().document;
+    if (AssStylePtr style = document->styles.value(_style)) {
+        return style;
+    }
+    auto standby = std::make_shared<AssStyle>();
+    standby->name = _style;
+    return standby;
+}
+
+AssEventPtr SubtitleEditDialog::previewEvent() const
+{
+    const QString raw = rawText();
+    auto line = std::make_shared<AssEvent>();
+    line->id = QStringLiteral("preview");
+    line->layer = 0;
+    line->start = parseAssTime(_start->text());
+    line->end = parseAssTime(_end->text());
+    line->style = _style;
+    line->text = raw.isEmpty() ? _l10n->emptyText() : raw;
+    return line;
+}
+
+AssEventPtr SubtitleEditDialog::editedEvent() const
+{
+    return _event->copyWith({.start = parseAssTime(_start->text()),
+                             .end = parseAssTime(_end->text()),
+                             .style = _style,
+                             .text = rawText()});
+}
+
+void SubtitleEditDialog::_refresh()
+{
+    const FontsState& fonts = _scope.read(fontsProvider)->state();
+    _missing->setMissing(fonts.glyphs ? fonts.glyphs->missingIn(rawText()) : QStringList());
+    _refreshPreview();
+}
+
+void SubtitleEditDialog::_refreshPreview()
+{
+    _previewTimer->start();
+}
+
+void SubtitleEditDialog::save()
+{
+    _scope.read(editorControllerProvider)->updateEvent(_event->id, editedEvent());
+    accept();
+}
+
+} // namespace lirenna

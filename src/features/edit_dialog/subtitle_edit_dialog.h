@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ass/ass_document.h"
+#include "ass/hidden_tags.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class QVBoxLayout;
+class QTimer;
+
+namespace lirenna {
+
+class Scope;
+class AppLocalizations;
+class MissingGlyphs;
+class LinePreviewBox;
+
+// Edits one dialogue line: style, start and end, and the raw text, with tools
+// that wrap the selected text in override blocks, a live preview and a warning
+// about letters no font draws. The override blocks can be hidden from the text
+// field; the raw text is then held by a HiddenTags value. Nothing reaches the
+// document until Save, which is one undo step.
+class SubtitleEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget* parent = nullptr);
+    ~SubtitleEditDialog() override;
+
+    // The line's text with every block: from the hidden tags while tags are
+    // hidden, else the field's text.
+    QString rawText() const;
+    bool tagsHidden() const { return _hidden.has_value(); }
+    QString chosenStyle() const { return _style; }
+    // The field showing the text ("edit-text-true" / "edit-text-false"); made
+    // afresh when the tag mode changes.
+    QPlainTextEdit* textField() const { return _text; }
+
+    // Wraps the selection in tag and "{\r}", or inserts tag at the cursor.
+    void insertTag(const QString& tag);
+    // Shows the text in mode hide (no change when already so).
+    void switchTagMode(bool hide);
+    // The line with the dialog's current style, times and raw text.
+    AssEventPtr editedEvent() const;
+    // The line as the preview draws it ("(empty)" for an empty text).
+    AssEventPtr previewEvent() const;
+    // The document's style of the chosen name, or the stand-by style of that name.
+    AssStylePtr previewStyle() const;
+
+    // "{\c&H…}" for a colour: alpha inverted, blue, green, red; no closing "&".
+    static QString colorTag(const QColor& color);
+
+    void save();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _buildText(const QString& shown, qsizetype cursor);
+    void _onTextChanged();
+    void _refresh();
+    void _refreshPreview();
+    void _pickColor();
+    void _pickFont();
+    void _importFont();
+    void _fillStyles();
+    void _followHideTags();
+    // The raw text shown in the current mode with a collapsed cursor at raw offset.
+    void _show(const QString& raw, qsizetype rawCursor);
+
+    Scope& _scope;
+    AssEventPtr _event;
+    std::shared_ptr<const AppLocalizations> _l10n;
+    QString _style;
+    std::optional<HiddenTags> _hidden;
+    bool _settingText = false;
+    // False while the field has never been focused nor given a cursor: tools
+    // then insert at the start.
+    bool _selectionValid = false;
+
+    QComboBox* _styles;
+    QLineEdit* _start;
+    QLineEdit* _end;
+    QToolButton* _hideTags;
+    QVBoxLayout* _textSlot;
+    QPlainTextEdit* _text = nullptr;
+    LinePreviewBox* _preview;
+    MissingGlyphs* _missing;
+    QTimer* _previewTimer;
+};
+
+} // namespace lirenna

@@ -1,0 +1,427 @@
+// The subtitle edit dialog in a real editor scope: tag insertion, hidden tags
+// under real typing, the colour and font tools, the missing-glyph warning, the
+// libass preview and Save as one undo step.
+#include "../../core/renderer/local_fonts.h"
+#include "../editor_core/editor_fixture.h"
+
+#include "ass/hide_tags_controller.h"
+#include "ass/transition_engine.h"
+#include "common/color_picker.h"
+#include "common/snack_bar.h"
+#include "features/edit_dialog/font_list_dialog.h"
+#include "features/edit_dialog/line_preview_box.h"
+#include "features/edit_dialog/subtitle_edit_dialog.h"
+#include "features/fonts/missing_glyphs.h"
+#include "fonts/fonts_controller.h"
+#include "storage/preferences.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lirenna;
+using namespace lirenna::test;
+
+class EditDialogTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        Preferences::remove(HideTagsController::preferenceKey);
+        EditorTest::SetUp();
+        useBundledLibrary();
+        const FontPaths paths{bundledFontsDir(), file(QStringLiteral("imported")), file(QStringLiteral("fontconfig")),
+                              file(QStringLiteral("fc-cache"))};
+        library = std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>(), paths);
+        session->scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
+    }
+    void TearDown() override
+    {
+        delete dialog.data();
+        EditorTest::TearDown();
+    }
+
+    // Opens the dialog for the first line of a document holding one line with text.
+    SubtitleEditDialog& open(const QString& text, bool hideTags, int startMs = 1000, int endMs = 3000)
+    {
+        session->scope.read(hideTagsProvider)->set(hideTags);
+        loadLines({{startMs, endMs, text}});
+        dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
+        dialog->show();
+        return *dialog;
+    }
+    QPlainTextEdit* field() { return dialog->textField(); }
+    void select(qsizetype from, qsizetype to)
+    {
+        QTextCursor c = field()->textCursor();
+        c.setPosition(int(from));
+        c.setPosition(int(to), QTextCursor::KeepAnchor);
+        field()->setFocus();
+        field()->setTextCursor(c);
+    }
+    void press(const QString& key)
+    {
+        // Dialogs closed before are gone, so findChild sees only the new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog->findChild<QToolButton*>(key)->click();
+    }
+    FontsController& fonts() { return *session->scope.read(fontsProvider); }
+    bool fontsComplete()
+    {
+        return waitUntil([&] { return fonts().state().registry.complete && fonts().state().glyphs.has_value(); },
+                         std::chrono::seconds(60));
+    }
+
+    std::shared_ptr<FontLibrary> library;
+    QPointer<SubtitleEditDialog> dialog;
+};
+
+TEST_F(EditDialogTest, BoldWrapsTheSelectionWithTagsHidden)
+{
+    open(QStringLiteral("{\\b1}Hello world"), true);
+    EXPECT_EQ(field()->objectName(), QStringLiteral("edit-text-true"));
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("Hello world"));
+    select(6, 11);
+    press(QStringLiteral("edit-tool-bold"));
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}Hello {\\b1}world{\\r}"));
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("Hello world"));
+    EXPECT_EQ(field()->textCursor().position(), 11);
+    EXPECT_FALSE(field()->textCursor().hasSelection());
+}
+
+// Where each tool puts its block, by mode and cursor.
+TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool hidden;
+        qsizetype from, to; // -1: the field was never focused
+        QString tool;
+        QString expected;
+    };
+    const AssEventPtr plain = AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi there"));
+    const QString fade = TransitionEngine::apply(TransitionSpec{}.copyWith(TransitionPreset::fade, 300), *plain,
+                                                 AssStyle{}, AssScriptInfo{});
+    ASSERT_TRUE(fade.startsWith(QStringLiteral("{lirenna:tr")));
+    const QList<Case> cases{
+        {"never focused, shown: raw start", QStringLiteral("{\\i1}Hi"), false, -1, -1, QStringLiteral("edit-tool-outline"),
+         QStringLiteral("{\\bord3\\3c&H00000000&}{\\i1}Hi")},
+        {"shown, selection wraps raw", QStringLiteral("Hi there"), false, 3, 8, QStringLiteral("edit-tool-shadow"),
+         QStringLiteral("Hi {\\shad2\\4c&H80000000&}there{\\r}")},
+        {"shown, collapsed cursor inserts", QStringLiteral("Hi there"), false, 2, 2, QStringLiteral("edit-tool-bold"),
+         QStringLiteral("Hi{\\b1} there")},
+        {"hidden, cursor at 0 lands behind leading blocks", QStringLiteral("{\\an8}{\\i1}Hi"), true, 0, 0,
+         QStringLiteral("edit-tool-bold"), QStringLiteral("{\\an8}{\\i1}{\\b1}Hi")},
+        {"hidden, selection end stays in front of blocks there", QStringLiteral("ab{\\i1}cd"), true, 0, 2,
+         QStringLiteral("edit-tool-bold"), QStringLiteral("{\\b1}ab{\\r}{\\i1}cd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.text, c.hidden);
+        if (c.from >= 0) {
+            select(c.from, c.to);
+        }
+        press(c.tool);
+        EXPECT_EQ(dialog->rawText(), c.expected);
+        delete dialog.data();
+    }
+
+    // A transition line: shown tags and a never-focused field put the block in
+    // front of the marker, so the line loses its transition; hidden tags put it
+    // behind the marker and the generated block.
+    open(fade, false);
+    press(QStringLiteral("edit-tool-bold"));
+    EXPECT_TRUE(dialog->rawText().startsWith(QStringLiteral("{\\b1}{lirenna:tr")));
+    EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::none);
+    delete dialog.data();
+    open(fade, true);
+    select(0, 0);
+    press(QStringLiteral("edit-tool-bold"));
+    EXPECT_EQ(dialog->rawText(), fade.left(fade.indexOf(QStringLiteral("Hi there"))) + QStringLiteral("{\\b1}Hi there"));
+    EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
+}
+
+TEST_F(EditDialogTest, SwitchingModesKeepsTheRawTextAndMovesTheCursor)
+{
+    const QString raw = QStringLiteral("{\\an8}Hello {\\b1}big{\\b0} world");
+    open(raw, false);
+    // Shown → hidden with the cursor inside "{\b1}": it goes to the block's visible place.
+    select(raw.indexOf(QStringLiteral("\\b1")), raw.indexOf(QStringLiteral("\\b1")));
+    session->scope.read(hideTagsProvider)->set(true);
+    EXPECT_EQ(field()->objectName(), QStringLiteral("edit-text-true"));
+    EXPECT_EQ(dialog->rawText(), raw);
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("Hello big world"));
+    EXPECT_EQ(field()->textCursor().position(), 6);
+    // Hidden → shown: the cursor goes behind the blocks standing there.
+    dialog->findChild<QToolButton*>(QStringLiteral("edit-hide-tags"))->toggle();
+    EXPECT_FALSE(session->scope.read(hideTagsProvider)->state());
+    EXPECT_EQ(field()->objectName(), QStringLiteral("edit-text-false"));
+    EXPECT_EQ(dialog->rawText(), raw);
+    EXPECT_EQ(field()->textCursor().position(), raw.indexOf(QStringLiteral("big")));
+    // The toggle's tooltip names what it will do.
+    auto* toggle = dialog->findChild<QToolButton*>(QStringLiteral("edit-hide-tags"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide tags"));
+    toggle->toggle();
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show tags"));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(dialog->rawText(), raw);
+}
+
+// Real key and input-method events through the field while tags are hidden.
+TEST_F(EditDialogTest, TypingThroughHiddenTagsKeepsEveryBlockAndWholeCodePoints)
+{
+    open(QStringLiteral("{\\b1}ab{\\i1}cd{\\r}"), true);
+    select(2, 2); // between "ab" and "cd", where "{\i1}" stands
+    const auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(field(), &press);
+    };
+    const auto commit = [&](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(field(), &event);
+    };
+    type(QStringLiteral("😀"));
+    type(QStringLiteral("e\u0301"));
+    commit(QStringLiteral("مرحبا"));
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("ab😀e\u0301مرحباcd"));
+    // Typing where a block stands puts the text behind it.
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}ab{\\i1}😀e\u0301مرحباcd{\\r}"));
+    // Deleting back over the typed text never splits a surrogate pair.
+    for (int i = 0; i < 12 && field()->toPlainText() != QStringLiteral("abcd"); ++i) {
+        QTest::keyClick(field(), Qt::Key_Backspace);
+        const QString raw = dialog->rawText();
+        for (qsizetype k = 0; k < raw.size(); ++k) {
+            if (raw[k].isHighSurrogate()) {
+                ASSERT_TRUE(k + 1 < raw.size() && raw[k + 1].isLowSurrogate()) << raw.toStdString();
+            }
+            ASSERT_FALSE(raw[k].isLowSurrogate() && (k == 0 || !raw[k - 1].isHighSurrogate())) << raw.toStdString();
+        }
+    }
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}ab{\\i1}cd{\\r}"));
+    // Deleting every visible letter keeps every block.
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Delete);
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}{\\i1}{\\r}"));
+}
+
+TEST_F(EditDialogTest, ColourToolInsertsThePickedColour)
+{
+    open(QStringLiteral("Hi"), false);
+    select(0, 2);
+    press(QStringLiteral("edit-tool-color"));
+    auto* picker = dialog->findChild<ColorPickerDialog*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Pick a color"));
+    EXPECT_EQ(picker->picker()->color().rgba(), ColorPickerDialog::defaultColor);
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("color-swatch-FFFFFF")), Qt::LeftButton);
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\c&H00FFFFFF}Hi{\\r}"));
+
+    // "Select" takes the picker's colour with its alpha; "Cancel" inserts nothing.
+    press(QStringLiteral("edit-tool-color"));
+    picker = dialog->findChild<ColorPickerDialog*>();
+    picker->picker()->setColor(QColor(255, 0, 0, 128));
+    picker->findChild<QPushButton*>(QStringLiteral("color-select"))->click();
+    EXPECT_TRUE(dialog->rawText().contains(QStringLiteral("{\\c&H7F0000FF}")));
+    const QString before = dialog->rawText();
+    press(QStringLiteral("edit-tool-color"));
+    dialog->findChild<ColorPickerDialog*>()->findChild<QPushButton*>(QStringLiteral("color-cancel"))->click();
+    EXPECT_EQ(dialog->rawText(), before);
+    EXPECT_EQ(SubtitleEditDialog::colorTag(QColor(255, 0, 0)), QStringLiteral("{\\c&H000000FF}"));
+}
+
+TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
+{
+    ASSERT_TRUE(fontsComplete());
+    open(QStringLiteral("Hi"), false);
+    select(0, 2);
+    press(QStringLiteral("edit-tool-font"));
+    auto* list = dialog->findChild<FontListDialog*>();
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    for (int i = 0; i < list->view()->model()->rowCount(); ++i) {
+        shown << list->view()->model()->index(i, 0).data().toString();
+    }
+    QStringList registry;
+    for (const auto& info : fonts().state().registry.families) {
+        registry << info.family;
+    }
+    EXPECT_EQ(shown, registry);
+    const int arimo = int(shown.indexOf(QStringLiteral("Arimo")));
+    ASSERT_GE(arimo, 0);
+    Q_EMIT list->view()->activated(list->view()->model()->index(arimo, 0));
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\fnArimo}Hi{\\r}"));
+
+    // The import entry: the tag of the imported family and a snack bar.
+    library->setFilePicker([] { return std::optional<QString>(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf")); });
+    select(0, 0);
+    press(QStringLiteral("edit-tool-font"));
+    dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->rawText().startsWith(QStringLiteral("{\\fnBangers}")); }));
+    ASSERT_NE(SnackBar::current(dialog), nullptr);
+    EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Font loaded: Bangers"));
+
+    // An import that yields nothing inserts nothing.
+    const QString before = dialog->rawText();
+    library->setFilePicker([] { return std::optional<QString>(); });
+    press(QStringLiteral("edit-tool-font"));
+    dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->rawText(), before);
+}
+
+TEST_F(EditDialogTest, WarnsAboutLettersNoFontDraws)
+{
+    ASSERT_TRUE(fontsComplete());
+    open(QStringLiteral("{\\b1}Hello"), true);
+    auto* warning = dialog->findChild<MissingGlyphs*>(QStringLiteral("missing-glyphs-dialog"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isHidden());
+    select(5, 5);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral(" ሀ日ሀ"));
+    QApplication::sendEvent(field(), &press);
+    EXPECT_FALSE(warning->isHidden());
+    EXPECT_EQ(warning->missing(), QStringList{QStringLiteral("ሀ")});
+    EXPECT_EQ(warning->text(), QStringLiteral("Blank in preview and export: ሀ"));
+}
+
+TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
+{
+    auto document = AssDocument::empty();
+    auto styles = document->styles;
+    AssStyle top;
+    top.name = QStringLiteral("Top");
+    top.alignment = 8;
+    styles.insert(top.name, std::make_shared<const AssStyle>(top));
+    const QString a = newEventId(), b = newEventId();
+    document->styles = styles;
+    document->events.append(AssEvent::make(a, std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("first")));
+    document->events.append(AssEvent::make(b, std::chrono::seconds(5), std::chrono::seconds(6), QStringLiteral("second")));
+    editor().loadDocument(document);
+    const auto loaded = state().document;
+
+    // Cancel: nothing changes.
+    dialog = new SubtitleEditDialog(session->scope, loaded->events.at(1));
+    dialog->show();
+    field()->setPlainText(QStringLiteral("changed"));
+    dialog->findChild<QPushButton*>(QStringLiteral("edit-cancel"))->click();
+    EXPECT_EQ(state().document, loaded);
+
+    // Save: new times, style and text in one step; the line moves to its new place.
+    dialog = new SubtitleEditDialog(session->scope, loaded->events.at(1));
+    dialog->show();
+    dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"))->setText(QStringLiteral("0:00:00.25"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("edit-end"))->setText(QStringLiteral("0:00:00.75"));
+    auto* style = dialog->findChild<QComboBox*>(QStringLiteral("edit-style"));
+    EXPECT_EQ(style->currentText(), QStringLiteral("Default"));
+    style->setCurrentIndex(style->findText(QStringLiteral("Top")));
+    Q_EMIT style->activated(style->currentIndex());
+    field()->setPlainText(QStringLiteral("moved"));
+    const int depth = int(history().state().past.size());
+    dialog->findChild<QPushButton*>(QStringLiteral("edit-save"))->click();
+    session->clock->advance(std::chrono::milliseconds(300)); // the history's debounce
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("moved"), QStringLiteral("first")}));
+    const AssEvent& saved = *state().document->events.first();
+    EXPECT_EQ(saved.id, b);
+    EXPECT_EQ(saved.start, std::chrono::milliseconds(250));
+    EXPECT_EQ(saved.end, std::chrono::milliseconds(750));
+    EXPECT_EQ(saved.style, QStringLiteral("Top"));
+    EXPECT_EQ(int(history().state().past.size()), depth + 1);
+    editor().undo();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    // Unreadable times save as zero; an empty text previews "(empty)" and saves "".
+    dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
+    dialog->show();
+    dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"))->setText(QStringLiteral("soon"));
+    field()->clear();
+    EXPECT_EQ(dialog->previewEvent()->text, QStringLiteral("(empty)"));
+    EXPECT_EQ(dialog->previewEvent()->start, Duration(0));
+    dialog->save();
+    const AssEvent& cleared = *state().document->events.first();
+    EXPECT_EQ(cleared.text, QString());
+    EXPECT_EQ(cleared.start, Duration(0));
+}
+
+TEST_F(EditDialogTest, UnknownStyleShowsTheFirstAndPreviewsWithTheStandBy)
+{
+    auto document = AssDocument::empty();
+    const QString id = newEventId();
+    document->events.append(AssEvent::make(id, std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("x"),
+                                           QStringLiteral("Gone")));
+    editor().loadDocument(document);
+    dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
+    dialog->show();
+    EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("edit-style"))->currentText(), QStringLiteral("Default"));
+    const AssStylePtr standby = dialog->previewStyle();
+    AssStyle expected;
+    expected.name = QStringLiteral("Gone");
+    EXPECT_EQ(*standby, expected);
+    dialog->save();
+    EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Gone"));
+}
+
+TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
+{
+    ASSERT_TRUE(fontsComplete());
+    open(QStringLiteral("{\\c&H0000FF&}Red line"), false);
+    auto* preview = dialog->findChild<LinePreviewBox*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30)));
+    // Some of the picture is red (the colour tag reached the renderer).
+    const QImage image = preview->image().convertToFormat(QImage::Format_ARGB32);
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y) {
+        for (int x = 0; x < image.width() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.alpha() > 200 && c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    EXPECT_TRUE(red);
+    // Typing renders again.
+    const qint64 before = preview->image().cacheKey();
+    select(3, 3);
+    QTest::keyClicks(field(), QStringLiteral("!"));
+    EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
+}
+
+// Pictures of the dialog to look at (English and Arabic, tags hidden and shown,
+// and 400 px wide), written when LIRENNA_SHOTS names a folder.
+TEST_F(EditDialogTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "LIRENNA_SHOTS not set";
+    }
+    ASSERT_TRUE(fontsComplete());
+    const QString text = QStringLiteral("{\\b1}Hello {\\c&H00FFFF&}world{\\r} ሀ");
+    const auto shoot = [&](Session& s, const QString& name, bool hidden, int width) {
+        s.scope.read(hideTagsProvider)->set(hidden);
+        auto document = AssDocument::empty();
+        document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(3), text));
+        s.editor().loadDocument(document);
+        auto* d = new SubtitleEditDialog(s.scope, s.state().document->events.first());
+        d->resize(width, 720);
+        d->show();
+        auto* preview = d->findChild<LinePreviewBox*>();
+        waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30));
+        QTest::qWait(50);
+        d->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        delete d;
+    };
+    shoot(*session, QStringLiteral("edit_en_hidden"), true, 580);
+    shoot(*session, QStringLiteral("edit_en_shown"), false, 580);
+    shoot(*session, QStringLiteral("edit_en_400"), true, 400);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
+    arabic.scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
+    waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
+    shoot(arabic, QStringLiteral("edit_ar_shown"), false, 580);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}

@@ -1,6 +1,6 @@
 #include "features/style_editor/colour_strip.h"
 
-#include "features/style_editor/colour_pick_dialog.h"
+#include "common/color_picker.h"
 #include "features/style_editor/style_sheet_model.h"
 #include "l10n/app_localizations.h"
 
@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "features/style_editor/style_icons.h"
@@ -104,7 +105,12 @@ const QList<Colour>& ColourStrip::swatchColours()
 
 ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent)
     : QWidget(parent), _name(name), _l10n(l10n), _label(new QLabel(this)), _human(new QLabel(this)),
-      _custom(new SwatchButton(Colour(), true, this)), _picker(&pickColourInDialog)
+      _custom(new SwatchButton(Colour(), true, this)),
+      _picker([](QWidget* parent, Colour start, const AppLocalizations& l10n, std::function<void(Colour)> onPicked) {
+          showColorPicker(parent, l10n, toQColor(start), [onPicked = std::move(onPicked)](const QColor& c) {
+              onPicked(Colour::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
+          });
+      })
 {
     setObjectName(QStringLiteral("colour-strip-") + name);
     _human->setObjectName(QStringLiteral("colour-") + name + QStringLiteral("-human"));
@@ -144,9 +150,11 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
         if (!_picker || !_l10n) {
             return;
         }
-        if (const auto picked = _picker(this, _colour, *_l10n)) {
-            Q_EMIT colourChosen(*picked);
-        }
+        _picker(this, _colour, *_l10n, [self = QPointer<ColourStrip>(this)](Colour picked) {
+            if (self && self->isEnabled()) {
+                Q_EMIT self->colourChosen(picked);
+            }
+        });
     });
     row->addWidget(_custom);
     row->addStretch(1);

@@ -42,8 +42,9 @@ private:
 class ColourStrip : public QWidget {
     Q_OBJECT
 public:
-    // Asks the user for a colour starting at the given one; none when cancelled.
-    using Picker = std::function<std::optional<Colour>(QWidget* parent, Colour start, const AppLocalizations& l10n)>;
+    // Asks the user for a colour starting at the given one; calls back only when one is picked.
+    using Picker = std::function<void(QWidget* parent, Colour start, const AppLocalizations& l10n,
+                                      std::function<void(Colour)> onPicked)>;
 
     static const QList<Colour>& swatchColours();
 

@@ -3,6 +3,7 @@
 #include "ass/style_presets.h"
 #include "common/snack_bar.h"
 #include "features/editor/editor_controller.h"
+#include "features/fonts/font_picker.h"
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/colour_strip.h"
 #include "features/style_editor/new_style_dialog.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -697,7 +699,15 @@ void StyleEditorSheet::submitMargin(LineProperty property)
 
 void StyleEditorSheet::openFontPicker()
 {
-    // The font picker is opened here once it is available.
+    if (_view.locked()) {
+        return;
+    }
+    const QString current = _view.shown->fontName;
+    showFontPicker(this, _scope, current, [self = QPointer<StyleEditorSheet>(this), current](const QString& family) {
+        if (self && !family.isEmpty() && family != current && !self->_view.locked()) {
+            self->_set(LineProperty::fontName, family);
+        }
+    });
 }
 
 void StyleEditorSheet::importFont()

@@ -21,7 +21,8 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
       _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1),
       _label(new QLabel(this)),
       _valueText(new QLabel(this)),
-      _slider(new QSlider(Qt::Horizontal, this))
+      _slider(new QSlider(Qt::Horizontal, this)),
+      _value(minimum)
 {
     setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-row"));
     _slider->setObjectName(QStringLiteral("slider-") + name);
@@ -41,14 +42,12 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
     layout->setColumnStretch(0, 1);
 
     connect(_slider, &QSlider::sliderPressed, this, &StyleSlider::dragStarted);
-    connect(_slider, &QSlider::sliderReleased, this, [this] {
-        updateValueText();
-        Q_EMIT dragFinished();
-    });
+    connect(_slider, &QSlider::sliderReleased, this, &StyleSlider::dragFinished);
     connect(_slider, &QSlider::valueChanged, this, [this](int position) {
-        updateValueText();
         if (!_syncing) {
-            Q_EMIT valueChosen(valueAt(position));
+            _value = valueAt(position);
+            updateValueText();
+            Q_EMIT valueChosen(_value);
         }
     });
     updateValueText();
@@ -78,15 +77,17 @@ void StyleSlider::setValue(double value)
     if (_slider->isSliderDown()) {
         return;
     }
+    // The text shows the value itself (clamped), the handle the nearest step.
+    _value = std::clamp(std::isfinite(value) ? value : _minimum, _minimum, _maximum);
     _syncing = true;
-    _slider->setValue(positionOf(value));
+    _slider->setValue(positionOf(_value));
     _syncing = false;
     updateValueText();
 }
 
 double StyleSlider::value() const
 {
-    return valueAt(_slider->value());
+    return _value;
 }
 
 bool StyleSlider::isDragging() const
@@ -96,7 +97,7 @@ bool StyleSlider::isDragging() const
 
 void StyleSlider::updateValueText()
 {
-    const QString text = StyleSheetText::oneDecimal(value());
+    const QString text = StyleSheetText::oneDecimal(_value);
     _valueText->setText(text);
     _slider->setAccessibleDescription(text);
 }

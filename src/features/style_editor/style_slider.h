@@ -45,6 +45,7 @@ private:
     QLabel* _label;
     QLabel* _valueText;
     QSlider* _slider;
+    double _value;
     bool _syncing = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 
 using namespace lirenna;
@@ -116,8 +117,10 @@ TEST_F(StyleSheetTest, RunsOfChangesLeaveOneTagPerProperty)
     openSheet();
     dragSlider(QStringLiteral("slider-angle"), toward(180 - 45)); // -45
     dragSlider(QStringLiteral("slider-angle"), toward(0));        // to the end: -180
-    dragSlider(QStringLiteral("slider-spacing"), toward(45));     // 12.5
-    dragSlider(QStringLiteral("slider-scaleX"), toward(140));     // 150
+    dragSlider(QStringLiteral("slider-spacing"), toward(45));     // about 12.5
+    dragSlider(QStringLiteral("slider-spacing"), toward(80));     // to the end: 30
+    dragSlider(QStringLiteral("slider-scaleX"), toward(140));     // about 150
+    dragSlider(QStringLiteral("slider-scaleX"), toward(290));     // to the end: 300
     click(QStringLiteral("format-bold"));
     click(QStringLiteral("format-italic"));
     click(QStringLiteral("swatch-text-4"));
@@ -131,8 +134,8 @@ TEST_F(StyleSheetTest, RunsOfChangesLeaveOneTagPerProperty)
     EXPECT_EQ(countOf(text, QStringLiteral("\\i1")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\\1c&H00E0FF&"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\\frz-180"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\\fsp12.5"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\\fscx150"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\fsp30"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\\fscx300"))) << text.toStdString();
     EXPECT_EQ(valueText(sheet.get(), QStringLiteral("angle")), QStringLiteral("-180.0"));
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("format-bold"))->isChecked());
 }
@@ -144,7 +147,7 @@ TEST_F(StyleSheetTest, RotationShowsOneDecimalAndStaysInRange)
         QString shown;
     };
     const Case cases[] = {{-45, QStringLiteral("-45.0")}, {-250, QStringLiteral("-180.0")},
-                          {400, QStringLiteral("180.0")}, {12.5, QStringLiteral("13.0")}};
+                          {400, QStringLiteral("180.0")}, {12.26, QStringLiteral("12.3")}};
     openSheet();
     for (const Case& c : cases) {
         auto document = AssDocument::empty();

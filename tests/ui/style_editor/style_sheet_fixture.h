@@ -46,8 +46,9 @@ protected:
         sheet = std::make_unique<StyleEditorSheet>(session->scope, nullptr);
         sheet->resize(width, height);
         sheet->show();
-        QApplication::setActiveWindow(sheet.get());
+        sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
         return *sheet;
     }
 
@@ -67,8 +68,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
-    // Drags a slider's handle with real mouse events until `accept` holds for its
-    // shown value; every step is a move of the pressed mouse.
+    // Drags a slider's handle with real mouse events, one pixel at a time in the
+    // direction given for the slider's current value, until it gives 0.
     void dragSlider(const QString& name, const std::function<int(int)>& direction)
     {
         auto* slider = find<QSlider>(name);
@@ -86,11 +87,15 @@ protected:
         QPoint at = handle.center();
         send(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
         ASSERT_TRUE(slider->isSliderDown());
-        for (int i = 0; i < 2000; ++i) {
+        int last = 0;
+        int turns = 0;
+        for (int i = 0; i < 2000 && turns < 6; ++i) {
             const int step = direction(slider->value());
             if (step == 0) {
                 break;
             }
+            turns += (last != 0 && step != last) ? 1 : 0; // a value between two pixels
+            last = step;
             at.rx() += step;
             send(slider, QEvent::MouseMove, at, Qt::LeftButton);
         }

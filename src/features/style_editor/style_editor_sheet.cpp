@@ -10,6 +10,7 @@
 #include "features/style_editor/preset_tile.h"
 #include "features/style_editor/style_icons.h"
 #include "features/style_editor/style_slider.h"
+#include "features/style_editor/style_switch.h"
 #include "features/style_editor/synced_field.h"
 #include "features/style_editor/transition_section.h"
 #include "fonts/fonts_controller.h"
@@ -17,7 +18,6 @@
 #include "state/scope.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -166,9 +166,9 @@ QWidget* StyleEditorSheet::buildContent()
     auto* applyRow = new QHBoxLayout;
     _applyToAllLabel = wrappingLabel(content);
     applyRow->addWidget(_applyToAllLabel, 1);
-    _applyToAll = new QCheckBox(content);
+    _applyToAll = new StyleSwitch(content);
     _applyToAll->setObjectName(QStringLiteral("apply-to-all"));
-    connect(_applyToAll, &QCheckBox::toggled, this, &StyleEditorSheet::setStyleMode);
+    connect(_applyToAll, &QAbstractButton::toggled, this, &StyleEditorSheet::setStyleMode);
     applyRow->addWidget(_applyToAll);
     column->addLayout(applyRow);
     _applyToAllHint = wrappingLabel(content, QStringLiteral("apply-to-all-hint"));
@@ -321,9 +321,9 @@ QWidget* StyleEditorSheet::buildTabs()
     auto* boxRow = new QHBoxLayout;
     _boxLabel = wrappingLabel(box);
     boxRow->addWidget(_boxLabel, 1);
-    _boxSwitch = new QCheckBox(box);
+    _boxSwitch = new StyleSwitch(box);
     _boxSwitch->setObjectName(QStringLiteral("background-box"));
-    connect(_boxSwitch, &QCheckBox::toggled, this, &StyleEditorSheet::setBox);
+    connect(_boxSwitch, &QAbstractButton::toggled, this, &StyleEditorSheet::setBox);
     boxRow->addWidget(_boxSwitch);
     background->addLayout(boxRow);
     _boxHint = wrappingLabel(box, QStringLiteral("background-box-hint"));

@@ -12,7 +12,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -30,6 +29,7 @@ class FontsController;
 class PresetTile;
 class Scope;
 class StyleSlider;
+class StyleSwitch;
 class SyncedField;
 class TransitionSection;
 
@@ -95,7 +95,7 @@ private:
     QLabel* _presetsLabel = nullptr;
     QList<PresetTile*> _presets;
     QLabel* _applyToAllLabel = nullptr;
-    QCheckBox* _applyToAll = nullptr;
+    StyleSwitch* _applyToAll = nullptr;
     QLabel* _applyToAllHint = nullptr;
     QLabel* _styleListLabel = nullptr;
     QComboBox* _styleList = nullptr;
@@ -105,7 +105,7 @@ private:
     QStackedWidget* _pages = nullptr;
     QLabel* _strokeBoxHint = nullptr;
     QLabel* _boxLabel = nullptr;
-    QCheckBox* _boxSwitch = nullptr;
+    StyleSwitch* _boxSwitch = nullptr;
     QLabel* _boxHint = nullptr;
     QList<QToolButton*> _formatButtons; // bold, italic, underline, strikeOut
     struct SliderBinding {

@@ -7,7 +7,6 @@
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/new_style_dialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -222,7 +221,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     click(QStringLiteral("style-tab-background"));
     EXPECT_TRUE(find(QStringLiteral("slider-boxPadding"))->isVisible());
     EXPECT_EQ(valueText(sheet.get(), QStringLiteral("boxPadding")), QStringLiteral("8.0"));
-    auto* boxSwitch = find<QCheckBox>(QStringLiteral("background-box"));
+    auto* boxSwitch = find<QAbstractButton>(QStringLiteral("background-box"));
     EXPECT_TRUE(boxSwitch->isChecked());
     boxSwitch->toggle();
     EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->borderStyle, 1);

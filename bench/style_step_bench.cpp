@@ -90,6 +90,7 @@ void BM_OutlineStepRatio(benchmark::State& state)
         const double many = nanosPerStep(500, 40);
         state.counters["one_line_us"] = one / 1000;
         state.counters["500_lines_us"] = many / 1000;
+        state.counters["ratio"] = many / one;
         state.counters["per_line_ratio"] = (many / 500) / one;
     }
 }

@@ -427,7 +427,6 @@ void StyleEditorSheet::setTab(int index)
     for (int i = 0; i < _pages->count(); ++i) {
         _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    _pages->adjustSize();
     _pages->updateGeometry();
 }
 

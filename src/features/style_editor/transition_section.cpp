@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -148,6 +149,11 @@ void TransitionSection::retranslate(const AppLocalizations& l10n)
     _outDuration->setAccessibleName(l10n.transitionExitDuration());
     _forcedFadeNote->setText(l10n.transitionExitForcedFade());
     _apply->setText(l10n.applyTransitionToSelected());
+    // The value column keeps room for its longest text, so a wrapped label cannot squeeze it.
+    const int valueWidth = std::max(fontMetrics().horizontalAdvance(l10n.transitionMixed()),
+                                    fontMetrics().horizontalAdvance(QStringLiteral("2000"))) + 6;
+    _inDurationValue->setMinimumWidth(valueWidth);
+    _outDurationValue->setMinimumWidth(valueWidth);
     _inCombo->setPlaceholderText(l10n.transitionMixed());
     _outCombo->setPlaceholderText(l10n.transitionMixed());
     fillCombo(_inCombo, true);

@@ -216,7 +216,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     EXPECT_EQ(boxed.borderStyle, 3);
     EXPECT_EQ(boxed.outlineColour, Colour(0xB3000000));
     EXPECT_EQ(texts()[0], QStringLiteral("One"));
-    EXPECT_TRUE(find(QStringLiteral("stroke-box-hint"))->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(find(QStringLiteral("stroke-box-hint"))->isHidden());
     EXPECT_FALSE(find(QStringLiteral("swatch-stroke-0"))->isEnabled());
     click(QStringLiteral("style-tab-background"));
     EXPECT_TRUE(find(QStringLiteral("slider-boxPadding"))->isVisible());

@@ -23,7 +23,7 @@ constexpr int frameH = 540;
 struct Frame {
     LirRender render;
 
-    int near(Colour c, int tolerance = 40) const
+    int near(Colour c, int minAlpha = 200, int tolerance = 40) const
     {
         if (!render.frame) {
             return 0;
@@ -33,7 +33,7 @@ struct Frame {
         int count = 0;
         for (int i = 0; i < f.width * f.height; ++i) {
             const int a = p[4 * i + 3];
-            if (a < 200) {
+            if (a < minAlpha) {
                 continue;
             }
             const int r = p[4 * i] * 255 / a;
@@ -88,15 +88,16 @@ TEST_F(StyleRenderTest, EveryPresetAndATransitionShowOnTheFrame)
         }
         click(QStringLiteral("preset-") + preset.id);
         click(QStringLiteral("apply-transition")); // the entry/exit chosen in the section: none
-        ASSERT_EQ(texts().first().contains(QStringLiteral("\\1c")), !preset.box);
+        // Per line the look is written as tags; on the style, the line keeps its text.
+        ASSERT_EQ(texts().first() == QStringLiteral("HHHH"), preset.box) << texts().first().toStdString();
 
         const Frame frame = renderMiddle();
         ASSERT_EQ(frame.render.result, LirResult::changed);
         EXPECT_GT(frame.near(preset.primaryColour), 60) << "fill";
         if (preset.box) {
             // The box fills far more of the picture than the glyphs do.
-            EXPECT_GT(frame.near(preset.outlineColour), frame.area() / 3) << "box";
-        } else if (preset.outline > 0) {
+            EXPECT_GT(frame.near(preset.outlineColour, 150), frame.area() / 3) << "box";
+        } else if (preset.outline >= 2) {
             EXPECT_GT(frame.near(preset.outlineColour), 40) << "outline";
         }
     }

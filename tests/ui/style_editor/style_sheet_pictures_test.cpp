@@ -3,6 +3,8 @@
 // be looked at; the test checks that the sheet lays out within its width.
 #include "style_sheet_fixture.h"
 
+#include "common/theme.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -22,6 +24,7 @@ protected:
 
     void shoot(const QString& state)
     {
+        QCoreApplication::processEvents(); // pending layout requests, as a running program has them
         // The whole content, not only the visible part of the scroll area.
         auto* content = sheet->findChild<QWidget*>(QStringLiteral("style-editor-content"));
         ASSERT_NE(content, nullptr);
@@ -41,6 +44,7 @@ protected:
 TEST_P(StyleSheetPictures, States)
 {
     useLocale(GetParam());
+    AppTheme::apply(*qApp);
     QGuiApplication::setLayoutDirection(GetParam() == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
     const QStringList ids = loadLines({{0, 3000, QStringLiteral("{\\1c&H0000FF&}One")}, {3000, 6000, QStringLiteral("Two")}});
     editor().selectAll();

@@ -1,0 +1,42 @@
+#!/usr/bin/python3
+"""A new user's first minutes in a real window: the introduction, importing an SRT through the file dialog
+with real typing, and every line in the list, read the way a screen reader reads it."""
+
+import os
+
+import harness
+import steps
+
+LINES = ["Good evening, and welcome.", "The night is young — café, naïve, 東京.", "Goodbye!"]
+
+
+def test(desktop):
+    folder = os.path.join(desktop.tmp, "my subtitles")
+    os.makedirs(folder)
+    srt = os.path.join(folder, "evening news.srt")
+    steps.write_srt(srt, LINES)
+
+    app = desktop.start_app()
+    app.wait_ready()
+    steps.dismiss_introduction(app, required=True)
+    desktop.screenshot("empty-editor")
+
+    steps.import_through_dialog(app, srt, desktop)
+    rows = steps.wait_for_rows(app, LINES)
+    desktop.screenshot("imported")
+    app.save_tree("imported")
+    assert [app._name(r) for r in rows] == LINES, [app._name(r) for r in rows]
+
+    # The introduction is shown once per installation: a restart over the same home goes straight to work
+    # and finds the imported session again.
+    assert app.quit() is not None
+    again = desktop.start_app(home=app.home, log_name="lirenna-restart.log")
+    again.wait_ready()
+    steps.wait_for_rows(again, LINES)
+    assert not again.find_all(role="push button", name="Get started"), "the introduction showed twice"
+    desktop.screenshot("restarted")
+    again.quit()
+
+
+if __name__ == "__main__":
+    harness.main(test)

@@ -70,6 +70,7 @@ class Desktop:
         self._shot = 0
         self.env = {}
         self.atspi = None
+        self.apps = []
 
     # -- lifetime -----------------------------------------------------------------
 
@@ -179,7 +180,9 @@ class Desktop:
         )
         env.update(extra_env or {})
         proc = self._spawn([binary, *args], env, log_name)
-        return App(self, proc, home)
+        app = App(self, proc, home)
+        self.apps.append(app)
+        return app
 
     # -- the screen -----------------------------------------------------------------
 
@@ -216,14 +219,17 @@ class App:
             os.kill(self.proc.pid, signal.SIGKILL)
         self.proc.wait(timeout=10)
 
-    def quit(self, timeout=15):
-        """Asks the program to close (SIGTERM to the process only) and waits for it."""
+    def quit(self, timeout=20):
+        """Closes the main window as a user does (Alt+F4 through the window manager) and waits for the
+        program to end. Returns its exit status, or None when it had to be killed."""
         if self.running():
-            os.kill(self.proc.pid, signal.SIGTERM)
             try:
+                self.activate_window()
+                self.key("alt+F4")
                 self.proc.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.kill()
+            except (subprocess.TimeoutExpired, AssertionError, subprocess.CalledProcessError):
+                _stop_group(self.proc)
+                return None
         return self.proc.returncode
 
     # -- finding controls ---------------------------------------------------------
@@ -439,6 +445,9 @@ def main(test):
             status = 1
             try:
                 desktop.screenshot("failure")
+                for app in desktop.apps:
+                    if app.running():
+                        app.save_tree(f"failure-{app.pid}")
             except Exception:
                 pass
             import traceback

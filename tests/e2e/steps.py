@@ -2,6 +2,7 @@
 
 import json
 import os
+import time
 
 import harness
 
@@ -96,17 +97,35 @@ def menu_button_name(locale="en"):
     return msg("language", locale) + " · " + msg("clearAll", locale)
 
 
+# The app bar menu's entries in order; import and export show only when the window is compact.
+MENU_ENTRIES = ("import", "export", "language", "clear")
+
+
+def choose_menu_entry(app, entry, locale="en", compact=False):
+    """Opens the app bar menu with a real click and chooses an entry with the arrow keys and Enter.
+
+    The toolkit leaves popup menus out of the accessible tree (a screen reader follows them by their focus
+    events), so the entry is reached by its place in the menu, as a keyboard user would."""
+    shown = [e for e in MENU_ENTRIES if compact or e not in ("import", "export")]
+    app.activate_window()
+    app.click(app.find(role="push button", name=menu_button_name(locale)))
+    time.sleep(0.4)  # the popup maps and takes the keyboard
+    app.key(*(["Down"] * (shown.index(entry) + 1)), "Return")
+
+
+def open_language_dialog(app, locale="en", compact=False):
+    """The app bar menu's "Language" entry; returns the language dialog."""
+    choose_menu_entry(app, "language", locale, compact)
+    return app.find(role="dialog", name=msg("language", locale))
+
+
 def choose_language(app, native_label, locale="en", new_locale=None):
     """Opens the app bar menu and its "Language" entry with real clicks, then clicks the language's row.
 
     `locale` is the language the program speaks now; `new_locale` (catalogue file name) the one chosen,
     to wait for its texts on the screen."""
-    app.activate_window()
-    app.click(app.find(role="push button", name=menu_button_name(locale)))
-    entry = app.find(role="menu item", name=msg("language", locale))
-    app.click(entry)
-    dialog = app.find(role="dialog", name=msg("language", locale))
-    row = app.find(role="push button", name=native_label, within=dialog, timeout=10)
+    dialog = open_language_dialog(app, locale)
+    row = app.find(role="check box", name=native_label, within=dialog, timeout=10)
     app.click(row)
     harness.wait_until(lambda: not app.find_all(role="dialog", name=msg("language", locale)), 10,
                        "the language dialog to close")

@@ -155,9 +155,11 @@ def test(desktop):
             break
 
         # A few edits at random pace, then a kill at a random moment around the backup delay.
+        ops = []
         for _ in range(rng.randint(1, 5)):
             before = snapshot(app)
             op = edit(app, rng)
+            ops.append(op)
             try:
                 harness.wait_until(lambda: snapshot(app) != before, 3, f"the list to change after {op}")
             except AssertionError:
@@ -170,7 +172,7 @@ def test(desktop):
         app.kill()
         killed_at = time.monotonic()
         report["kills"] += 1
-        log.write(f"round {round_}: killed {wait:.2f} s after the last edit\n")
+        log.write(f"round {round_}: {' '.join(ops)}; killed {wait:.2f} s after the last edit\n")
         damage = check_store(home, report)
         if damage:
             problems.append(f"round {round_}: damaged store: {damage}")

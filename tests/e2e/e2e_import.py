@@ -33,6 +33,7 @@ def test(desktop):
     again = desktop.start_app(home=app.home, log_name="lirenna-restart.log")
     again.wait_ready()
     steps.wait_for_rows(again, LINES)
+    again.find(name=steps.msg("backupRestored"), timeout=10)
     assert not again.find_all(role="push button", name="Get started"), "the introduction showed twice"
     desktop.screenshot("restarted")
     again.quit()

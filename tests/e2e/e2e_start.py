@@ -22,6 +22,14 @@ def test(desktop):
     app.key("Escape")
     harness.wait_until(lambda: not app.find_all(role="dialog", name=steps.msg("language")), 10,
                        "the dialog to close")
+
+    # A screen reader chooses a language through the row's own action (a checkable button toggles).
+    for label, locale, was in (("Deutsch", "de", "en"), ("English", "en", "de")):
+        dialog = steps.open_language_dialog(app, was)
+        app.act(app.find(role="check box", name=label, within=dialog), "Toggle")
+        app.find(role="push button", name=steps.menu_button_name(locale), timeout=15)
+        app.find(role="push button", name=steps.msg("importSubtitles", locale), timeout=5)
+    desktop.screenshot("back-in-english")
     assert app.running()
     assert app.quit() == 0, "the program did not end cleanly when asked to"
 

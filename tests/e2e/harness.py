@@ -179,7 +179,7 @@ class Desktop:
             LC_ALL=env.get("LC_ALL", "C.UTF-8"),
         )
         env.update(extra_env or {})
-        proc = self._spawn([binary, *args], env, log_name)
+        proc = self._spawn([binary, *args], env, log_name, cwd=home)
         app = App(self, proc, home)
         self.apps.append(app)
         return app

@@ -128,9 +128,12 @@ class Desktop:
 
         # This process talks to the same buses through AT-SPI.
         os.environ.update(base)
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
+        try:
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi
+        except (ImportError, ValueError) as e:
+            _fail(f"AT-SPI for Python is missing ({e}): run scripts/setup.sh and use /usr/bin/python3")
         self.atspi = Atspi
         wait_until(self._window_manager_ready, 15, "the window manager")
         wait_until(self._accessibility_bus_ready, 15, "the accessibility bus")
@@ -311,18 +314,6 @@ class App:
         if timeout == 0:
             return look()
         return wait_until(look, timeout, f"{role or 'a control'} named {name!r}")
-
-    def find_by_attribute(self, key, value, timeout=20):
-        """A node whose object attributes hold key=value (not every toolkit exposes them)."""
-        def look():
-            for node in self._walk(self.root()):
-                try:
-                    if (node.get_attributes() or {}).get(key) == value:
-                        return node
-                except Exception:
-                    continue
-            return None
-        return wait_until(look, timeout, f"a node with {key}={value}")
 
     def dump(self, within=None):
         """The accessible tree as indented text, for failure messages and artifacts."""

@@ -27,6 +27,25 @@ def test(desktop):
     app.save_tree("imported")
     assert [app._name(r) for r in rows] == LINES, [app._name(r) for r in rows]
 
+    # Select the middle line with a real click and delete it with the Delete key (real focus on the
+    # window); Ctrl+Z brings it back. The list's delete button offers Undo in a snack bar instead.
+    one_selected = steps.msg("selectedCount").replace("{count}", "1")
+    app.click(rows[1])
+    app.find(role="label", name=one_selected, timeout=10)
+    app.key("Delete")
+    steps.wait_for_rows(app, [LINES[0], LINES[2]])
+    desktop.screenshot("deleted-with-key")
+    app.key("ctrl+z")
+    rows = steps.wait_for_rows(app, LINES)
+    if not app.find_all(role="label", name=one_selected):
+        app.click(rows[1])
+        app.find(role="label", name=one_selected, timeout=10)
+    app.press_named(steps.msg("delete"))
+    steps.wait_for_rows(app, [LINES[0], LINES[2]])
+    desktop.screenshot("deleted-with-button")
+    app.press_named(steps.msg("undo"))
+    steps.wait_for_rows(app, LINES)
+
     # The introduction is shown once per installation: a restart over the same home goes straight to work
     # and finds the imported session again.
     assert app.quit() is not None

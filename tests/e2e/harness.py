@@ -10,6 +10,7 @@ Everything started here runs in its own process group and is stopped when the
 `Desktop` closes, also when a test fails or is interrupted.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -19,6 +20,14 @@ import tempfile
 import time
 
 SCREEN = (1400, 900)
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in each child before exec: it gets SIGKILL if this harness dies (a CTest timeout kills it)."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def _fail(message):
@@ -43,12 +52,15 @@ def _stop_group(proc, grace=3.0):
 
 def wait_until(predicate, timeout, what, interval=0.1):
     """Polls `predicate` until it returns something truthy; fails with `what` after `timeout` s."""
-    deadline = time.monotonic() + timeout
+    began = time.monotonic()
+    deadline = began + timeout
     last_error = None
     while True:
         try:
             value = predicate()
             if value:
+                if time.monotonic() - began > 5:
+                    print(f"  (waited {time.monotonic() - began:.1f} s for {what})", flush=True)
                 return value
         except Exception as e:  # the tree changes under us while the program works
             last_error = e
@@ -89,7 +101,8 @@ class Desktop:
     def _spawn(self, argv, env, log_name, **kwargs):
         log = open(os.path.join(self.artifacts, log_name), "ab")
         proc = subprocess.Popen(argv, env=env, stdout=kwargs.pop("stdout", log), stderr=log,
-                                stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+                                stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=_die_with_parent,
+                                **kwargs)
         log.close()
         self._procs.append(proc)
         return proc
@@ -189,8 +202,9 @@ class Desktop:
 
     # -- the screen -----------------------------------------------------------------
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True)
+    def xdotool(self, *args, timeout=20):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
+                              timeout=timeout).stdout
 
     def screenshot(self, label):
         """Saves the whole screen as NN-label.png in this test's artifact folder and returns its path."""
@@ -258,7 +272,14 @@ class App:
             return self.find(role="frame", timeout=0)
         return wait_until(ready, timeout, "the program's window on the accessibility bus")
 
-    def _walk(self, node, depth=0):
+    def _walk(self, node, depth=0, showing_only=False):
+        """The node and its descendants; with `showing_only`, hidden subtrees are skipped whole."""
+        if showing_only and depth > 1:
+            try:
+                if not node.get_state_set().contains(self.Atspi.StateType.SHOWING):
+                    return
+            except Exception:
+                return
         yield node
         if depth > 40:
             return
@@ -272,7 +293,7 @@ class App:
             except Exception:
                 continue
             if child is not None:
-                yield from self._walk(child, depth + 1)
+                yield from self._walk(child, depth + 1, showing_only)
 
     @staticmethod
     def _role(node):
@@ -292,7 +313,7 @@ class App:
         if start is None:
             return []
         found = []
-        for node in self._walk(start):
+        for node in self._walk(start, showing_only=showing):
             try:
                 if role is not None and self._role(node) != role:
                     continue
@@ -378,8 +399,8 @@ class App:
         x, y, w, h = self.extents(node)
         if w <= 0 or h <= 0:
             _fail(f"{self._name(node)!r} has no area on screen")
-        self.desktop.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-        self.desktop.xdotool("click", str(button))
+        # One command: the server takes the motion and the press in order.
+        self.desktop.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", str(button))
 
     def focus(self, node):
         if not node.grab_focus():
@@ -410,14 +431,20 @@ class App:
         return max(ids, key=lambda wid: self.window_geometry(wid)[2] * self.window_geometry(wid)[3])
 
     def activate_window(self):
-        """Raises and focuses the program's main window with real X calls."""
-        self.desktop.xdotool("windowactivate", "--sync", self.main_window())
+        """Raises and focuses the program's main window with real X calls (the window manager may keep
+        the focus on a modal dialog; then the dialog stays active)."""
+        wid = self.main_window()
+        self.desktop.xdotool("windowactivate", wid)
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if self.desktop.xdotool("getactivewindow").strip() == wid:
+                break
+            time.sleep(0.1)
 
     def resize_window(self, width, height):
-        """Gives the main window this client size at the top-left corner and waits until it has it."""
+        """Gives the main window this client size and waits until it has it."""
         wid = self.main_window()
-        self.desktop.xdotool("windowsize", "--sync", wid, str(width), str(height))
-        self.desktop.xdotool("windowmove", "--sync", wid, "0", "0")
+        self.desktop.xdotool("windowsize", wid, str(width), str(height))
         wait_until(lambda: self.window_geometry(wid)[2:] == (width, height), 10, f"a {width}x{height} window")
         time.sleep(0.5)  # the layout settles on the next frames
 
@@ -428,6 +455,10 @@ def main(test):
     artifacts = os.environ.get("LIRENNA_E2E_ARTIFACTS") or os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "e2e-artifacts")
     status = 0
+
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt(f"signal {signum}")
+    signal.signal(signal.SIGTERM, interrupted)
     with Desktop(os.path.abspath(artifacts), name) as desktop:
         try:
             test(desktop)

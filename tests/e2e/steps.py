@@ -62,8 +62,10 @@ def import_through_dialog(app, path, desktop=None, locale="en"):
     field = harness.wait_until(lambda: file_name_field(app, dialog), 10, "the file-name field")
     if desktop is not None:
         desktop.screenshot("file-dialog")
-    app.activate_window()
-    app.focus(field)
+    # A real click in the field gives the dialog's window the keyboard through the window manager.
+    app.click(field)
+    harness.wait_until(lambda: field.get_state_set().contains(app.Atspi.StateType.FOCUSED), 10,
+                       "the file-name field to take the keyboard")
     app.key("ctrl+a")
     app.type_text(path)
     harness.wait_until(lambda: field.get_text(0, -1) == path, 10,
@@ -73,12 +75,27 @@ def import_through_dialog(app, path, desktop=None, locale="en"):
                        "the file dialog to close")
 
 
+def subtitle_list(app):
+    """The subtitle list (the one list in the window); kept on the app, its node lives as long as the view."""
+    node = getattr(app, "_subtitle_list", None)
+    try:
+        alive = node is not None and node.get_role_name() == "list"
+    except Exception:
+        alive = False
+    if not alive:
+        node = app.find(role="list", showing=False)
+        app._subtitle_list = node
+    return node
+
+
 def list_rows(app):
     """The subtitle list's rows, top to bottom (their accessible names are the lines' plain text)."""
-    lists = app.find_all(role="list")
+    lst = subtitle_list(app)
     rows = []
-    for lst in lists:
-        rows.extend(app.find_all(role="list item", within=lst, showing=False))
+    for i in range(lst.get_child_count()):
+        child = lst.get_child_at_index(i)
+        if child is not None and child.get_role_name() == "list item":
+            rows.append(child)
     return rows
 
 

@@ -33,6 +33,13 @@ def grab_both(desktop, app, locale):
                        "the import button to move into the menu (compact bar)")
     desktop.screenshot(f"{locale}-500x800")
     app.save_tree(f"{locale}-500x800")
+
+    # The List tab of the bottom bar, chosen through its toggle action as a screen reader would.
+    app.act(app.find(role="check box", name=steps.msg("tabList", locale)), "Toggle")
+    harness.wait_until(lambda: all(r.get_state_set().contains(app.Atspi.StateType.SHOWING)
+                                   for r in steps.list_rows(app)), 10, "the list page")
+    desktop.screenshot(f"{locale}-500x800-list")
+    app.act(app.find(role="check box", name=steps.msg("tabPreview", locale)), "Toggle")
     assert wide_import is not None
     return left_to_right
 

@@ -11,6 +11,8 @@ packages=(
   libass-dev libfontconfig-dev libfreetype-dev libmpv-dev libsqlite3-dev libicu-dev
   ffmpeg libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  xvfb xauth openbox xdotool imagemagick x11-utils
+  dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -108,7 +108,9 @@ void LanguagePickerDialog::addRow(const QString& tag, const std::optional<AppLoc
         button->setText(nativeLanguageLabel(tag));
         button->setAccessibleName(nativeLanguageLabel(tag));
     }
-    connect(button, &QPushButton::clicked, this, [this, locale] { choose(locale); });
+    // A screen reader presses a checkable button through its toggle action, which emits toggled but not
+    // clicked; a click toggles too, so toggled serves both.
+    connect(button, &QPushButton::toggled, this, [this, locale] { choose(locale); });
     _rows->addWidget(button);
     if (current) {
         button->setFocus();

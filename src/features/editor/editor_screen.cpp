@@ -460,7 +460,7 @@ void EditorScreen::arrange()
         _timeline->setOnStyle(nullptr);
         // The preview leaves room for the controls bar and a usable timeline.
         const int available = std::max(0, _scaffold->height() - 24);
-        _lPreview->setFixedHeight(std::max(80, available - 64 - 180 - 24));
+        _lPreview->setMaximumHeight(std::max(80, available - 64 - 180 - 24));
     } else {
         if (together) {
             _page0->setCurrentIndex(0);
@@ -468,7 +468,7 @@ void EditorScreen::arrange()
             putInto(_preview, _p0Preview);
             putInto(_timeline, _p0Timeline);
             const int available = std::max(0, _pages->height());
-            _p0Preview->setFixedHeight(std::max(80, available - 212));
+            _p0Preview->setMaximumHeight(std::max(80, available - 212));
         } else {
             _page0->setCurrentIndex(1);
             _page1->setCurrentIndex(1);

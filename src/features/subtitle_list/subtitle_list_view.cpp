@@ -68,14 +68,14 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
                 QString rest = flat.mid(line.textStart());
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
                 p->setFont(font);
-                p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::TextDontClip | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                             fm.elidedText(rest, Qt::ElideRight, rect.width()));
             }
         } else if (paint) {
             QString part = flat.mid(line.textStart(), line.textLength());
             part.remove(QChar::LineSeparator);
             p->setFont(font);
-            p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft), part);
+            p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::TextDontClip | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft), part);
         }
         y += fm.lineSpacing();
     }
@@ -195,7 +195,7 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     // Times always read left to right, also in a right-to-left interface.
     const QString times = QChar(0x2066) + index.data(SubtitleListModel::TimesRole).toString() + QChar(0x2069);
     p->drawText(QRect(textRect.left(), y, textRect.width(), sm.height()),
-                Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                Qt::TextDontClip | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                 sm.elidedText(times, Qt::ElideRight, textRect.width()));
     y += sm.lineSpacing() + 2;
     if (!missing.isEmpty()) {

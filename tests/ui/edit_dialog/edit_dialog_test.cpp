@@ -314,6 +314,7 @@ TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
     EXPECT_EQ(state().document, loaded);
 
     // Save: new times, style and text in one step; the line moves to its new place.
+    delete dialog.data();
     dialog = new SubtitleEditDialog(session->scope, loaded->events.at(1));
     dialog->show();
     dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"))->setText(QStringLiteral("0:00:00.25"));
@@ -337,6 +338,7 @@ TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
     // Unreadable times save as zero; an empty text previews "(empty)" and saves "".
+    delete dialog.data();
     dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
     dialog->show();
     dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"))->setText(QStringLiteral("soon"));

@@ -146,7 +146,7 @@ TEST_F(FontPickerTest, SectionsSearchAndTheScanningRow)
     EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("font-no-match"));
     EXPECT_EQ(static_cast<QLabel*>(stack->currentWidget())->text(), QStringLiteral("No fonts match"));
 
-    search(QStringLiteral("  ARI "));
+    search(QStringLiteral("  ARIM "));
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("font-section-free"), QStringLiteral("font-row-Arimo")}));
     // The current family is marked; activating a row accepts with it.
     const QModelIndex arimo = picker->model()->index(1);

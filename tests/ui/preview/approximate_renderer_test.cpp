@@ -93,7 +93,7 @@ TEST(ApproximateRenderer, ShowsTheLineThatStartedLastIncludingItsEndTime)
     const struct {
         Duration t;
         const char* id;
-    } cases[] = {{500ms, nullptr}, {1s, "a"}, {2500ms, "b"}, {3s, "b"}, {3500ms, "a"}, {5s, "a"}, {5001ms, nullptr}};
+    } cases[] = {{500ms, nullptr}, {1s, "a"}, {2500ms, "b"}, {3s, "b"}, {3500ms, "c"}, {4001ms, "a"}, {5s, "a"}, {5001ms, nullptr}};
     for (const auto& c : cases) {
         const AssEventPtr e = ApproximateSubtitlePreview::lineAt(*doc, c.t);
         EXPECT_EQ(e ? e->id : QString(), c.id ? QString::fromLatin1(c.id) : QString()) << c.t.count();

@@ -225,3 +225,29 @@ TEST(LinePreview, PreviewTimeIsTheEndOfTheEntryTransition)
         }
     }
 }
+
+TEST(OverlayWithoutNativeRenderer, TheApproximateRendererStandsInWithItsNotice)
+{
+    Scope scope;
+    preparePreviewScope(scope);
+    LirLibrary::setPath(QDir(tempDir()).filePath(QStringLiteral("missing/liblirenna_ass.so")));
+    PlayheadValue playhead(1s);
+    LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("Still shown")), QSize(640, 360));
+    layer.resize(640, 360);
+    layer.show();
+    LibassLinePreview line(scope);
+    const AssDocumentPtr doc = documentWith(QStringLiteral("Line"));
+    line.setLine(doc->events.first(), doc->styles.value(QStringLiteral("Default")), *doc->scriptInfo);
+    line.resize(320, 180);
+    line.show();
+    auto engine = scope.read(subtitleEngineProvider);
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == EngineStatus::failed; }));
+    EXPECT_TRUE(layer.showsApproximate());
+    EXPECT_TRUE(line.showsApproximate());
+    auto* chip = layer.findChild<QLabel*>(QStringLiteral("preview-approximate-chip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    ASSERT_NE(layer.approximateView()->preview()->shownEvent(), nullptr);
+    layer.grab().save(shotPath(QStringLiteral("overlay-without-native.png")));
+    useBundledLibrary();
+}

@@ -243,12 +243,11 @@ TEST_F(VideoPreviewTest, ANewPathWhileTheFirstInitialisesDisposesTheFirst)
     auto preview = makePreview(fakeFactory());
     preview->setInputs(QString(testClip()), document, false);
     ASSERT_EQ(fakes.size(), 1u);
-    FakePlayer* first = fakes[0];
     const QString second = testClip(QStringLiteral("second.mp4"), 2);
     preview->setInputs(second, document, false);
     // The first was disposed and destroyed; only the second is loading.
     ASSERT_EQ(fakes.size(), 1u);
-    EXPECT_NE(fakes[0], first);
+    EXPECT_EQ(fakes[0]->path(), second);
     fakes[0]->finish(2s);
     ASSERT_NE(preview->player(), nullptr);
     EXPECT_EQ(preview->player()->path(), second);

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace lirenna {
 
@@ -237,8 +238,9 @@ private:
         // The files go before the report is shown: the report waits for the user.
         QPointer<QWidget> context = _s.context;
         auto l10n = _s.l10n;
+        const bool stopping = _stopping;
         end();
-        if (context) {
+        if (context && !stopping) {
             auto* dialog = new ExportFailureDialog(*l10n, *exportError, context->window());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->open();

@@ -159,7 +159,7 @@ TEST_F(ExportDialogs, Pictures)
         "[mp4 @ 0x55d2] Could not find tag for codec pcm_s24le in stream #1, codec not currently supported in container\n"
         "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n"
         "Error initializing output stream 0:1 --");
-    for (const QString tag : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& tag : {QStringLiteral("en"), QStringLiteral("ar")}) {
         applyUiLocale(AppLocale::fromTag(tag));
         const auto l10n = catalogue(tag);
         {

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <QWidget>
 
@@ -202,6 +204,16 @@ protected:
         if (!path) {
             dialog->reject();
             return;
+        }
+        if (QFileInfo::exists(*path)) {
+            // The dialog asks whether to replace the file: yes.
+            QTimer::singleShot(50, [] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        box->button(QMessageBox::Yes)->click();
+                    }
+                }
+            });
         }
         dialog->selectFile(*path);
         QMetaObject::invokeMethod(dialog, "accept");

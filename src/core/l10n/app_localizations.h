@@ -233,6 +233,9 @@ public:
     QString exportErrVideoNotFound() const { return text("exportErrVideoNotFound"); }
     QString exportErrSave() const { return text("exportErrSave"); }
     QString exportErrSameAsSource() const { return text("exportErrSameAsSource"); }
+    QString close() const { return text("close"); }
+    QString closeWhileExporting() const { return text("closeWhileExporting"); }
+    QString stopExportAndClose() const { return text("stopExportAndClose"); }
 
 protected:
     // Reads the messages of l10n/<resource>.json; a later resource overrides

@@ -8,7 +8,21 @@ namespace lirenna {
 void QtExportSaveDialog::askSavePath(const QString& title, const QString& fileName,
                                      std::function<void(std::optional<QString>)> done)
 {
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
+    // Over the window in front; a dialog that has just closed (the export options)
+    // can still count as active and would take this one with it when deleted.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent || !parent->isVisible()) {
+        parent = QApplication::activeWindow();
+    }
+    if (parent && !parent->isVisible()) {
+        parent = nullptr;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!parent && w->isVisible() && w->windowType() == Qt::Window) {
+            parent = w;
+        }
+    }
+    auto* dialog = new QFileDialog(parent, title);
     dialog->setObjectName(QStringLiteral("export-save-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -13,4 +13,7 @@ void exportHardBurn(QWidget* context, Scope& scope);
 // runs, or the user agreed and the export was cancelled and cleaned up).
 bool confirmCloseWhileExporting(QWidget* window, Scope& scope);
 
+// Whether an export of this scope is past its preparation and not yet cleaned up.
+bool hardBurnRunning(Scope& scope);
+
 } // namespace lirenna

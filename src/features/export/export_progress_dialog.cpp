@@ -1,0 +1,142 @@
+#include "features/export/export_progress_dialog.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace lirenna {
+
+namespace {
+
+constexpr int kBarSteps = 1000;
+
+} // namespace
+
+void ExportProgressValue::set(std::optional<FfmpegProgress> value)
+{
+    if (_value == value) {
+        return;
+    }
+    _value = std::move(value);
+    Q_EMIT changed();
+}
+
+QString exportProgressText(const std::optional<FfmpegProgress>& progress)
+{
+    if (!progress) {
+        return {};
+    }
+    // Plain digits whatever the language, like every number the catalogue writes.
+    QString text = QString::number(progress->ratio * 100.0, 'f', 1) + u'%';
+    if (progress->speed) {
+        text += QStringLiteral("  ") + QString::number(*progress->speed, 'f', 1) + u'x';
+    }
+    return text;
+}
+
+ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportProgressValue* progress,
+                                           std::function<void()> onCancel, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), _progress(progress),
+      _onCancel(std::move(onCancel))
+{
+    setObjectName(QStringLiteral("export-progress-dialog"));
+    setWindowTitle(l10n.exporting());
+    setModal(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+
+    auto* title = new QLabel(l10n.exporting(), this);
+    title->setObjectName(QStringLiteral("export-progress-title"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    column->addWidget(title);
+
+    _bar = new QProgressBar(this);
+    _bar->setObjectName(QStringLiteral("export-progress-bar"));
+    _bar->setAccessibleName(l10n.exporting());
+    _bar->setTextVisible(false);
+    _bar->setFixedHeight(6);
+    _bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: rgba(255,255,255,0.12); }"
+                                       "QProgressBar::chunk { border-radius: 3px; background: #6C5CE7; }"));
+    column->addWidget(_bar);
+
+    _text = new QLabel(this);
+    _text->setObjectName(QStringLiteral("export-progress-text"));
+    QFont small = _text->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    _text->setFont(small);
+    _text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.72);"));
+    _text->setTextFormat(Qt::PlainText);
+    column->addWidget(_text);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _cancel = new QPushButton(l10n.cancel(), this);
+    _cancel->setObjectName(QStringLiteral("export-progress-cancel"));
+    _cancel->setAccessibleName(l10n.cancel());
+    _cancel->setAutoDefault(false);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        // One request is enough; the dialog stays until the export has stopped.
+        _cancel->setEnabled(false);
+        if (_onCancel) {
+            _onCancel();
+        }
+    });
+    buttons->addWidget(_cancel);
+    column->addLayout(buttons);
+
+    connect(_progress, &ExportProgressValue::changed, this, &ExportProgressDialog::refresh);
+    refresh();
+    setMinimumWidth(360);
+    resize(400, sizeHint().height());
+}
+
+void ExportProgressDialog::refresh()
+{
+    const auto& progress = _progress->value();
+    if (!progress || progress->ratio <= 0) {
+        _bar->setRange(0, 0);
+    } else {
+        _bar->setRange(0, kBarSteps);
+        _bar->setValue(int(std::lround(progress->ratio * kBarSteps)));
+    }
+    const QString text = exportProgressText(progress);
+    _text->setText(text);
+    _bar->setAccessibleDescription(text);
+}
+
+void ExportProgressDialog::finish()
+{
+    _finishing = true;
+    done(QDialog::Accepted);
+}
+
+void ExportProgressDialog::reject()
+{
+    // Escape and the window's close button: the export decides when this closes.
+    if (_finishing) {
+        QDialog::reject();
+    }
+}
+
+void ExportProgressDialog::closeEvent(QCloseEvent* event)
+{
+    if (!_finishing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace lirenna

@@ -71,6 +71,10 @@ void EditorController::importSubtitleFile(const QString& path)
     if (info.isDir()) {
         throw std::runtime_error("is a folder, not a file");
     }
+    // Opening a pipe or a device would wait for a writer that may never come, with the window frozen.
+    if (info.exists() && !info.isFile()) {
+        throw std::runtime_error("not a regular file");
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(file.errorString().toStdString());

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace lirenna;
 using namespace lirenna::test;
 
@@ -176,8 +178,10 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
     }
     QDir().mkpath(file("folder.ass"));
     QFile::link(file("gone.ass"), file("dangling.ass"));
+    // A named pipe with no writer: reading it would block the window for good.
+    ASSERT_EQ(mkfifo(QFile::encodeName(file("pipe.srt")).constData(), 0600), 0);
     const QList<QString> paths{writeFile("picture.ass", binary), writeFile("empty.srt", {}), file("folder.ass"),
-                               file("missing.ass"), file("dangling.ass"), big};
+                               file("missing.ass"), file("dangling.ass"), big, file("pipe.srt")};
     for (const QString& path : paths) {
         const AssDocumentPtr before = state().document;
         const auto past = history().state().past.size();

@@ -1,5 +1,7 @@
 #include "features/preview/mpv_video_player.h"
 
+#include <cstring>
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -296,25 +298,32 @@ void MpvVideoPlayer::renderIfNeeded(bool force)
     }
     // Frames are consumed even while nothing shows them (a tiny picture then), so
     // playback and seeks never wait for a view.
-    const QSize target = _viewSize.isEmpty() ? QSize(16, 9) : _viewSize;
+    const QSize target = _viewSize.isEmpty() ? QSize(64, 36) : _viewSize;
+    // The scaler may write a little past the last row: the buffer has spare rows,
+    // and the picture shown is a view of the first rows.
+    if (_buffer.width() != target.width() || _buffer.height() != target.height() + 4) {
+        _buffer = QImage(target.width(), target.height() + 4, QImage::Format_RGB32);
+    }
     if (_picture.size() != target) {
         _picture = QImage(target, QImage::Format_RGB32);
     }
     int size[2] = {target.width(), target.height()};
     char format[] = "bgr0";
-    std::size_t stride = std::size_t(_picture.bytesPerLine());
+    std::size_t stride = std::size_t(_buffer.bytesPerLine());
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, _picture.bits()}, // detaches a picture still held elsewhere
+        {MPV_RENDER_PARAM_SW_POINTER, _buffer.bits()},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_render(_render, params) < 0) {
         return;
     }
+    // A copy of the rows, so a picture still held elsewhere is never written into.
+    std::memcpy(_picture.bits(), _buffer.constBits(), std::size_t(_picture.bytesPerLine()) * std::size_t(target.height()));
     ++_renderedFrames;
     Q_EMIT pictureChanged();
 }

@@ -57,6 +57,7 @@ private:
     VideoInfo _info;
     std::optional<Duration> _position;
     QSize _viewSize;
+    QImage _buffer;
     QImage _picture;
     qint64 _renderedFrames = 0;
     std::uint64_t _nextReply = 1;

@@ -144,7 +144,8 @@ QRect VideoPreview::videoRect(const QRect& area, const QSize& storage)
     const double scale = std::min(double(area.width()) / storage.width(), double(area.height()) / storage.height());
     const int w = int(std::lround(storage.width() * scale));
     const int h = int(std::lround(storage.height() * scale));
-    return QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
+    // Centred, with a half pixel rounded to the nearest whole one.
+    return QRect(area.left() + int(std::lround((area.width() - w) / 2.0)), area.top() + int(std::lround((area.height() - h) / 2.0)), w, h);
 }
 
 QString VideoPreview::_fmt(Duration t)

@@ -118,7 +118,7 @@ AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
 {
     setObjectName(QStringLiteral("app-bar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 0, 6);
+    row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(2);
     _title = new AppBarTitle(this);
     row->addWidget(_title, 1);
@@ -162,7 +162,6 @@ AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
                                                       _menuButton}) {
         row->addWidget(w);
     }
-    row->addSpacing(8);
 
     auto controller = [this] { return _scope.read(editorControllerProvider); };
     connect(_undo, &QToolButton::clicked, this, [controller] { controller()->undo(); });

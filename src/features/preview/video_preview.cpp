@@ -144,8 +144,10 @@ QRect VideoPreview::videoRect(const QRect& area, const QSize& storage)
     const double scale = std::min(double(area.width()) / storage.width(), double(area.height()) / storage.height());
     const int w = int(std::lround(storage.width() * scale));
     const int h = int(std::lround(storage.height() * scale));
-    // Centred, with a half pixel rounded to the nearest whole one.
-    return QRect(area.left() + int(std::lround((area.width() - w) / 2.0)), area.top() + int(std::lround((area.height() - h) / 2.0)), w, h);
+    // Centred by the exact scaled size, rounded to the nearest pixel.
+    const int x = int(std::lround((area.width() - storage.width() * scale) / 2.0));
+    const int y = int(std::lround((area.height() - storage.height() * scale) / 2.0));
+    return QRect(area.left() + x, area.top() + y, w, h);
 }
 
 QString VideoPreview::_fmt(Duration t)

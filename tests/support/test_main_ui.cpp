@@ -12,6 +12,12 @@
 int main(int argc, char** argv)
 {
     lirenna::test::isolateUserFolders();
+    // Listing the tests (CTest's discovery) needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--gtest_list_tests") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QStandardPaths::setTestModeEnabled(true);
     lirenna::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -218,20 +218,15 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         for (const AssEventPtr& e : old) {
             before.insert(e->id, e);
         }
-        bool heights = false;
         for (qsizetype i = 0; i < _events.size(); ++i) {
             const AssEventPtr& now = _events.at(i);
             const AssEventPtr was = before.value(now->id);
             const bool selChanged = selected.contains(now->id) != _selected.contains(now->id);
             if ((was && was != now) || selChanged) {
-                heights = heights || (was && was->text != now->text);
                 Q_EMIT dataChanged(index(int(i)), index(int(i)));
             }
         }
         _selected = selected;
-        if (heights) {
-            Q_EMIT heightsChanged();
-        }
         return;
     }
 
@@ -249,7 +244,6 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
     }
     _selected = selected;
 
-    bool heights = glyphsChanged;
     int first = -1;
     int last = -1;
     auto flush = [&] {
@@ -278,7 +272,6 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         const AssEventPtr& now = events.at(i);
         if (now != old.at(i)) {
             _rowById.insert(now->id, int(i));
-            heights = heights || now->text != old.at(i)->text;
         }
         if (first >= 0 && last == i - 1) {
             last = int(i);
@@ -288,9 +281,6 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         }
     }
     flush();
-    if (heights) {
-        Q_EMIT heightsChanged();
-    }
 }
 
 } // namespace lirenna

@@ -44,9 +44,6 @@ public:
     int rowOf(const QString& id) const { return _rowById.value(id, -1); }
     AssEventPtr eventAt(int row) const;
 
-Q_SIGNALS:
-    // Rows whose painted height may have changed (text or note); the view lays out again.
-    void heightsChanged();
 
 private:
     void rebuildIndex();

@@ -101,7 +101,6 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     connect(_view, &SubtitleListView::reorderRequested, this, [controller](int from, int to) {
         controller()->reorderEvents(from, to);
     });
-    connect(_model, &SubtitleListModel::heightsChanged, _view, [this] { _view->relayout(); });
 
     const auto editor = _scope.read(editorControllerProvider);
     connect(editor.get(), &EditorController::changed, this, &SubtitleListPanel::refresh);

@@ -56,8 +56,6 @@ public:
     explicit SubtitleListView(QWidget* parent = nullptr);
 
     SubtitleRowDelegate* rowDelegate() const { return _delegate; }
-    // Lays the rows out again after their heights may have changed.
-    void relayout() { scheduleDelayedItemsLayout(); }
 
     // The row being dragged and the gap it would drop into, for painting.
     int dragRow() const { return _dragRow; }

@@ -209,9 +209,12 @@ void MpvVideoPlayer::onUpdate(void* self)
 {
     auto* p = static_cast<MpvVideoPlayer*>(self);
     if (!p->_updatePosted.exchange(true)) {
+        // Every update redraws: when this thread was too slow to take a frame,
+        // libmpv makes it the current one without flagging it as new, and only a
+        // redraw shows it (a paused seek would otherwise keep the old picture).
         QMetaObject::invokeMethod(p, [p] {
             p->_updatePosted = false;
-            p->renderIfNeeded(false);
+            p->renderIfNeeded(true);
         }, Qt::QueuedConnection);
     }
 }

@@ -108,6 +108,13 @@ struct Editor {
 class VideoPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override { preparePreviewScope(scope); }
+    // The preview reports its last duration after it is gone; that report reaches
+    // the editor here while the editor still exists.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<VideoPreview> makePreview(VideoPlayerFactory factory = {}, std::shared_ptr<Scheduler> timers = {})
     {
@@ -133,9 +140,7 @@ protected:
 
 } // namespace
 
-// Passes, but leaves the heap damaged for the next test (a fault in the player's
-// teardown still to find); disabled until the preview issue is finished.
-TEST_F(VideoPreviewTest, DISABLED_AClipPlaysWithThePlayheadFollowingThePresentedFrames)
+TEST_F(VideoPreviewTest, AClipPlaysWithThePlayheadFollowingThePresentedFrames)
 {
     const QString clip = testClip();
     auto preview = makePreview();
@@ -171,10 +176,18 @@ TEST_F(VideoPreviewTest, DISABLED_AClipPlaysWithThePlayheadFollowingThePresented
     EXPECT_EQ(editor.playhead.value(), paused);
 }
 
-// Fails at present and is disabled until the preview issue is finished: the player's picture stays empty after a paused seek.
-TEST_F(VideoPreviewTest, DISABLED_ASeekWhilePausedShowsTheFrameAtThatTime)
+// The frames extracted here keep the UI thread busy while the player waits for it,
+// as a slow step of the editor would: the picture must still catch up.
+TEST_F(VideoPreviewTest, ASeekWhilePausedShowsTheFrameAtThatTime)
 {
-    const QString clip = testClip();
+    // Every frame a different grey ramp, so neighbouring frames are far apart and
+    // the colour conversion of flat chroma cannot blur the comparison.
+    const QString clip = QDir(tempDir()).filePath(QStringLiteral("levels.mp4"));
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("nullsrc=s=320x180:r=25:d=4,format=yuv420p,"
+                                          "geq=lum='mod(N*37+X/4\\,256)':cb=128:cr=128"),
+                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                           QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("25"), clip}));
     auto preview = makePreview();
     preview->show();
     preview->setInputs(clip, document, false);
@@ -195,8 +208,7 @@ TEST_F(VideoPreviewTest, DISABLED_ASeekWhilePausedShowsTheFrameAtThatTime)
     preview->grab().save(shotPath(QStringLiteral("video-preview-paused.png")));
 }
 
-// Fails at present and is disabled until the preview issue is finished: the process aborts with a double free.
-TEST_F(VideoPreviewTest, DISABLED_AFileWithoutADurationAsksForOneRemuxAndTheCopyPlays)
+TEST_F(VideoPreviewTest, AFileWithoutADurationAsksForOneRemuxAndTheCopyPlays)
 {
     // A raw H.264 stream carries no duration.
     const QString raw = QDir(tempDir()).filePath(QStringLiteral("raw.h264"));

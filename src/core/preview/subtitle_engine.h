@@ -56,6 +56,8 @@ public:
     ~SubtitleEngine() override;
 
     EngineStatus status() const { return _status; }
+    // Whether an overlay render has been sent and not yet answered.
+    bool renderInFlight() const { return _inFlight; }
 
     // Sends the font configuration; the worker brings up a new context when the
     // pair differs from the last one.

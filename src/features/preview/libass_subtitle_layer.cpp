@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace lirenna {
 
@@ -33,7 +34,7 @@ struct LayerFrameSink {
     void operator()(const SubtitleFrame& frame) const
     {
         if (layer) {
-            layer->_onFrame(frame);
+            layer->_onEngineFrame(frame);
         }
     }
 };
@@ -141,8 +142,18 @@ void LibassSubtitleLayer::_layout(QSizeF size, double ratio)
     _sizes = sizes;
     _frameSize = QSize(sizes[0], sizes[1]);
     ++_generation; // pictures being decoded for the old size are dropped
+    // A render already sent answers for the old size: its frame is dropped too.
+    // The worker takes messages in order, so every later frame has the new size.
+    _dropNextFrame = _engine->renderInFlight();
     _engine->setSizes(sizes[0], sizes[1], sizes[2], sizes[3]);
     _engine->requestRender(wholeMs(_playhead->value()));
+}
+
+void LibassSubtitleLayer::_onEngineFrame(const SubtitleFrame& frame)
+{
+    if (!std::exchange(_dropNextFrame, false)) {
+        _onFrame(frame);
+    }
 }
 
 void LibassSubtitleLayer::_onFrame(const SubtitleFrame& frame)

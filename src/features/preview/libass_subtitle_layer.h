@@ -45,7 +45,10 @@ public:
 
     // Sizes the rendered frame for an area of size logical pixels at ratio device pixels each.
     void _layout(QSizeF size, double ratio);
-    // Receives one frame of the engine.
+    // Receives one frame of the engine, dropping the answer to a render sent
+    // before the last size change.
+    void _onEngineFrame(const SubtitleFrame& frame);
+    // Shows one frame rendered for the current size.
     void _onFrame(const SubtitleFrame& frame);
 
 protected:
@@ -67,6 +70,7 @@ private:
     std::optional<std::array<int, 4>> _sizes;
     QSize _frameSize{0, 0};
     int _generation = 0;
+    bool _dropNextFrame = false;
     bool _forced = false;
     int _forceListener = 0;
     SubtitleImage* _view;

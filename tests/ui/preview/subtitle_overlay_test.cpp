@@ -58,8 +58,7 @@ protected:
 
 } // namespace
 
-// Fails at present and is disabled until the preview issue is finished: the composed frame shows no subtitle pixels.
-TEST_F(OverlayTest, DISABLED_RendersRealSubtitlesOverAVideoFrame)
+TEST_F(OverlayTest, RendersRealSubtitlesOverAVideoFrame)
 {
     ASSERT_TRUE(waitForEngine(scope));
     // A frame of a real clip under the overlay, composited as the preview paints them.
@@ -70,11 +69,13 @@ TEST_F(OverlayTest, DISABLED_RendersRealSubtitlesOverAVideoFrame)
     layer.show();
     ASSERT_TRUE(waitUntil([&] { return !layer.imageView()->image().isNull(); }));
     EXPECT_EQ(layer.frameSize(), QSize(640, 360));
+    // Never a picture rendered for the size the layer had before it was shown.
+    EXPECT_LE(layer.imageView()->box().bottom(), 360);
     const QRectF target = layer.imageView()->targetRect(QSizeF(640, 360));
     EXPECT_GT(target.center().y(), 250); // bottom-centred by the default alignment
     EXPECT_NEAR(target.center().x(), 320, 20);
     QImage composed = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    layer.render(&composed);
+    layer.render(&composed, QPoint(), QRegion(), QWidget::DrawChildren); // the overlay is see-through
     composed.save(shotPath(QStringLiteral("overlay-over-frame.png")));
     // White text with a black outline: both appear inside the picture's box.
     int white = 0;
@@ -93,9 +94,9 @@ TEST_F(OverlayTest, DISABLED_RendersRealSubtitlesOverAVideoFrame)
     EXPECT_TRUE(waitUntil([&] { return layer.imageView()->image().isNull(); }));
 }
 
-// Fails at present and is disabled until the preview issue is finished: no "sizes" message reaches the engine.
-TEST_F(OverlayTest, DISABLED_CapsTheFrameAt1920AndScalesThePictureToTheArea)
+TEST_F(OverlayTest, CapsTheFrameAt1920AndScalesThePictureToTheArea)
 {
+    ASSERT_TRUE(waitForEngine(scope)); // messages before that are held back and sent together
     LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("x")), QSize(1920, 1080));
     QSignalSpy posted(scope.read(subtitleEngineProvider).get(), &SubtitleEngine::_post);
     layer._layout(QSizeF(2560, 1440), 1.0);
@@ -145,9 +146,9 @@ TEST_F(OverlayTest, DropsAPictureDecodedForAnOldSizeAndHandlesEmptyAndUnchanged)
     EXPECT_EQ(layer.imageView()->box().size(), QSize(50, 10));
 }
 
-// Fails at present and is disabled until the preview issue is finished: two documents are sent instead of one.
-TEST_F(OverlayTest, DISABLED_QuickEditsSendTheDocumentOnceAfterA30MsPause)
+TEST_F(OverlayTest, QuickEditsSendTheDocumentOnceAfterA30MsPause)
 {
+    ASSERT_TRUE(waitForEngine(scope));
     auto engine = scope.read(subtitleEngineProvider);
     LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("a")), QSize(640, 360));
     QSignalSpy posted(engine.get(), &SubtitleEngine::_post);

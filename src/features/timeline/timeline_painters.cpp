@@ -113,7 +113,7 @@ void paintRuler(QPainter& painter, const QSizeF& size, const TimelinePaintInputs
         const double x = std::floor(tick.x);
         painter.fillRect(QRectF(x, h - (tick.major ? 14 : 5), 1, tick.major ? 14 : 5), tickColour);
         if (tick.major) {
-            painter.drawText(QRectF(x + 3, h - 14, 200, 14), Qt::AlignLeft | Qt::AlignTop, tick.label);
+            painter.drawText(QRectF(x + 3, h - 14, 200, 14), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop, tick.label);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include "features/timeline/timeline_painters.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -175,4 +177,33 @@ TEST(TimelineGeometry, RulerTicks)
         EXPECT_LE(t.x, timeToX(ms(2000), ms(1000), 80.0, 800));
     }
     EXPECT_EQ(rulerTicks(800, {ms(1000), 80.0, ms(2000)}).size(), 21u);
+}
+
+// Each label stands just right of its tick in both directions: time runs left to
+// right on the ruler even when the screen reads right to left.
+TEST(TimelineGeometry, RulerLabelsSitRightOfTheirTicksInBothDirections)
+{
+    const TimelinePaintInputs in{ms(10000), 80.0, ms(60000)};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QImage image(800, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.setLayoutDirection(direction);
+            paintRuler(painter, QSizeF(800, 24), in);
+        }
+        for (const RulerTick& tick : rulerTicks(800, in)) {
+            if (!tick.major || tick.x > 760) {
+                continue;
+            }
+            // Ink of the label in the 30 px right of the tick, on the label rows.
+            int ink = 0;
+            for (int y = 10; y < 24; ++y) {
+                for (int x = int(tick.x) + 3; x < int(tick.x) + 30; ++x) {
+                    ink += qGray(image.pixel(x, y)) > 60;
+                }
+            }
+            EXPECT_GT(ink, 10) << tick.label.toStdString() << (direction == Qt::RightToLeft ? " rtl" : " ltr");
+        }
+    }
 }

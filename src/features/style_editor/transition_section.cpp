@@ -91,6 +91,10 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
         durationLabel->setWordWrap(true);
         column->addLayout(row);
     };
+    // On Linux the toolkit names a drop-down by its current entry; the label relation tells a screen
+    // reader which list it is.
+    _inLabel->setBuddy(_inCombo);
+    _outLabel->setBuddy(_outCombo);
     addPart(_inLabel, _inCombo, _inDurationLabel, _inDurationValue, _inDuration);
     addPart(_outLabel, _outCombo, _outDurationLabel, _outDurationValue, _outDuration);
     column->addWidget(_forcedFadeNote);

@@ -196,6 +196,11 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
     const auto status = state().statusMessage;
     editor().importAss();
     EXPECT_EQ(state().statusMessage, status);
+    // A good file chosen after a bad one: no message about the bad one stays.
+    session->dialogs->answers.push_back(writeFile("good.ass", test::readData("editor/three_lines.ass")));
+    editor().importAss();
+    EXPECT_EQ(texts().last(), "Third line");
+    EXPECT_EQ(state().statusMessage, std::nullopt);
 }
 
 TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
@@ -221,9 +226,11 @@ TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
 
 TEST_F(EditorTest, PickVideoAndDuration)
 {
+    editor().setStatus(QStringLiteral("Couldn't open video: old.mp4"));
     session->dialogs->answers.push_back(QStringLiteral("/v/film.mkv"));
     editor().pickVideo();
     EXPECT_EQ(state().videoPath, QStringLiteral("/v/film.mkv"));
+    EXPECT_EQ(state().statusMessage, std::nullopt); // the old video's message went with it
     EXPECT_TRUE(session->dialogs->lastPatterns.contains("*.mkv"));
     EXPECT_FALSE(history().canUndo());
     int changes = 0;

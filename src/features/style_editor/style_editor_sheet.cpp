@@ -716,6 +716,9 @@ void StyleEditorSheet::importFont()
     }
     const std::optional<QString> family = _fonts->importFont();
     if (!family || family->isEmpty()) {
+        if (!_fonts->refusedImport().isEmpty()) {
+            SnackBar::show(this, _l10n->unsupportedFiles(_fonts->refusedImport()));
+        }
         return;
     }
     _set(LineProperty::fontName, *family);

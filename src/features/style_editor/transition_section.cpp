@@ -1,5 +1,7 @@
 #include "features/style_editor/transition_section.h"
 
+#include "features/style_editor/panel_controls.h"
+
 #include "ass/transition_engine.h"
 #include "features/editor/editor_controller.h"
 #include "features/style_editor/style_icons.h"
@@ -28,7 +30,7 @@ constexpr int keyRole = Qt::UserRole + 2;
 
 QSlider* durationSlider(const QString& name, QWidget* parent)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new PanelSlider(Qt::Horizontal, parent);
     slider->setObjectName(name);
     slider->setRange(TransitionSpec::minMs / 100, TransitionSpec::maxMs / 100); // 19 steps of 100 ms
     slider->setSingleStep(1);
@@ -45,8 +47,8 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
       _title(new QLabel(this)),
       _inLabel(new QLabel(this)),
       _outLabel(new QLabel(this)),
-      _inCombo(new QComboBox(this)),
-      _outCombo(new QComboBox(this)),
+      _inCombo(new PanelComboBox(this)),
+      _outCombo(new PanelComboBox(this)),
       _inDurationLabel(new QLabel(this)),
       _outDurationLabel(new QLabel(this)),
       _inDurationValue(new QLabel(this)),

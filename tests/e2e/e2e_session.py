@@ -279,7 +279,9 @@ def test(desktop):
         assert s > ass_time(orig) + 0.05, f"a dragged line starts at {s}, was {orig}"
     assert abs(lines[2][0] - ass_time(ASS_EVENTS[2][0])) < 0.01, "the third line moved without being dragged"
     edited = lines[2][2]
-    assert re.search(r"\\(1?c|fad)", edited), f"no preset colour or transition on the edited line: {edited}"
+    # The "Yellow" preset writes its colour (0xFFE000 as ASS BGR) on the selected line only.
+    assert "\\1c&H00E0FF&" in edited, f"no preset colour on the edited line: {edited}"
+    assert not any("\\1c" in t for _, _, t in lines[:2]), "the preset reached lines that were not selected"
     undone_edited = dialogue_lines(undone)[2][2]
     assert undone_edited != edited, "undo left the transition on the line"
     assert "fad" in edited.lower() and "fad" not in undone_edited.lower(), (undone_edited, edited)

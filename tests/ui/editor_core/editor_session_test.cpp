@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace lirenna;
@@ -222,6 +225,30 @@ TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
     session->dialogs->answers.push_back(file("no/such/folder/out.ass"));
     EXPECT_FALSE(editor().exportAss());
     EXPECT_TRUE(state().statusMessage->startsWith("Couldn't export ASS: "));
+}
+
+TEST_F(EditorTest, SavingOntoAFullDiskFailsAndLeavesNothing)
+{
+    // A file size limit stands in for a full disk: writes beyond it fail (EFBIG) as they would with ENOSPC.
+    const QString dir = file("full");
+    QDir().mkpath(dir);
+    const QByteArray bytes(4000, 'x'); // less than the file buffer: it reaches the disk only when flushed
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        writeFileAtomically(dir + QStringLiteral("/out.ass"), bytes);
+    } catch (const std::exception&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty()) << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
 }
 
 TEST_F(EditorTest, PickVideoAndDuration)

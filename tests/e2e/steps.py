@@ -54,14 +54,10 @@ def file_name_field(app, dialog):
     return (named or fields or [None])[0]
 
 
-def import_through_dialog(app, path, desktop=None, locale="en"):
-    """Opens the import dialog from the app bar, types the absolute path into its file-name field and
-    presses Enter, with real keys."""
-    app.press_named(msg("importSubtitles", locale))
-    dialog = app.find(role="dialog", name=lambda n: bool(n), timeout=20)
+def type_path_in_dialog(app, dialog, path):
+    """Types an absolute path into a file dialog's file-name field with real keys and presses Enter; waits
+    for the dialog to close."""
     field = harness.wait_until(lambda: file_name_field(app, dialog), 10, "the file-name field")
-    if desktop is not None:
-        desktop.screenshot("file-dialog")
     # A real click in the field gives the dialog's window the keyboard through the window manager.
     app.click(field)
     harness.wait_until(lambda: field.get_state_set().contains(app.Atspi.StateType.FOCUSED), 10,
@@ -73,6 +69,16 @@ def import_through_dialog(app, path, desktop=None, locale="en"):
     app.key("Return")
     harness.wait_until(lambda: not app.find_all(role="dialog", name=app._name(dialog)), 15,
                        "the file dialog to close")
+
+
+def import_through_dialog(app, path, desktop=None, locale="en"):
+    """Opens the import dialog from the app bar and chooses `path` by typing it, with real keys."""
+    app.press_named(msg("importSubtitles", locale))
+    dialog = app.find(role="dialog", name=lambda n: bool(n), timeout=20)
+    harness.wait_until(lambda: file_name_field(app, dialog), 10, "the file-name field")
+    if desktop is not None:
+        desktop.screenshot("file-dialog")
+    type_path_in_dialog(app, dialog, path)
 
 
 def subtitle_list(app):

@@ -118,7 +118,11 @@ std::optional<ImportedFont> FontLibrary::pickAndImport()
     if (!path || path->isEmpty()) {
         return std::nullopt;
     }
-    return importFile(*path);
+    std::optional<ImportedFont> font = importFile(*path);
+    if (!font) {
+        throw FontFileRefused(*path);
+    }
+    return font;
 }
 
 void FontLibrary::remove(const ImportedFont& font)

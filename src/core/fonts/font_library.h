@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace lirenna {
 
@@ -20,6 +21,14 @@ using FontFilePicker = std::function<std::optional<QString>()>;
 // The imported fonts: their list on disk, importing and removing files, and the
 // generated font configuration that exposes them (with the delivered and the
 // system fonts) to the preview and the export. Used on the UI thread.
+// A file the user chose as a font that is not one (or could not be copied).
+class FontFileRefused : public std::runtime_error {
+public:
+    explicit FontFileRefused(const QString& path)
+        : std::runtime_error("not an importable font: " + path.toStdString()), path(path) { }
+    QString path;
+};
+
 class FontLibrary {
 public:
     // paths: where the fonts live (the program's own folders when absent).
@@ -40,7 +49,8 @@ public:
     // none (nothing copied or stored) for another extension, a missing file or a
     // file whose family cannot be read.
     std::optional<ImportedFont> importFile(const QString& path);
-    // Lets the user choose a font file and imports it.
+    // Lets the user choose a font file and imports it; none when the choice is cancelled. Throws
+    // FontFileRefused when the chosen file cannot be imported.
     std::optional<ImportedFont> pickAndImport();
     // Deletes the copy (when still there) and drops every entry with its path.
     void remove(const ImportedFont& font);

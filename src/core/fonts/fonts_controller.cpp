@@ -3,6 +3,7 @@
 #include "fonts/font_config_writer.h"
 #include "state/diagnostic_log.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace lirenna {
@@ -121,8 +122,12 @@ void FontsController::_changed()
 std::optional<QString> FontsController::importFont()
 {
     std::optional<ImportedFont> font;
+    _refusedImport.clear();
     try {
         font = _library->pickAndImport();
+    } catch (const FontFileRefused& e) {
+        logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+        _refusedImport = QFileInfo(e.path).fileName();
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
     }

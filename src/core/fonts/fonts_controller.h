@@ -46,6 +46,9 @@ public:
     void refresh();
     // Lets the user pick a font file and imports it; the family, or none.
     std::optional<QString> importFont();
+    // The file name of the file the last importFont() was given and could not import; empty after an
+    // import or a cancelled choice.
+    const QString& refusedImport() const { return _refusedImport; }
     // Imports a font file (a dropped one); the family, or none when refused.
     std::optional<QString> importFontFile(const QString& path);
     void remove(const ImportedFont& font);
@@ -68,6 +71,7 @@ private:
     FontScanner _scanner;
     FontsState _state;
     bool _disposed = false;
+    QString _refusedImport;
 };
 
 extern const Provider<std::shared_ptr<FontsController>> fontsProvider;

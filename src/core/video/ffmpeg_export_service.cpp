@@ -190,6 +190,10 @@ void FfmpegExportService::_move(const QString& from, const QString& to)
     try {
         fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
         fs::rename(partial, target);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove(partial, ec);
+        // The reason alone ("No space left on device"): the paths are our temporary names.
+        throw std::runtime_error(e.code().message());
     } catch (...) {
         fs::remove(partial, ec);
         throw;

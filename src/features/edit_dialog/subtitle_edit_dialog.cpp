@@ -480,8 +480,15 @@ void SubtitleEditDialog::_pickFont()
 void SubtitleEditDialog::_importFont()
 {
     QPointer<SubtitleEditDialog> self(this);
-    const std::optional<QString> family = _scope.read(fontsProvider)->importFont();
-    if (!self || !isVisible() || !family) {
+    const auto fonts = _scope.read(fontsProvider);
+    const std::optional<QString> family = fonts->importFont();
+    if (!self || !isVisible()) {
+        return;
+    }
+    if (!family) {
+        if (!fonts->refusedImport().isEmpty()) {
+            SnackBar::show(this, _l10n->unsupportedFiles(fonts->refusedImport()));
+        }
         return;
     }
     insertTag(QStringLiteral("{\\fn") + *family + QStringLiteral("}"));

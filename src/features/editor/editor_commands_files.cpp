@@ -117,6 +117,8 @@ void EditorController::importAss()
     if (!path) {
         return;
     }
+    // A message about an earlier file no longer applies once another one is chosen.
+    clearStatus();
     try {
         importSubtitleFile(*path);
     } catch (const std::exception& e) {
@@ -192,6 +194,7 @@ void EditorController::pickVideo()
         return;
     }
     if (path) {
+        clearStatus();
         setVideoPath(*path);
     }
 }

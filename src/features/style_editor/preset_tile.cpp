@@ -35,7 +35,11 @@ void PresetTile::setName(const QString& name)
 
 QSize PresetTile::sizeHint() const
 {
-    return {tileWidth, tileHeight + 4 + fontMetrics().height()};
+    // Room for a name in any language: fallback fonts (Arabic, CJK) stand taller than the widget's own
+    // font, and the strip's height is fixed before the language can change.
+    const int nameHeight = std::max(fontMetrics().height(),
+                                    fontMetrics().boundingRect(QStringLiteral("Ag كلاسيكي 日本")).height());
+    return {tileWidth, tileHeight + 4 + nameHeight};
 }
 
 void PresetTile::paintEvent(QPaintEvent*)

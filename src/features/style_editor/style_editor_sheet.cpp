@@ -1,5 +1,7 @@
 #include "features/style_editor/style_editor_sheet.h"
 
+#include "features/style_editor/panel_controls.h"
+
 #include "ass/style_presets.h"
 #include "common/snack_bar.h"
 #include "features/editor/editor_controller.h"
@@ -179,7 +181,7 @@ QWidget* StyleEditorSheet::buildContent()
     _styleListLabel = sectionLabel(content);
     column->addWidget(_styleListLabel);
     auto* styleRow = new QHBoxLayout;
-    _styleList = new QComboBox(content);
+    _styleList = new PanelComboBox(content);
     _styleList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _styleList->setMinimumContentsLength(8);
     _styleList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -716,6 +718,9 @@ void StyleEditorSheet::importFont()
     }
     const std::optional<QString> family = _fonts->importFont();
     if (!family || family->isEmpty()) {
+        if (!_fonts->refusedImport().isEmpty()) {
+            SnackBar::show(this, _l10n->unsupportedFiles(_fonts->refusedImport()));
+        }
         return;
     }
     _set(LineProperty::fontName, *family);

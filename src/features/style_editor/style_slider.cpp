@@ -1,5 +1,7 @@
 #include "features/style_editor/style_slider.h"
 
+#include "features/style_editor/panel_controls.h"
+
 #include "features/style_editor/style_sheet_model.h"
 
 #include <QEvent>
@@ -21,7 +23,7 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
       _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1),
       _label(new QLabel(this)),
       _valueText(new QLabel(this)),
-      _slider(new QSlider(Qt::Horizontal, this)),
+      _slider(new PanelSlider(Qt::Horizontal, this)),
       _value(minimum)
 {
     setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-row"));

@@ -1,5 +1,7 @@
 #include "features/style_editor/transition_section.h"
 
+#include "features/style_editor/panel_controls.h"
+
 #include "ass/transition_engine.h"
 #include "features/editor/editor_controller.h"
 #include "features/style_editor/style_icons.h"
@@ -28,7 +30,7 @@ constexpr int keyRole = Qt::UserRole + 2;
 
 QSlider* durationSlider(const QString& name, QWidget* parent)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new PanelSlider(Qt::Horizontal, parent);
     slider->setObjectName(name);
     slider->setRange(TransitionSpec::minMs / 100, TransitionSpec::maxMs / 100); // 19 steps of 100 ms
     slider->setSingleStep(1);
@@ -45,8 +47,8 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
       _title(new QLabel(this)),
       _inLabel(new QLabel(this)),
       _outLabel(new QLabel(this)),
-      _inCombo(new QComboBox(this)),
-      _outCombo(new QComboBox(this)),
+      _inCombo(new PanelComboBox(this)),
+      _outCombo(new PanelComboBox(this)),
       _inDurationLabel(new QLabel(this)),
       _outDurationLabel(new QLabel(this)),
       _inDurationValue(new QLabel(this)),
@@ -91,6 +93,10 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
         durationLabel->setWordWrap(true);
         column->addLayout(row);
     };
+    // On Linux the toolkit names a drop-down by its current entry; the label relation tells a screen
+    // reader which list it is.
+    _inLabel->setBuddy(_inCombo);
+    _outLabel->setBuddy(_outCombo);
     addPart(_inLabel, _inCombo, _inDurationLabel, _inDurationValue, _inDuration);
     addPart(_outLabel, _outCombo, _outDurationLabel, _outDurationValue, _outDuration);
     column->addWidget(_forcedFadeNote);

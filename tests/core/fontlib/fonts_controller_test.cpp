@@ -2,6 +2,7 @@
 
 #include "fonts/fonts_controller.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +89,28 @@ TEST_F(FontsControllerTest, ImportAndRemoveRaiseRevisionAndRescan)
     EXPECT_EQ(c.state().revision, 2);
     ASSERT_TRUE(waitUntil([&] { return !c.state().scanning && c.state().imported.isEmpty(); }, std::chrono::seconds(120)));
     EXPECT_EQ(c.state().registry[QStringLiteral("luckiest guy")]->source, FontSource::bundled);
+}
+
+TEST_F(FontsControllerTest, PickedFileThatIsNoFontIsNamedAndImportsNothing)
+{
+    auto library = makeLibrary();
+    std::optional<QString> picked;
+    library->setFilePicker([&] { return picked; });
+    FontsController c(library, scanFontsInWorker);
+
+    picked = dataPath(QStringLiteral("fontlib/not_a_font.ttf"));
+    EXPECT_FALSE(c.importFont());
+    EXPECT_EQ(c.refusedImport(), QStringLiteral("not_a_font.ttf"));
+    EXPECT_TRUE(c.state().imported.isEmpty());
+    EXPECT_TRUE(QDir(paths.importedDir).entryList(QDir::Files).isEmpty());
+
+    // A cancelled choice and a good font leave nothing to report.
+    picked.reset();
+    EXPECT_FALSE(c.importFont());
+    EXPECT_TRUE(c.refusedImport().isEmpty());
+    picked = sourceFont(QStringLiteral("Bangers_400Regular.ttf"), QStringLiteral("b.ttf"));
+    EXPECT_EQ(c.importFont(), QStringLiteral("Bangers"));
+    EXPECT_TRUE(c.refusedImport().isEmpty());
 }
 
 TEST_F(FontsControllerTest, FailedScanKeepsThePreviousRegistry)

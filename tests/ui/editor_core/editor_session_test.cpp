@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace lirenna;
@@ -196,6 +199,11 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
     const auto status = state().statusMessage;
     editor().importAss();
     EXPECT_EQ(state().statusMessage, status);
+    // A good file chosen after a bad one: no message about the bad one stays.
+    session->dialogs->answers.push_back(writeFile("good.ass", test::readData("editor/three_lines.ass")));
+    editor().importAss();
+    EXPECT_EQ(texts().last(), "Third line");
+    EXPECT_EQ(state().statusMessage, std::nullopt);
 }
 
 TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
@@ -219,11 +227,37 @@ TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
     EXPECT_TRUE(state().statusMessage->startsWith("Couldn't export ASS: "));
 }
 
+TEST_F(EditorTest, SavingOntoAFullDiskFailsAndLeavesNothing)
+{
+    // A file size limit stands in for a full disk: writes beyond it fail (EFBIG) as they would with ENOSPC.
+    const QString dir = file("full");
+    QDir().mkpath(dir);
+    const QByteArray bytes(4000, 'x'); // less than the file buffer: it reaches the disk only when flushed
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        writeFileAtomically(dir + QStringLiteral("/out.ass"), bytes);
+    } catch (const std::exception&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty()) << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
+}
+
 TEST_F(EditorTest, PickVideoAndDuration)
 {
+    editor().setStatus(QStringLiteral("Couldn't open video: old.mp4"));
     session->dialogs->answers.push_back(QStringLiteral("/v/film.mkv"));
     editor().pickVideo();
     EXPECT_EQ(state().videoPath, QStringLiteral("/v/film.mkv"));
+    EXPECT_EQ(state().statusMessage, std::nullopt); // the old video's message went with it
     EXPECT_TRUE(session->dialogs->lastPatterns.contains("*.mkv"));
     EXPECT_FALSE(history().canUndo());
     int changes = 0;

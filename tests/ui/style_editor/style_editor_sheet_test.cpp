@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWheelEvent>
 
 using namespace lirenna;
 using namespace lirenna::test;
@@ -341,4 +342,35 @@ TEST_F(StyleSheetTest, NewStyleNamesAreTrimmedAndNeverHoldACommaFromAnyCaller)
     editor().setStyleOfSelected(QStringLiteral("  Songs "));
     EXPECT_TRUE(state().document->styles.contains(QStringLiteral("Songs")));
     EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Songs"));
+}
+
+TEST_F(StyleSheetTest, WheelOverASliderScrollsTheSheetUnlessTheSliderHasTheKeyboard)
+{
+    openSheet(420, 300);
+    auto document = AssDocument::empty();
+    const QString id = newEventId();
+    document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
+    editor().loadDocument(document);
+    editor().select(id);
+    auto* slider = find<QSlider>(QStringLiteral("slider-angle"));
+    ASSERT_NE(slider, nullptr);
+    // An ignored wheel event goes on to the parents, the sheet's scroll area among them (the toolkit
+    // passes on only the window system's own events, so the scrolling itself is not seen here).
+    auto wheel = [&] {
+        const QPointF at = slider->rect().center();
+        QWheelEvent e(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &e);
+        return e.isAccepted();
+    };
+    const int before = slider->value();
+    const auto text = state().document->events.first()->text;
+    EXPECT_FALSE(wheel());
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_EQ(state().document->events.first()->text, text);
+
+    slider->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_TRUE(wheel());
+    EXPECT_NE(slider->value(), before);
 }

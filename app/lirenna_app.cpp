@@ -4,6 +4,8 @@
 #include "features/editor/editor_screen.h"
 #include "features/export/hard_burn_flow.h"
 #include "state/diagnostic_log.h"
+#include "state/scope.h"
+#include "storage/backup_service.h"
 #include "window/window_title.h"
 
 #include <QCloseEvent>
@@ -106,6 +108,7 @@ void LirennaApp::closeEvent(QCloseEvent* event)
         return;
     }
     _screen->flushBackup();
+    _scope.read(backupServiceProvider)->markCleanExit();
     QMainWindow::closeEvent(event);
 }
 

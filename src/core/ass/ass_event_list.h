@@ -64,6 +64,16 @@ public:
         }
     }
 
+    // Calls visit with each stored chunk in order. Chunks that two lists share are
+    // the same QList (same constData()), so a caller can recognise what it has seen.
+    template<typename Visit>
+    void forEachChunk(Visit visit) const
+    {
+        for (const QList<AssEventPtr>& chunk : _chunks) {
+            visit(chunk);
+        }
+    }
+
     // Same event objects in the same order.
     bool operator==(const AssEventList& other) const;
 

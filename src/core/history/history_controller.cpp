@@ -121,6 +121,18 @@ void HistoryController::pushInitial(const AssDocument& document, const QStringLi
     setState(std::move(next));
 }
 
+void HistoryController::restoreState(HistoryState state)
+{
+    dropPending();
+    while (state.past.size() > maxDepth) {
+        state.past.removeFirst();
+    }
+    while (state.future.size() > maxDepth) {
+        state.future.removeLast();
+    }
+    setState(std::move(state));
+}
+
 void HistoryController::beginTransaction()
 {
     _transaction = _state.present;

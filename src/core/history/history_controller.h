@@ -76,6 +76,10 @@ public:
     // transaction stays open.
     void pushInitial(const AssDocument& document, const QStringList& selection, std::optional<QString> videoPath);
 
+    // Takes over a history stored by an earlier run; drops a waiting entry. Longer
+    // stacks than the depth keep their newest entries.
+    void restoreState(HistoryState state);
+
     void beginTransaction();
     bool isTransactionOpen() const { return _transaction.has_value(); }
     // Closes the transaction and records the entry as one step; drops a waiting entry.

@@ -43,6 +43,7 @@ void BackupService::_open()
     }
     try {
         _box = BoxStore::open(boxName);
+        _readStartState();
     } catch (const BoxBusyError& e) {
         // Busy is not damage: leave the file as it is, keep no backup for now.
         logDiagnostic(QStringLiteral("backup box busy: ") + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()),
@@ -53,6 +54,60 @@ void BackupService::_open()
                       QString::fromUtf8(e.what()), QStringLiteral("backup"));
         BoxStore::deleteBox(boxName);
         _box = BoxStore::open(boxName);
+        _readStartState();
+    }
+}
+
+void BackupService::_readStartState()
+{
+    try {
+        _startedClean = _box->get(cleanExitKey).has_value();
+        if (_startedClean) {
+            _box->remove(cleanExitKey);
+        }
+        _historyKeys = HistoryStore::storedKeys(*_box);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("backup start state unreadable: ") + QString::fromUtf8(e.what()),
+                      QString::fromUtf8(e.what()), QStringLiteral("backup"));
+    }
+}
+
+void BackupService::markCleanExit()
+{
+    try {
+        if (_box) {
+            _box->put(cleanExitKey, QStringLiteral("1"));
+        }
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("backup save failed: ") + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()),
+                      QStringLiteral("backup"));
+    }
+}
+
+std::optional<HistoryState> BackupService::restoreHistory() const
+{
+    if (!_box) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<HistoryState> history = HistoryStore::load(*_box);
+        if (!history) {
+            return std::nullopt;
+        }
+        // The stored present entry is the document, unless a gesture was under way
+        // when it was written: then the document, stored on its own, goes on top.
+        const auto text = _box->get(documentKey);
+        if (text && !text->isEmpty() && AssGenerator::generate(*history->present.document) != *text) {
+            history->past.append(history->present);
+            history->future.clear();
+            auto document = AssParser::parse(*text);
+            history->present = HistoryEntry{document, restoreVideoPath(), QStringLiteral("restore")};
+        }
+        return history;
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("backup history unreadable: ") + QString::fromUtf8(e.what()),
+                      QString::fromUtf8(e.what()), QStringLiteral("backup"));
+        return std::nullopt;
     }
 }
 
@@ -74,7 +129,8 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
     if (!document) {
         return;
     }
-    if (document == _lastDocument && videoPath == _lastVideoPath) {
+    std::optional<HistoryState> history = _historySource ? _historySource() : std::nullopt;
+    if (document == _lastDocument && videoPath == _lastVideoPath && history == _lastHistory) {
         return;
     }
     try {
@@ -82,13 +138,31 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
         if (!_box) {
             return;
         }
-        QList<QPair<QString, QString>> pairs{{documentKey, AssGenerator::generate(*document)}};
+        QList<QPair<QString, QString>> pairs;
+        QStringList removals;
+        std::optional<HistoryStore::Write> historyWrite;
+        if (history) {
+            historyWrite = _historyStore.prepare(*history, _historyKeys);
+            pairs.append(historyWrite->puts);
+            removals = historyWrite->removals;
+        }
+        // The document is the history's present entry unless a gesture is under way;
+        // then it is stored on its own as well.
+        if (history && history->present.document && history->present.document->sameContent(*document)) {
+            removals.append(documentKey);
+        } else {
+            pairs.append({documentKey, AssGenerator::generate(*document)});
+        }
         if (videoPath) {
             pairs.append({videoPathKey, *videoPath});
         }
-        _box->putAll(pairs);
+        _box->write(pairs, removals);
+        if (historyWrite) {
+            _historyKeys = std::move(historyWrite->keys);
+        }
         _lastDocument = std::move(document);
         _lastVideoPath = std::move(videoPath);
+        _lastHistory = std::move(history);
         ++_writes;
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("backup save failed: ") + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()),
@@ -110,6 +184,10 @@ AssDocumentPtr BackupService::restore() const
     try {
         const auto text = _box->get(documentKey);
         if (!text || text->isEmpty()) {
+            // Stored as the history's present entry.
+            if (const auto history = HistoryStore::load(*_box)) {
+                return history->present.document;
+            }
             return nullptr;
         }
         return AssParser::parse(*text);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "ass/ass_document.h"
+#include "history/history_controller.h"
 #include "history/scheduler.h"
+#include "storage/history_store.h"
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +27,8 @@ public:
     static inline const QString boxName = QStringLiteral("lirenna_backup");
     static inline const QString documentKey = QStringLiteral("document_ass");
     static inline const QString videoPathKey = QStringLiteral("video_path");
+    // Written when the program closes cleanly, removed when it starts.
+    static inline const QString cleanExitKey = QStringLiteral("clean_exit");
 
     explicit BackupService(std::shared_ptr<Scheduler> scheduler);
     ~BackupService();
@@ -53,11 +58,24 @@ public:
     // The saved video path, or none. Needs init().
     std::optional<QString> restoreVideoPath() const;
 
+    // Where the undo history comes from; with a source every save stores the history
+    // in the same transaction as the document, so the two never disagree.
+    void setHistorySource(std::function<std::optional<HistoryState>()> source) { _historySource = std::move(source); }
+    // The stored history, or none (an older store, or none saved). Its present entry
+    // holds the stored document, with the line order as it was. Needs init().
+    std::optional<HistoryState> restoreHistory() const;
+
+    // Marks the store as closed cleanly (the window closed after its last save).
+    void markCleanExit();
+    // Whether the previous run had closed cleanly (known after init()).
+    bool startedAfterCleanExit() const { return _startedClean; }
+
     // Successful writes so far (for diagnostics and tests).
     int writeCount() const { return _writes; }
 
 private:
     void _open();
+    void _readStartState();
 
     std::shared_ptr<Scheduler> _scheduler;
     std::unique_ptr<QLockFile> _lock;
@@ -66,6 +84,11 @@ private:
     std::unique_ptr<ScheduledTimer> _timer;
     AssDocumentPtr _lastDocument;
     std::optional<QString> _lastVideoPath;
+    std::optional<HistoryState> _lastHistory;
+    std::function<std::optional<HistoryState>()> _historySource;
+    HistoryStore _historyStore;
+    QSet<QString> _historyKeys; // head and chunk keys stored now
+    bool _startedClean = false;
     int _writes = 0;
 };
 

@@ -102,6 +102,11 @@ void Box::put(const QString& key, const QString& value)
 
 void Box::putAll(const QList<QPair<QString, QString>>& pairs)
 {
+    write(pairs, {});
+}
+
+void Box::write(const QList<QPair<QString, QString>>& pairs, const QStringList& removals)
+{
     exec("BEGIN IMMEDIATE");
     try {
         Statement s;
@@ -117,11 +122,45 @@ void Box::putAll(const QList<QPair<QString, QString>>& pairs)
                 throw BoxError(errorText(_db, "write").toStdString());
             }
         }
+        if (!removals.isEmpty()) {
+            Statement r;
+            if (sqlite3_prepare_v2(_db, "DELETE FROM entries WHERE key = ?1", -1, &r.stmt, nullptr) != SQLITE_OK) {
+                throw BoxError(errorText(_db, "write").toStdString());
+            }
+            for (const QString& key : removals) {
+                sqlite3_reset(r.stmt);
+                bindText(r.stmt, 1, key);
+                if (sqlite3_step(r.stmt) != SQLITE_DONE) {
+                    throw BoxError(errorText(_db, "write").toStdString());
+                }
+            }
+        }
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+QStringList Box::keys(const QString& prefix) const
+{
+    Statement s;
+    // Keys sort as text: every key with the prefix lies in [prefix, prefix + U+FFFF).
+    if (sqlite3_prepare_v2(_db, "SELECT key FROM entries WHERE key >= ?1 AND key < ?2 ORDER BY key", -1, &s.stmt, nullptr)
+        != SQLITE_OK) {
+        throw BoxError(errorText(_db, "read").toStdString());
+    }
+    bindText(s.stmt, 1, prefix);
+    bindText(s.stmt, 2, prefix + QChar(0xFFFF));
+    QStringList out;
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        out.append(columnText(s.stmt, 0));
+    }
+    if (rc != SQLITE_DONE) {
+        throw BoxError(errorText(_db, "read").toStdString());
+    }
+    return out;
 }
 
 void Box::remove(const QString& key)

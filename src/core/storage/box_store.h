@@ -42,6 +42,10 @@ public:
     void put(const QString& key, const QString& value);
     // All pairs in one transaction: either every pair is written or none.
     void putAll(const QList<QPair<QString, QString>>& pairs);
+    // Writes the pairs and removes the keys, all in one transaction.
+    void write(const QList<QPair<QString, QString>>& pairs, const QStringList& removals);
+    // The keys that start with prefix.
+    QStringList keys(const QString& prefix) const;
     void remove(const QString& key);
 
 private:

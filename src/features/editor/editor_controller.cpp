@@ -33,6 +33,19 @@ EditorController::EditorController(Scope& scope, QObject* parent)
     , _scheduler(scope.read(schedulerProvider))
     , _services(scope.read(editorServicesProvider))
 {
+    // The backup stores the history with the document. A gesture in progress is
+    // stored as it stood before the gesture.
+    _backup->setHistorySource([history = std::weak_ptr<HistoryController>(_history)]() -> std::optional<HistoryState> {
+        auto h = history.lock();
+        if (!h) {
+            return std::nullopt;
+        }
+        HistoryState state = h->state();
+        if (h->transactionMarker()) {
+            state.present = *h->transactionMarker();
+        }
+        return state;
+    });
 }
 
 // The timers' actions refer to this object: they go first.
@@ -119,14 +132,22 @@ void EditorController::_restore()
         }
         const std::optional<QString> videoPath = _backup->restoreVideoPath();
         const QString message = _l10n().backupRestored();
+        // The stored history comes back with the document.
+        std::optional<HistoryState> history = _backup->restoreHistory();
+        const AssDocumentPtr document = history ? history->present.document : restored;
         EditorState::Changes c;
-        c.document = restored;
+        c.document = document;
         c.videoPath = videoPath;
         c.statusMessage = message;
         setState(_state.copyWith(c));
         _scheduleBackup();
         try {
-            _history->pushInitial(*deepClone(*restored), {}, videoPath);
+            if (history) {
+                history->present.videoPath = videoPath;
+                _history->restoreState(std::move(*history));
+            } else {
+                _history->pushInitial(*deepClone(*restored), {}, videoPath);
+            }
         } catch (...) {
         }
         repairAfterOpen(message);

@@ -62,7 +62,8 @@ TEST_F(EditorTest, ARestartRestoresDocumentVideoAndSaysSo)
     EXPECT_EQ(state().videoPath, QStringLiteral("/videos/holiday.mp4"));
     EXPECT_EQ(state().statusMessage, QStringLiteral("Backup restored"));
     EXPECT_TRUE(state().selectedIds.isEmpty());
-    EXPECT_FALSE(history().canUndo());
+    // The history came back with the document: the load can be undone.
+    EXPECT_TRUE(history().canUndo());
     EXPECT_EQ(history().state().present.videoPath, QStringLiteral("/videos/holiday.mp4"));
 }
 

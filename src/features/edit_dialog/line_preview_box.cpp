@@ -22,8 +22,8 @@ LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
 
 void LinePreviewBox::setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo)
 {
+    // The preview asks for a new layout itself when the picture's aspect changes.
     _preview->setLine(std::move(event), std::move(style), scriptInfo);
-    updateGeometry();
 }
 
 QImage LinePreviewBox::image() const

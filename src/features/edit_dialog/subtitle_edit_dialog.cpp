@@ -81,7 +81,7 @@ int channel(float v)
 
 SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget* parent)
     : QDialog(parent), _scope(scope), _event(std::move(event)), _l10n(scope.read(appLocalizationsProvider)),
-      _style(_event->style), _previewTimer(new QTimer(this))
+      _style(_event->style)
 {
     const AppLocalizations& l10n = *_l10n;
     setObjectName(QStringLiteral("edit-subtitle-dialog"));
@@ -248,12 +248,6 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     outer->addWidget(buttons);
     auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
     connect(saveShortcut, &QShortcut::activated, this, &SubtitleEditDialog::save);
-
-    _previewTimer->setSingleShot(true);
-    _previewTimer->setInterval(0);
-    connect(_previewTimer, &QTimer::timeout, this, [this] {
-        _preview->setLine(previewEvent(), previewStyle(), *_scope.read(editorControllerProvider)->state().document->scriptInfo);
-    });
 
     // The text as it is, then the tag mode of the preference.
     _buildText(_event->text, -1);
@@ -555,7 +549,9 @@ void SubtitleEditDialog::_refresh()
 
 void SubtitleEditDialog::_refreshPreview()
 {
-    _previewTimer->start();
+    // Straight to the preview: it waits for a pause in typing itself, so another
+    // wait here would only add to the time before the picture changes.
+    _preview->setLine(previewEvent(), previewStyle(), *_scope.read(editorControllerProvider)->state().document->scriptInfo);
 }
 
 void SubtitleEditDialog::save()

@@ -13,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
-class QTimer;
 
 namespace lirenna {
 
@@ -92,7 +91,6 @@ private:
     QPlainTextEdit* _text = nullptr;
     LinePreviewBox* _preview;
     MissingGlyphs* _missing;
-    QTimer* _previewTimer;
 };
 
 } // namespace lirenna

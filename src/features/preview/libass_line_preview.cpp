@@ -45,6 +45,8 @@ LibassLinePreview::LibassLinePreview(Scope& scope, QWidget* parent)
     setSizePolicy(policy);
     _debounce->setSingleShot(true);
     _debounce->setInterval(kDebounceMs);
+    // A coarse timer may fire a few per cent early or late; the pause is meant to be 30 ms.
+    _debounce->setTimerType(Qt::PreciseTimer);
     connect(_debounce, &QTimer::timeout, this, [this] { _request(_lastSize); });
     _forced = scope.read(previewForceApproximateProvider);
     _forceListener = scope.listen(previewForceApproximateProvider, [this] {
@@ -74,6 +76,7 @@ void LibassLinePreview::setLine(AssEventPtr event, AssStylePtr style, const AssS
         && style == _style;
     _event = std::move(event);
     _style = std::move(style);
+    _script.reset();
     _approximate->setLine(_event, _style);
     if (!sameRatio) {
         updateGeometry();
@@ -81,6 +84,10 @@ void LibassLinePreview::setLine(AssEventPtr event, AssStylePtr style, const AssS
     }
     if (same) {
         return;
+    }
+    // The script is written now, while the debounce waits, not once it has run out.
+    if (_event && _style) {
+        _script = scriptOf(*_event, _style, _scriptInfo);
     }
     _debounce->start();
 }
@@ -92,6 +99,20 @@ qint64 LibassLinePreview::previewTimeMs(const AssEvent& event)
     const std::int64_t outMs = spec.outPreset == TransitionPreset::none ? 0 : spec.outMs;
     const std::int64_t lineMs = std::chrono::duration_cast<std::chrono::milliseconds>(event.duration()).count();
     return TransitionEngine::clampDurations(inMs, outMs, lineMs).first;
+}
+
+LibassLinePreview::Script LibassLinePreview::scriptOf(const AssEvent& event, const AssStylePtr& style,
+                                                     const AssScriptInfo& scriptInfo)
+{
+    Duration d = event.duration();
+    if (d < Duration{1}) {
+        d = std::chrono::seconds(2);
+    }
+    auto document = std::make_shared<AssDocument>();
+    document->scriptInfo = scriptInfo.copy();
+    document->styles.insert(style->name, style);
+    document->events.append(event.copyWith({.start = Duration{0}, .end = d, .style = style->name}));
+    return {AssGenerator::generate(*document), previewTimeMs(*event.copyWith({.end = event.start + d}))};
 }
 
 bool LibassLinePreview::showsApproximate() const
@@ -155,18 +176,13 @@ void LibassLinePreview::_request(QSize size)
         return;
     }
     const int g = ++_generation;
-    Duration d = _event->duration();
-    if (d < Duration{1}) {
-        d = std::chrono::seconds(2);
+    if (!_script) {
+        _script = scriptOf(*_event, _style, _scriptInfo);
     }
-    auto document = std::make_shared<AssDocument>();
-    document->scriptInfo = _scriptInfo.copy();
-    document->styles.insert(_style->name, _style);
-    document->events.append(_event->copyWith({.start = Duration{0}, .end = d, .style = _style->name}));
-    const QString text = AssGenerator::generate(*document);
-    const qint64 t = previewTimeMs(*_event->copyWith({.end = _event->start + d}));
+    const Script& script = *_script;
     _engine
-        ->renderDetached(text, size.width(), size.height(), int(_scriptInfo.playResX), int(_scriptInfo.playResY), t)
+        ->renderDetached(script.text, size.width(), size.height(), int(_scriptInfo.playResX),
+                         int(_scriptInfo.playResY), script.timeMs)
         .then(this, [this, g, size](const SubtitleFrame& frame) {
             if (_generation != g) {
                 return; // a newer request owns the picture
@@ -175,13 +191,9 @@ void LibassLinePreview::_request(QSize size)
                 QImage image = subtitleFrameImage(frame);
                 const QRect box(frame.x, frame.y, frame.width, frame.height);
                 lastDetached() = {image, box};
-                // Decoding is only a wrap of the shared bytes; still install after the
-                // current step, so a newer request made meanwhile wins.
-                QTimer::singleShot(0, this, [this, g, image, box, size] {
-                    if (_generation == g) {
-                        _install(image, box, size);
-                    }
-                });
+                // Decoding is only a wrap of the shared bytes, so the picture goes up
+                // at once: another pass of the event loop would only delay it.
+                _install(image, box, size);
             } else if (frame.result == LirResult::unchanged && !lastDetached().image.isNull()) {
                 _install(lastDetached().image, lastDetached().box, size);
             } else {

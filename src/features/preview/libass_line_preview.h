@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -40,6 +41,15 @@ public:
     // The time within the line (from its start) at which the preview shows it.
     static qint64 previewTimeMs(const AssEvent& event);
 
+    // What one render of the preview sends to the engine: the line alone (from
+    // time zero, two seconds when it has no duration) with its style, and the
+    // time to render it at.
+    struct Script {
+        QString text;
+        qint64 timeMs = 0;
+    };
+    static Script scriptOf(const AssEvent& event, const AssStylePtr& style, const AssScriptInfo& scriptInfo);
+
     // True while the approximate renderer stands in for the native one.
     bool showsApproximate() const;
     // The rectangle, within this control, that the picture's frame covers.
@@ -67,6 +77,7 @@ private:
     AssEventPtr _event;
     AssStylePtr _style;
     AssScriptInfo _scriptInfo;
+    std::optional<Script> _script; // of the line above, once written
     QTimer* _debounce;
     SubtitleImage* _view;
     ApproximateSubtitleRenderer* _approximate;

@@ -25,8 +25,9 @@ void SubtitleImage::setImage(const QImage& image)
     if (image.cacheKey() == _image.cacheKey() && image.isNull() == _image.isNull()) {
         return;
     }
+    const QRectF before = targetRect(size());
     _image = image;
-    update();
+    _repaint(before);
 }
 
 void SubtitleImage::setBox(const QRect& box)
@@ -34,8 +35,9 @@ void SubtitleImage::setBox(const QRect& box)
     if (box == _box) {
         return;
     }
+    const QRectF before = targetRect(size());
     _box = box;
-    update();
+    _repaint(before);
 }
 
 void SubtitleImage::setFrame(const QSize& frame)
@@ -43,8 +45,19 @@ void SubtitleImage::setFrame(const QSize& frame)
     if (frame == _frame) {
         return;
     }
+    const QRectF before = targetRect(size());
     _frame = frame;
-    update();
+    _repaint(before);
+}
+
+void SubtitleImage::_repaint(const QRectF& before)
+{
+    // Only where the old and the new picture lie (a pixel more for the filtering):
+    // the rest of the control, and what lies beneath it, is not painted again.
+    const QRect dirty = before.toAlignedRect().united(targetRect(size()).toAlignedRect());
+    if (!dirty.isEmpty()) {
+        update(dirty.adjusted(-1, -1, 1, 1));
+    }
 }
 
 QRectF SubtitleImage::targetRect(const QSizeF& control) const

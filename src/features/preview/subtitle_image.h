@@ -22,7 +22,8 @@ class SubtitleImage : public QWidget {
 public:
     explicit SubtitleImage(QWidget* parent = nullptr);
 
-    // Each setter repaints only when the value differs (pictures by identity).
+    // Each setter repaints only when the value differs (pictures by identity), and
+    // only the area the picture covered and now covers.
     void setImage(const QImage& image);
     void setBox(const QRect& box);
     void setFrame(const QSize& frame);
@@ -37,6 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Repaints the picture's area before a change and after it.
+    void _repaint(const QRectF& before);
+
     QImage _image;
     QRect _box;
     QSize _frame{0, 0};

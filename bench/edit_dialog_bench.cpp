@@ -8,7 +8,9 @@
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
+#include "features/preview/libass_line_preview.h"
 #include "features/preview/preview_providers.h"
+#include "features/preview/subtitle_image.h"
 #include "fonts/font_library.h"
 #include "fonts/font_scan.h"
 #include "fonts/fonts_controller.h"
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +39,20 @@ namespace {
 
 const QString bundle = QStringLiteral(LIRENNA_BUNDLE_DIR);
 
+// Sleeps in the event loop, as the program does, until done holds: a loop that
+// spins would take the core the render thread needs. A tick wakes it at least
+// every 5 ms.
 bool waitUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (t.elapsed() > ms) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -93,6 +101,40 @@ struct Session {
     Scope scope;
 };
 
+// Notes when the preview's 30 ms debounce timer goes off: it fires on the event
+// loop's millisecond ticks, so the pause lasts 30 to 31 ms; the keystroke figure
+// leaves out the pause as it really lasted.
+class TimerWatch : public QObject {
+public:
+    explicit TimerWatch(QTimer* timer) { timer->installEventFilter(this); }
+    QElapsedTimer fired;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            fired.start();
+        }
+        return false;
+    }
+};
+
+// Notes which picture the preview's picture widget last painted, so a keystroke is
+// timed until the product itself has painted the new picture.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(SubtitleImage* picture) : _picture(picture) { picture->installEventFilter(this); }
+    qint64 painted = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted = _picture->image().cacheKey(); // the paint runs right after this
+        }
+        return false;
+    }
+
+private:
+    SubtitleImage* _picture;
+};
+
 void BM_KeystrokeToPreview(benchmark::State& state)
 {
     Session s;
@@ -105,6 +147,20 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     auto* preview = dialog->findChild<LinePreviewBox*>();
     waitUntil([&] { return !preview->image().isNull(); });
     auto* engine = s.scope.read(subtitleEngineProvider).get();
+    SubtitleImage* picture = preview->preview()->imageView();
+    PaintWatch watch(picture);
+    QTimer* debounce = nullptr;
+    for (QTimer* timer : preview->preview()->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isSingleShot() && timer->interval() == 30) {
+            debounce = timer;
+        }
+    }
+    if (!debounce) {
+        state.SkipWithError("the preview has no 30 ms debounce timer");
+        return;
+    }
+    TimerWatch timerWatch(debounce);
+    const AssScriptInfo& info = *s.scope.read(editorControllerProvider)->state().document->scriptInfo;
 
     std::vector<double> keystroke, detached;
     for (auto _ : state) {
@@ -112,20 +168,34 @@ void BM_KeystrokeToPreview(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(dialog->textField(), &key);
-        waitUntil([&] { return preview->image().cacheKey() != before; });
-        preview->repaint();
-        keystroke.push_back(t.nsecsElapsed() / 1e6 - 30.0);
+        QApplication::sendEvent(dialog->textField(), &key); // the debounce starts in here
+        const double typed = t.nsecsElapsed() / 1e6;
+        timerWatch.fired.invalidate();
+        // The new picture is on screen once the product's own repaint has drawn it.
+        waitUntil([&] { return preview->image().cacheKey() != before && watch.painted == preview->image().cacheKey(); });
+        keystroke.push_back(typed + (timerWatch.fired.isValid() ? timerWatch.fired.nsecsElapsed() / 1e6 : 0.0));
 
-        // The same line rendered once, detached, at the same size.
-        auto doc = AssDocument::empty();
-        doc->events.append(dialog->previewEvent());
-        const QString text = AssGenerator::generate(*doc);
+        // One detached render as the preview asks for it: the same script, frame
+        // size, play resolution and time. The line is the one just typed with one
+        // more letter: the line itself is in the renderer's caches now, and a
+        // render of a line just drawn would time a cache lookup, not a render.
+        // And it follows a pause as long as the preview's, as the preview's render
+        // follows its debounce: not straight after another render, with every cache warm.
+        waitUntil([] { return false; }, 30);
+        AssEventPtr line = dialog->previewEvent();
+        line = line->copyWith({.text = line->text + QStringLiteral("b")});
+        const LibassLinePreview::Script script = LibassLinePreview::scriptOf(*line, dialog->previewStyle(), info);
+        const QSize frame = picture->frame();
         QElapsedTimer d;
         d.start();
-        auto f = engine->renderDetached(text, preview->width(), preview->width() * 9 / 16, 1920, 1080, 0);
+        auto f = engine->renderDetached(script.text, frame.width(), frame.height(), int(info.playResX), int(info.playResY),
+                                        script.timeMs);
         waitUntil([&] { return f.isFinished(); });
         detached.push_back(d.nsecsElapsed() / 1e6);
+        if (f.result().result != LirResult::changed) {
+            state.SkipWithError("the detached render drew nothing");
+            break;
+        }
     }
     const double k = median(keystroke), r = median(detached);
     state.counters["keystroke_ms"] = k;

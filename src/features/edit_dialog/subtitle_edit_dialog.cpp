@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int contentWidth = 520;
 constexpr int maxTextLines = 5;
+// The narrowest the dialog starts, over however narrow a window.
+constexpr int minimumNarrowWidth = 320;
 
 // A small icon drawn from a symbol, so the tools look the same everywhere.
 QIcon symbolIcon(const QString& symbol, const QColor& color, bool bold = false, bool strike = false)
@@ -263,8 +266,18 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         _refreshPreview();
     });
 
-    const QSize hint2 = sizeHint();
-    resize(std::max(hint2.width(), contentWidth + 60), std::min(std::max(hint2.height(), 640), 760));
+    // Tall enough to show everything down to the tip (the preview in full), wide
+    // enough for the content; never wider than a narrower window it opens over,
+    // nor larger than the screen. What does not fit scrolls.
+    const QRect screenArea = (parent ? parent->screen() : screen())->availableGeometry();
+    int width = std::max(sizeHint().width(), contentWidth + 60);
+    if (parent && parent->window()->width() < width) {
+        width = std::max(parent->window()->width(), minimumNarrowWidth);
+    }
+    width = std::min(width, screenArea.width());
+    const int height = content->sizeHint().height() + buttons->sizeHint().height() + outer->spacing()
+        + outer->contentsMargins().bottom();
+    resize(width, std::clamp(height, std::min(480, screenArea.height()), std::max(screenArea.height() - 60, 200)));
 }
 
 SubtitleEditDialog::~SubtitleEditDialog() = default;

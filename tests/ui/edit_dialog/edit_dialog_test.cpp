@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -391,6 +393,23 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
     EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
+}
+
+// The dialog starts as wide as its content over a wide window, no wider than a
+// narrow window it opens over, and never larger than the screen.
+TEST_F(EditDialogTest, StartsWithinANarrowWindowAndTheScreen)
+{
+    loadLines({{1000, 3000, QStringLiteral("Line")}});
+    const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& [windowWidth, wanted] : {std::pair{1000, 580}, std::pair{400, 400}, std::pair{200, 320}}) {
+        QWidget window;
+        window.resize(windowWidth, 500);
+        auto* d = new SubtitleEditDialog(session->scope, state().document->events.first(), &window);
+        EXPECT_EQ(d->width(), std::min(wanted, screenArea.width())) << windowWidth;
+        EXPECT_LE(d->height(), screenArea.height()) << windowWidth;
+        EXPECT_GE(d->height(), std::min(480, screenArea.height())) << windowWidth;
+        delete d;
+    }
 }
 
 // Pictures of the dialog to look at (English and Arabic, tags hidden and shown,

@@ -21,6 +21,30 @@ namespace {
 constexpr int maxRetries = 5;
 constexpr int firstRetryMs = 250;
 constexpr int sectionHeight = 32;
+
+// The side a row's text starts from. Absolute: a painter on a right-to-left view
+// would otherwise mirror the alignment a second time.
+Qt::Alignment startAlignment(bool rtl)
+{
+    return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+// True when text holds letters of a script whose letters join (Arabic and its kin).
+bool joinsLetters(const QString& text)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+        case QChar::Script_Adlam: return true;
+        default: break;
+        }
+    }
+    return false;
+}
 constexpr int scanningHeight = 34;
 constexpr QRgb accent = 0xFF6C5CE7;
 
@@ -349,14 +373,17 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(8, 0, -8, 0);
     if (kind == FontListModel::Kind::section) {
+        const QString title = index.data().toString();
         QFont f = option.font;
         f.setPointSizeF(f.pointSizeF() * 0.85);
         f.setBold(true);
-        f.setLetterSpacing(QFont::PercentageSpacing, 108);
+        if (!joinsLetters(title)) {
+            // Spaced capitals; spacing would pull the joined letters of a script such as Arabic apart.
+            f.setLetterSpacing(QFont::PercentageSpacing, 108);
+        }
         p->setFont(f);
         p->setPen(dim);
-        p->drawText(r.adjusted(4, 8, -4, 0), Qt::AlignBottom | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                    index.data().toString());
+        p->drawText(r.adjusted(4, 8, -4, 0), Qt::AlignBottom | startAlignment(rtl), title);
         p->restore();
         return;
     }
@@ -367,7 +394,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         p->drawArc(spin, 90 * 16, 270 * 16);
         p->setPen(dim);
         const QRect textRect = rtl ? r.adjusted(0, 0, -28, 0) : r.adjusted(28, 0, 0, 0);
-        p->drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), index.data().toString());
+        p->drawText(textRect, Qt::AlignVCenter | startAlignment(rtl), index.data().toString());
         p->restore();
         return;
     }
@@ -466,7 +493,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         p->setFont(f);
         p->setPen(text);
         const QString name = QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, sampleArea.width());
-        p->drawText(sampleArea, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name);
+        p->drawText(sampleArea, Qt::AlignVCenter | startAlignment(rtl), name);
     }
     p->restore();
 }

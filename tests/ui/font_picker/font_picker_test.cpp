@@ -284,6 +284,41 @@ TEST_F(FontPickerTest, RowsShowRenderedSamples)
               (QList<int>{int(FontScript::tr), int(FontScript::ru), int(FontScript::el)}));
 }
 
+// A section title starts at the start side of the view, left to right and right
+// to left (the row's painter must not mirror it a second time).
+TEST_F(FontPickerTest, SectionTitleStartsAtTheStartSide)
+{
+    ASSERT_TRUE(scanned());
+    openPicker();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // As in the program: the whole application turns (painters take their direction from it).
+        QApplication::setLayoutDirection(direction);
+        picker->setLayoutDirection(direction);
+        picker->view()->scrollToTop();
+        const QImage shot = picker->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect row = picker->view()->visualRect(picker->model()->index(0)).intersected(shot.rect());
+        ASSERT_FALSE(row.isEmpty());
+        const QRgb background = shot.pixel(row.center().x(), row.top() + 1);
+        int left = shot.width();
+        int right = -1;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                if (shot.pixel(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "no title painted";
+        if (direction == Qt::LeftToRight) {
+            EXPECT_LT(right, row.center().x());
+        } else {
+            EXPECT_GT(left, row.center().x());
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 // Pictures of the picker with its samples (English and Arabic), written when
 // LIRENNA_SHOTS names a folder.
 TEST_F(FontPickerTest, Screenshots)

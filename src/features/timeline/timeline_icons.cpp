@@ -88,6 +88,11 @@ void drawFigure(QPainter& p, TimelineIcon kind)
         p.drawPolyline(QPolygonF({QPointF(14.5, 7), QPointF(16.5, 9), QPointF(20.5, 4.5)}));
         p.drawPolyline(QPolygonF({QPointF(4.5, 17), QPointF(6.5, 19), QPointF(10.5, 14.5)}));
         break;
+    case TimelineIcon::waveform:
+        for (const auto& [x, half] : {std::pair{4.0, 2.0}, {8.0, 6.0}, {12.0, 8.5}, {16.0, 4.5}, {20.0, 2.5}}) {
+            p.drawLine(QPointF(x, 12 - half), QPointF(x, 12 + half));
+        }
+        break;
     case TimelineIcon::add:
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawLine(QPointF(5, 12), QPointF(19, 12));

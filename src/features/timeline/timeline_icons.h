@@ -21,6 +21,7 @@ enum class TimelineIcon {
     multiSelect,
     add,
     remove,
+    waveform,
 };
 
 // The tool row's icons, drawn as simple line figures in the given colour.

@@ -10,6 +10,10 @@
 #include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
 #include "l10n/locale_controller.h"
+#include "state/diagnostic_log.h"
+#include "storage/preferences.h"
+#include "video/bundled_binary_runner.h"
+#include "waveform/waveform_extractor.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -133,6 +137,10 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _multi->setCheckable(true);
     _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
     _delete = rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove, QColor::fromRgba(deleteRed));
+    _waveformToggle = rowButton(rowWidget, QStringLiteral("timeline-waveform"), TimelineIcon::waveform);
+    _waveformToggle->setCheckable(true);
+    _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
+    row->addWidget(_waveformToggle);
     row->addWidget(_multi);
     row->addWidget(_add);
     row->addWidget(_delete);
@@ -140,6 +148,25 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
 
     _view = new TimelineView(_l10n, &playhead, this);
     column->addWidget(_view, 1);
+    _waveform = new WaveformExtractor(BundledBinaryRunner::defaultBinaryPath(), WaveformCache(), this);
+    _view->setWaveformVisible(_waveformToggle->isChecked());
+    _view->setWaveform(_waveform);
+    connect(_waveform, &WaveformExtractor::statusChanged, this, [this](WaveformStatus status) {
+        if (status == WaveformStatus::failed) {
+            logDiagnostic(QStringLiteral("waveform failed for ") + _waveform->videoPath() + QStringLiteral(": ")
+                              + _waveform->errorText(),
+                          _waveform->errorText(), QStringLiteral("timeline"));
+        }
+        updateWaveformTexts();
+    });
+    connect(_waveformToggle, &QToolButton::toggled, this, [this](bool on) {
+        Preferences::setBool(waveformPreference, on);
+        _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        _view->setWaveformVisible(on);
+        followVideo();
+    });
+    _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform,
+                                          _waveformToggle->isChecked() ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
 
     connect(_multi, &QToolButton::toggled, this, [this](bool on) {
         if (on != editor().state().timelineMultiSelect) {
@@ -247,12 +274,36 @@ void TimelinePane::retranslate()
     _add->setAccessibleName(_l10n->addSubtitleTooltip());
     _delete->setToolTip(_l10n->delete_());
     _delete->setAccessibleName(_l10n->delete_());
+    updateWaveformTexts();
+}
+
+// The toggle's name, and why there is no band when the audio could not be read.
+void TimelinePane::updateWaveformTexts()
+{
+    const QString name = _l10n->message(QStringLiteral("waveformToggle"));
+    const bool failed = _waveform->status() == WaveformStatus::failed;
+    const QString problem = failed ? _l10n->message(QStringLiteral("waveformUnreadable")) : QString();
+    _waveformToggle->setToolTip(failed ? name + QLatin1Char('\n') + problem : name);
+    _waveformToggle->setAccessibleName(name);
+    _waveformToggle->setAccessibleDescription(problem);
+}
+
+// The band reads the editor's video while it is shown; another video ends the running read.
+void TimelinePane::followVideo()
+{
+    const std::optional<QString>& path = editor().state().videoPath;
+    if (path == _waveformVideo || !_waveformToggle->isChecked()) {
+        return;
+    }
+    _waveformVideo = path;
+    _waveform->open(path.value_or(QString()));
 }
 
 // Rebuilds when one of the five watched parts of the state changed; playhead steps
 // and playback changes pass through without work.
 void TimelinePane::onStateChanged()
 {
+    followVideo();
     const EditorState& s = editor().state();
     const bool sameEvents = _watched && (_watched->document == s.document || _watched->document->events == s.document->events);
     if (_watched && sameEvents && _watched->zoom == s.timelinePxPerSecond && _watched->videoDuration == s.videoDuration

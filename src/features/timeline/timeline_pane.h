@@ -19,6 +19,7 @@ class PlayheadValue;
 class Scope;
 class TimelineActions;
 class TimelineView;
+class WaveformExtractor;
 
 // The playhead and project length with fixed-width figures, so the text does not
 // jitter while the video plays.
@@ -51,6 +52,10 @@ public:
     void setOnStyle(std::function<void()> onStyle);
 
     TimelineView* view() const { return _view; }
+    // Reads the audio of the editor's video for the band under the lanes.
+    WaveformExtractor* waveform() const { return _waveform; }
+    // The preference that remembers whether the band shows.
+    static inline const QString waveformPreference = QStringLiteral("timeline.showWaveform");
     // Opens the edit dialog for a line; replaceable so tests can see the request.
     void setEditDialogOpener(std::function<void(const AssEventPtr&)> opener) { _openEditor = std::move(opener); }
 
@@ -67,6 +72,8 @@ private:
     void rebuild();
     void retranslate();
     void updateReadout();
+    void followVideo();
+    void updateWaveformTexts();
     void openEditor(const QString& id);
     double fitZoom() const;
     double effectiveZoom() const;
@@ -87,6 +94,9 @@ private:
     QToolButton* _multi;
     QToolButton* _add;
     QToolButton* _delete;
+    QToolButton* _waveformToggle;
+    WaveformExtractor* _waveform;
+    std::optional<QString> _waveformVideo; // the video the extractor was given
     TimelineView* _view;
 };
 

@@ -3,7 +3,9 @@
 #include "common/playhead_value.h"
 #include "common/theme.h"
 #include "features/timeline/timeline_accessible.h"
+#include "features/timeline/waveform_lane.h"
 #include "l10n/app_localizations.h"
+#include "waveform/waveform_extractor.h"
 
 #include <QAccessible>
 #include <QHideEvent>
@@ -127,6 +129,49 @@ QRectF TimelineView::trackRect() const
     return QRectF(contentLeft(), 1 + overviewHeight + rulerHeight, _width, _trackHeight);
 }
 
+QRectF TimelineView::waveformRect() const
+{
+    return QRectF(contentLeft(), 1 + overviewHeight + rulerHeight + _trackHeight, _width, _bandHeight);
+}
+
+bool TimelineView::showsWaveform() const
+{
+    if (!_waveformVisible || !_waveform) {
+        return false;
+    }
+    const WaveformStatus s = _waveform->status();
+    return s == WaveformStatus::reading || s == WaveformStatus::ready;
+}
+
+void TimelineView::setWaveform(WaveformExtractor* source)
+{
+    disconnect(_waveformConnection);
+    _waveform = source;
+    if (source) {
+        _waveformConnection = connect(source, &WaveformExtractor::peaksChanged, this, &TimelineView::onWaveformChanged);
+    }
+    onWaveformChanged();
+}
+
+void TimelineView::setWaveformVisible(bool visible)
+{
+    if (visible != _waveformVisible) {
+        _waveformVisible = visible;
+        onWaveformChanged();
+    }
+}
+
+// New peaks repaint the band; the band coming or going gives the lanes a new height.
+void TimelineView::onWaveformChanged()
+{
+    if (showsWaveform() != _bandShown) {
+        _rebuild();
+        update();
+    } else if (_bandHeight > 0) {
+        update(waveformRect().toAlignedRect());
+    }
+}
+
 double TimelineView::contentHeight() const
 {
     const int n = std::max(laneCount(), 1);
@@ -167,7 +212,10 @@ void TimelineView::_rebuild()
     _width = std::max(static_cast<double>(width()) - 2, 1.0);
     _pxPerSecond = std::max(_inputs.zoom, fitPxPerSecond(_inputs.length, _width));
     _bucket = bucketFor(playhead(), _pxPerSecond, _width);
-    _trackHeight = std::max(static_cast<double>(height()) - 2 - overviewHeight - rulerHeight, 0.0);
+    const double below = std::max(static_cast<double>(height()) - 2 - overviewHeight - rulerHeight, 0.0);
+    _bandShown = showsWaveform();
+    _bandHeight = _bandShown ? std::min(waveformBandHeight, std::floor(below * waveformBandShare)) : 0;
+    _trackHeight = below - _bandHeight;
 
     if (!_lanesSource || !(*_lanesSource == _inputs.events)) {
         _lanesSource = _inputs.events;
@@ -298,7 +346,7 @@ void TimelineView::repaintForPlayhead(Duration, Duration now)
         _overviewDynamic = dynamic;
         update(overviewRect().toAlignedRect());
     }
-    update(rulerRect().united(trackRect()).toAlignedRect());
+    update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
 }
 
 void TimelineView::_scrubTo(Duration t)
@@ -972,7 +1020,8 @@ void TimelineView::paintEvent(QPaintEvent* e)
     }
     const QRectF ruler = rulerRect();
     const QRectF track = trackRect();
-    if (e->rect().intersects(ruler.united(track).toAlignedRect())) {
+    const QRectF band = waveformRect();
+    if (e->rect().intersects(ruler.united(track).united(band).toAlignedRect())) {
         p.save();
         p.translate(ruler.topLeft());
         p.setClipRect(QRectF(QPointF(0, 0), ruler.size()), Qt::IntersectClip);
@@ -1020,8 +1069,18 @@ void TimelineView::paintEvent(QPaintEvent* e)
         }
         p.restore();
 
+        if (_bandHeight > 0 && _waveform) {
+            p.save();
+            p.translate(band.topLeft());
+            p.setClipRect(QRectF(QPointF(0, 0), band.size()), Qt::IntersectClip);
+            paintWaveformLane(p, band.size(), in,
+                              {_waveform->peaks(), _waveform->status() == WaveformStatus::reading});
+            p.restore();
+        }
+
         // The playhead line and its label over everything below the overview strip.
-        p.fillRect(QRectF(contentLeft() + _width / 2 - 1, ruler.top(), 2, ruler.height() + track.height()), QColor(timeline::accent));
+        p.fillRect(QRectF(contentLeft() + _width / 2 - 1, ruler.top(), 2, ruler.height() + track.height() + band.height()),
+                   QColor(timeline::accent));
         p.save();
         p.translate(contentLeft(), ruler.top());
         paintCenterLabel(p, _width, ph, usesHours(_inputs.length));

@@ -23,6 +23,7 @@ namespace lirenna {
 
 class AppLocalizations;
 class PlayheadValue;
+class WaveformExtractor;
 
 // What the view shows; a new value replaces the old one on every rebuild of the pane.
 struct TimelineViewInputs {
@@ -73,6 +74,8 @@ public:
     static constexpr int tapWindowMs = 300;
     static constexpr int longPressMs = 500;
     static constexpr double doubleTapSlop = 100;
+    static constexpr double waveformBandHeight = 44;
+    static constexpr double waveformBandShare = 0.4; // of the height below the ruler, at most
 
     enum class BlockPart { none, body, startGrip, endGrip };
 
@@ -83,6 +86,12 @@ public:
     void setPlayhead(PlayheadValue* playhead);
     void setInputs(TimelineViewInputs inputs);
     void setCallbacks(TimelineViewCallbacks callbacks) { _callbacks = std::move(callbacks); }
+    // The audio band under the lanes draws the peaks of source. It shows while it is
+    // visible and the source reads or has read audio; the lanes give it its height.
+    void setWaveform(WaveformExtractor* source);
+    void setWaveformVisible(bool visible);
+    bool isWaveformVisible() const { return _waveformVisible; }
+    bool showsWaveform() const;
     const TimelineViewInputs& inputs() const { return _inputs; }
     Duration playhead() const;
 
@@ -102,6 +111,8 @@ public:
     QRectF overviewRect() const;
     QRectF rulerRect() const;
     QRectF trackRect() const;
+    // The audio band, below the track; empty when it does not show.
+    QRectF waveformRect() const;
     int rebuildCount() const { return _rebuilds; }
     const OverviewMarks& overviewMarks() const { return _marks; }
     bool isFlinging() const { return _flingTimer.isActive(); }
@@ -195,6 +206,7 @@ private:
     double contentHeight() const;
     double maxScroll() const;
     void repaintForPlayhead(Duration old, Duration now);
+    void onWaveformChanged();
 
     std::shared_ptr<const AppLocalizations> _l10n;
     QPointer<PlayheadValue> _playheadCell;
@@ -208,6 +220,11 @@ private:
     qint64 _bucket = 0;
     double _laneHeight = minLaneHeight;
     double _trackHeight = 0;
+    double _bandHeight = 0;
+    bool _bandShown = false; // whether the last rebuild made room for the band
+    QPointer<WaveformExtractor> _waveform;
+    QMetaObject::Connection _waveformConnection;
+    bool _waveformVisible = true;
     double _scroll = 0;
     std::vector<Block> _blocks;
     int _rebuilds = 0;

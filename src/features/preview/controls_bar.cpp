@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QSlider>
 #include <QToolButton>
 
@@ -49,6 +50,32 @@ QToolButton* iconButton(const QString& objectName, QWidget* parent)
 
 } // namespace
 
+// The played part is filled from the slider's start side. Style sheets draw the
+// "sub-page" on the left even when the slider runs right to left, so there the
+// filled part is the "add-page".
+void ControlsBar::styleSlider()
+{
+    const QString accent = QColor::fromRgba(AppTheme::accent).name();
+    const QString fill = QStringLiteral("background: %1; border-radius: 2px;").arg(accent);
+    const QString rest = QStringLiteral("background: transparent;");
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    _slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { %1 }"
+                                          " QSlider::add-page:horizontal { %2 }"
+                                          " QSlider::handle:horizontal { background: %3; width: 14px; margin: -5px 0;"
+                                          " border-radius: 7px; }"
+                                          " QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40);"
+                                          " border-radius: 2px; }")
+                               .arg(rtl ? rest : fill, rtl ? fill : rest, accent));
+}
+
+void ControlsBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        styleSlider();
+    }
+    QWidget::changeEvent(event);
+}
+
 ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     : QWidget(parent), _scope(scope), _playhead(playhead), _controller(scope.read(editorControllerProvider)),
       _play(iconButton(QStringLiteral("controls-play-pause"), this)),
@@ -69,12 +96,7 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     _slider->setMaximum(minimumRangeMs);
     _slider->setSingleStep(100);
     _slider->setPageStep(1000);
-    _slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-                                          " QSlider::handle:horizontal { background: %1; width: 14px; margin: -5px 0;"
-                                          " border-radius: 7px; }"
-                                          " QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40);"
-                                          " border-radius: 2px; }")
-                               .arg(accent.name()));
+    styleSlider();
     _time->setObjectName(QStringLiteral("controls-time"));
     QFont small = _time->font();
     small.setPixelSize(11);

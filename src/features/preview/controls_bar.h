@@ -30,9 +30,13 @@ public:
     // The slider's upper end: two minutes, or the project's length when longer.
     static int sliderMaximumMs(const EditorState& state);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void retranslate();
+    void styleSlider();
 
     Scope& _scope;
     PlayheadValue& _playhead;

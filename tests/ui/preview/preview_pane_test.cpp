@@ -149,3 +149,34 @@ TEST_F(PaneTest, TheControlsBarStepsAndTheSliderCoversTheProject)
     EXPECT_EQ(state().playhead, Duration{200s});
     window->grab().save(shotPath(QStringLiteral("controls-bar.png")));
 }
+
+// The played part of the slider is filled from its start side, which is the right
+// in right-to-left layouts.
+TEST_F(PaneTest, TheSliderFillsThePlayedPartFromItsStartSide)
+{
+    build(600, 500);
+    auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
+    ASSERT_NE(slider, nullptr);
+    editor().setPlayhead(12s); // a tenth of the two minutes
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window->setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        const QImage image = slider->grab().toImage();
+        // Accent pixels on the groove's row in the outer fifths of the slider.
+        const auto accentIn = [&](int from, int to) {
+            int n = 0;
+            for (int x = from; x < to; ++x) {
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.blue() > 150 && c.red() < 140 && c.green() < 120;
+                }
+            }
+            return n;
+        };
+        const int w = image.width();
+        const int played = direction == Qt::LeftToRight ? accentIn(2, w / 12) : accentIn(w - w / 12, w - 2);
+        const int unplayed = direction == Qt::LeftToRight ? accentIn(w / 2, w - 2) : accentIn(2, w / 2);
+        EXPECT_GT(played, 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
+        EXPECT_EQ(unplayed, 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
+    }
+}

@@ -6,7 +6,7 @@
    one warm-up. The clock runs from the process start until most of the window's middle shows pixels the
    screen did not have before (polled straight from the X server). Prints the medians and their ratio.
 2. Memory: resident size (VmRSS) of the editor idle, after importing a 10,000-line SRT, after opening a
-   1080p video, then before and after 200 undo/redo cycles of that import (real Ctrl+Z / Ctrl+Y keys).
+   1080p video, then after each of several rounds of 200 undo/redo cycles of that import (real Ctrl+Z / Ctrl+Y keys).
 
 Usage: /usr/bin/python3 bench/start_and_memory.py [build folder]   (default: build/)
 Needs the packages of scripts/setup.sh (Xvfb, openbox, xdotool, at-spi) like the real-window tests."""
@@ -25,6 +25,7 @@ import harness  # noqa: E402
 import steps  # noqa: E402
 
 RUNS = int(os.environ.get("LIRENNA_BENCH_RUNS", "5"))
+ROUNDS = int(os.environ.get("LIRENNA_BENCH_CYCLE_ROUNDS", "4"))  # rounds of 200 undo/redo cycles
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
 BUNDLE = os.environ.get("LIRENNA_BUNDLE_DIR") or os.path.join(BUILD, "bundle")
 os.environ["LIRENNA_BUNDLE_DIR"] = BUNDLE
@@ -186,10 +187,10 @@ def memory_figures(desktop):
             app.key("ctrl+z", "ctrl+y")
         return settled_rss(app.pid)
     before = cycles(10)  # the first cycles fill caches that stay
-    after = cycles(200)
-    again = cycles(200)
-    print(f"  undo/redo of the import: after 10 cycles {before / 1024:.1f}, after 200 more {after / 1024:.1f},"
-          f" after 200 more {again / 1024:.1f} (growth {(after - before) / 1024:+.1f}, then {(again - after) / 1024:+.1f})")
+    rounds = [cycles(200) for _ in range(ROUNDS)]
+    growth = ", ".join(f"{(b - a) / 1024:+.1f}" for a, b in zip([before] + rounds, rounds))
+    print(f"  undo/redo of the import: after 10 cycles {before / 1024:.1f}, then after each 200 more: "
+          + ", ".join(f"{r / 1024:.1f}" for r in rounds) + f" (growth per 200: {growth})")
     assert list_count(app) >= 10000, "the document did not come back after the last redo"
     desktop.screenshot("memory-after-cycles")
     app.quit()

@@ -341,7 +341,12 @@ void TimelinePane::rebuild()
         const QSignalBlocker block(_multi);
         _multi->setChecked(s.timelineMultiSelect);
     }
-    _multi->setIcon(timelineIcon(TimelineIcon::multiSelect, s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    // A new icon only when its colour changes: every icon set leaves its drawn
+    // pixmaps in Qt's pixmap cache, which would grow with each edit.
+    if (_multiIconChecked != s.timelineMultiSelect) {
+        _multiIconChecked = s.timelineMultiSelect;
+        _multi->setIcon(timelineIcon(TimelineIcon::multiSelect, s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    }
     _delete->setEnabled(!s.selectedIds.isEmpty());
     updateReadout();
 }

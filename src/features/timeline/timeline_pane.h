@@ -92,6 +92,7 @@ private:
     TimeReadout* _readout;
     TimelineActions* _actions;
     QToolButton* _multi;
+    std::optional<bool> _multiIconChecked; // the state the multi-select icon was drawn for
     QToolButton* _add;
     QToolButton* _delete;
     QToolButton* _waveformToggle;

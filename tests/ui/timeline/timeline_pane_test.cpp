@@ -200,6 +200,21 @@ TEST_F(PaneTest, ZoomButtonsClamp)
     EXPECT_DOUBLE_EQ(state().timelinePxPerSecond, fit);
 }
 
+// Edits leave the tool row's icons alone: each new icon leaves its pixmaps in Qt's
+// pixmap cache, and a new one per edit made memory grow with every undo and redo.
+TEST_F(PaneTest, EditsKeepTheMultiSelectIconUntilItsStateChanges)
+{
+    const QStringList ids = loadLines({{1000, 3000, "a"}, {4000, 5000, "b"}});
+    auto* multi = control<QToolButton>("timeline-multi-select");
+    const qint64 key = multi->icon().cacheKey();
+    editor().select(ids[0]);
+    editor().undo();
+    editor().redo();
+    EXPECT_EQ(multi->icon().cacheKey(), key);
+    multi->toggle();
+    EXPECT_NE(multi->icon().cacheKey(), key);
+}
+
 TEST_F(PaneTest, DoubleTapOpensTheEditDialog)
 {
     const QStringList ids = loadLines({{1000, 3000, "a"}});

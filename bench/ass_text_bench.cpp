@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -91,25 +93,13 @@ void BM_Generate(benchmark::State& state)
 }
 BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedCPUTime(); // CPU time: steadier on a shared machine
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lirenna::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.times["BM_ParseOurs"];
     const double libass = reporter.times["BM_ParseLibass"];

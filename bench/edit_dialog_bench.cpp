@@ -1,7 +1,9 @@
 // The edit dialog's line preview and the font picker, each against its own
 // baseline in the same run:
 // - a keystroke in the dialog until the new picture is shown (minus the 30 ms
-//   debounce) against one detached render of the same line (target ≤ 1.5×);
+//   debounce) against one detached render of the same line (target ≤ 1.5×),
+//   with a bare Qt text field's own cost of a typed letter beside it (floor_ratio:
+//   what a preview that cost nothing beyond the render and the field would reach);
 // - opening the font picker with 2,000 families against 20 (target ≤ 2×).
 #include "ass/ass_generator.h"
 #include "features/edit_dialog/line_preview_box.h"
@@ -162,7 +164,15 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     TimerWatch timerWatch(debounce);
     const AssScriptInfo& info = *s.scope.read(editorControllerProvider)->state().document->scriptInfo;
 
-    std::vector<double> keystroke, detached;
+    // A bare text field of the same width beside the dialog: what Qt alone spends on
+    // a typed letter at typing pace, the part of the keystroke no preview can avoid.
+    QPlainTextEdit bare;
+    bare.setPlainText(dialog->textField()->toPlainText());
+    bare.resize(dialog->textField()->size());
+    bare.show();
+    bare.moveCursor(QTextCursor::End);
+
+    std::vector<double> keystroke, detached, field;
     for (auto _ : state) {
         const qint64 before = preview->image().cacheKey();
         QElapsedTimer t;
@@ -196,11 +206,22 @@ void BM_KeystrokeToPreview(benchmark::State& state)
             state.SkipWithError("the detached render drew nothing");
             break;
         }
+
+        waitUntil([] { return false; }, 30);
+        QElapsedTimer b;
+        b.start();
+        QKeyEvent bareKey(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&bare, &bareKey);
+        field.push_back(b.nsecsElapsed() / 1e6);
+        waitUntil([] { return false; }, 30);
     }
     const double k = median(keystroke), r = median(detached);
     state.counters["keystroke_ms"] = k;
     state.counters["detached_ms"] = r;
     state.counters["ratio"] = r > 0 ? k / r : 0;
+    // The lowest ratio any preview behind a Qt text field could reach here.
+    state.counters["bare_field_ms"] = median(field);
+    state.counters["floor_ratio"] = r > 0 ? (median(field) + r) / r : 0;
     delete dialog;
 }
 BENCHMARK(BM_KeystrokeToPreview)->Iterations(40)->Unit(benchmark::kMillisecond);

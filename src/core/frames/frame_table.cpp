@@ -60,10 +60,30 @@ Duration FrameTable::boundaryTime(int k) const
 {
     if (_times.empty() || k <= 0)
         return Duration{0};
-    const Duration before = k - 1 < frameCount() ? _times[static_cast<std::size_t>(k - 1)]
-                                                 : _times.back() + meanFrameDuration() * (k - frameCount());
-    const Duration at = k < frameCount() ? _times[static_cast<std::size_t>(k)] : before + meanFrameDuration();
-    return Duration{roundToAssStep((before.count() + at.count()) / 2)};
+    const qint64 before = (k - 1 < frameCount() ? _times[static_cast<std::size_t>(k - 1)]
+                                                : _times.back() + meanFrameDuration() * (k - frameCount()))
+                              .count();
+    const qint64 at = k < frameCount() ? _times[static_cast<std::size_t>(k)].count()
+                                       : before + meanFrameDuration().count();
+    const qint64 mid = roundToAssStep(before + (at - before) / 2);
+    if (mid > before && mid <= at)
+        return Duration{mid};
+    // Frames less than an ASS step apart: the step inside the interval, when there is one.
+    const qint64 firstAfter = (before >= 0 ? before / assStep : (before - assStep + 1) / assStep) * assStep + assStep;
+    return Duration{firstAfter <= at ? firstAfter : mid};
+}
+
+int FrameTable::nearestFrame(Duration t) const
+{
+    if (_times.empty())
+        return 0;
+    const auto after = std::lower_bound(_times.begin(), _times.end(), t);
+    if (after == _times.begin())
+        return 0;
+    if (after == _times.end())
+        return frameCount() - 1;
+    const auto i = static_cast<int>(after - _times.begin());
+    return t - *(after - 1) <= *after - t ? i - 1 : i;
 }
 
 int FrameTable::nearestBoundaryFrame(Duration t) const

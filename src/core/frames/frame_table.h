@@ -15,11 +15,12 @@ namespace lirenna {
 //
 // A line whose start (or end) is written as boundaryTime(k) is shown from (or up to,
 // not including) frame k: libass shows a line at time t when start <= t < end, and
-// the player and the burner render frame k at its presentation time. So a boundary
-// at frame k must fall after frame k-1's time and no later than frame k's; we take
-// the midpoint of the two, rounded to the 10 ms an ASS file can hold. The midpoint
-// keeps a margin of almost half a frame on either side for the player's own rounding
-// of the frame's time to whole milliseconds.
+// the player and the burner render frame k at its presentation time (in whole
+// milliseconds, cut down). So a boundary at frame k must fall after frame k-1's time
+// and no later than frame k's; we take the midpoint of the two, rounded to the 10 ms
+// an ASS file can hold, which keeps a margin of several milliseconds on either side
+// for frames more than 10 ms apart. Frames closer than that get the 10 ms step
+// between them when there is one.
 class FrameTable {
 public:
     FrameTable() = default;
@@ -37,6 +38,8 @@ public:
     // The frame shown at time t: the last frame whose time is at most t (with a
     // millisecond's tolerance for times the player rounded); 0 before the first.
     int frameAt(Duration t) const;
+    // The frame whose time lies nearest to t.
+    int nearestFrame(Duration t) const;
     // The frame whose boundary lies nearest to t.
     int nearestBoundaryFrame(Duration t) const;
     // The time to write so a line starts (or stops) exactly at frame k; a multiple of

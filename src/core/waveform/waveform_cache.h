@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video/video_file_cache.h"
 #include "waveform/waveform_peaks.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ public:
 
 private:
     QString _folder;
-    qint64 _cap;
+    CacheFolder _files;
 };
 
 } // namespace lirenna

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "frames/frame_table.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace lirenna {
+
+// Splits bytes that arrive in pieces into whole lines ('\n' or '\r' ends a line).
+class LineSplitter {
+public:
+    using LineHandler = std::function<void(QByteArrayView line)>;
+    // Calls onLine for every line completed by bytes.
+    void feed(QByteArrayView bytes, const LineHandler& onLine);
+    // Hands over a last line that had no end.
+    void finish(const LineHandler& onLine);
+
+private:
+    QByteArray _partial;
+};
+
+// Reads FFmpeg's per-packet listing of one stream (its "framecrc" output of a stream
+// copy) as it streams in: the "#tb" header gives the time base, then one line per
+// packet in decoding order, "stream, dts, pts, duration, size, checksum" and, when the
+// packet is not simply a keyframe, ", F=0x<flags>".
+class FramePacketReader {
+public:
+    void feed(QByteArrayView bytes);
+    void finish();
+
+    // Packets with a usable time so far.
+    std::size_t packetCount() const { return _times.size(); }
+    // The frames read so far, in display order.
+    FrameTable table() const { return FrameTable(_times, _keyframes); }
+
+    // A time in the time base num/den as microseconds, rounded to the nearest; nothing
+    // when it does not fit.
+    static std::optional<Duration> toDuration(qint64 ticks, qint64 num, qint64 den);
+
+private:
+    void readLine(QByteArrayView line);
+
+    LineSplitter _lines;
+    qint64 _tbNum = 0;
+    qint64 _tbDen = 0;
+    std::vector<Duration> _times;
+    std::vector<bool> _keyframes;
+};
+
+// Reads the candidates that FFmpeg's "metadata=print" filter logs after a scene-score
+// selection: "[Parsed_metadata_N @ 0x…] frame:N pts:P pts_time:T" followed by
+// "[Parsed_metadata_N @ 0x…] lavfi.scene_score=S". The pts are expected in
+// microseconds (the filter chain sets that time base). Other lines are kept as the
+// log's tail.
+class SceneScoreReader {
+public:
+    void feed(QByteArrayView bytes);
+    void finish();
+
+    // The candidates completed since the last call.
+    std::vector<ShotScore> takeScores();
+    // The last lines that were not candidates (FFmpeg's own messages).
+    const QByteArray& logTail() const { return _log; }
+
+private:
+    void readLine(QByteArrayView line);
+
+    LineSplitter _lines;
+    std::optional<qint64> _pts;
+    std::vector<ShotScore> _scores;
+    QByteArray _log;
+};
+
+} // namespace lirenna

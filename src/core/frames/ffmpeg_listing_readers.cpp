@@ -94,6 +94,56 @@ std::optional<Duration> FramePacketReader::toDuration(qint64 ticks, qint64 num, 
     return Duration{result};
 }
 
+bool FfmpegInputHeader::readLine(QByteArrayView line)
+{
+    const QByteArrayView text = trimmed(line);
+    if (!_sawInput && text.startsWith("Input #0, ")) {
+        // The format names come first; the file's name follows them.
+        const qsizetype from = text.indexOf(", from '");
+        if (from < 0)
+            return false;
+        const QByteArrayView formats = text.sliced(10, from - 10);
+        _movFamily = false;
+        for (const QByteArrayView name : {QByteArrayView("mov"), QByteArrayView("mp4")}) {
+            for (qsizetype at = formats.indexOf(name); at >= 0; at = formats.indexOf(name, at + 1)) {
+                const bool starts = at == 0 || formats[at - 1] == ',';
+                const bool ends = at + name.size() == formats.size() || formats[at + name.size()] == ',';
+                _movFamily = _movFamily || (starts && ends);
+            }
+        }
+        _sawInput = true;
+        return true;
+    }
+    if (_sawInput && !_sawDuration && text.startsWith("Duration: ")) {
+        _sawDuration = true;
+        const qsizetype at = text.indexOf(", start: ");
+        if (at >= 0) {
+            QByteArrayView value = text.sliced(at + 9);
+            if (const qsizetype comma = value.indexOf(','); comma >= 0)
+                value = value.first(comma);
+            // "%d.%06d": whole microseconds, possibly negative.
+            const qsizetype dot = value.indexOf('.');
+            const bool negative = value.startsWith('-');
+            const auto whole = number<qint64>(dot < 0 ? value : value.first(dot));
+            const auto micro = dot < 0 ? std::optional<qint64>(0) : number<qint64>(value.sliced(dot + 1));
+            if (whole && micro && (dot < 0 || value.size() - dot - 1 == 6))
+                _start = Duration{*whole * 1'000'000 + (negative ? -*micro : *micro)};
+        }
+        return true;
+    }
+    return false;
+}
+
+FrameTable FramePacketReader::table(Duration origin) const
+{
+    if (origin == Duration{0})
+        return FrameTable(_times, _keyframes);
+    std::vector<Duration> shifted(_times);
+    for (Duration& t : shifted)
+        t -= origin;
+    return FrameTable(shifted, _keyframes);
+}
+
 void FramePacketReader::feed(QByteArrayView bytes)
 {
     _lines.feed(bytes, [this](QByteArrayView line) { readLine(line); });
@@ -202,11 +252,13 @@ void SceneScoreReader::readLine(QByteArrayView line)
         if (text.startsWith(scoreKey)) {
             const auto score = decimal(text.sliced(scoreKey.size()));
             if (score && _pts)
-                _scores.push_back({Duration{*_pts}, *score});
+                _scores.push_back({Duration{*_pts} - _header.playerOrigin(), *score});
             _pts.reset();
             return;
         }
     }
+    if (!_header.complete() && _header.readLine(line))
+        return;
     _log.append(line);
     _log.append('\n');
     if (_log.size() > logTailBytes)

@@ -47,9 +47,11 @@ VideoFrameTiming::~VideoFrameTiming() { stopProcesses(); }
 QStringList VideoFrameTiming::tableArguments(const QString& videoPath)
 {
     // The first video stream that is not a cover picture, copied packet by packet into
-    // FFmpeg's listing of times and flags.
+    // FFmpeg's listing of times and flags, with the file's own times; the description
+    // of the input on standard error says where the player's clock starts.
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),  QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"),    QStringLiteral("error"),     QStringLiteral("-i"),
+            QStringLiteral("-loglevel"),    QStringLiteral("info"),      QStringLiteral("-copyts"),
+            QStringLiteral("-i"),
             inputArgument(videoPath),       QStringLiteral("-map"),      QStringLiteral("0:V:0"),
             QStringLiteral("-c"),           QStringLiteral("copy"),      QStringLiteral("-f"),
             QStringLiteral("framecrc"),     QStringLiteral("pipe:1")};
@@ -66,7 +68,8 @@ QStringList VideoFrameTiming::shotArguments(const QString& videoPath)
                                 .arg(shotScoreWidth)
                                 .arg(lowestKeptScore);
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"),    QStringLiteral("repeat+info"), QStringLiteral("-i"),
+            QStringLiteral("-loglevel"),    QStringLiteral("repeat+info"), QStringLiteral("-copyts"),
+            QStringLiteral("-i"),
             inputArgument(videoPath),       QStringLiteral("-map"),     QStringLiteral("0:V:0"),
             QStringLiteral("-an"),          QStringLiteral("-sn"),      QStringLiteral("-dn"),
             QStringLiteral("-vf"),          filters,                    QStringLiteral("-f"),
@@ -155,12 +158,13 @@ void VideoFrameTiming::startTable()
 {
     _packets = FramePacketReader();
     _tableLog.clear();
+    _tableLogLines = LineSplitter();
+    _tableHeader = FfmpegInputHeader();
     QProcess* process = startProcess(tableArguments(_videoPath), tableNiceness);
     _tableProcess = process;
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { _packets.feed(process->readAllStandardOutput()); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, process] { appendTail(_tableLog, process->readAllStandardError()); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] { readTableLog(process); });
     connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         tableFinished(status == QProcess::NormalExit && code == 0);
     });
@@ -179,7 +183,8 @@ void VideoFrameTiming::tableFinished(bool ok)
     process->disconnect(this);
     _packets.feed(process->readAllStandardOutput());
     _packets.finish();
-    appendTail(_tableLog, process->readAllStandardError());
+    readTableLog(process);
+    _tableLogLines.finish([this](QByteArrayView line) { readTableLogLine(line); });
     if (process->error() == QProcess::FailedToStart)
         appendTail(_tableLog, QByteArrayLiteral("FFmpeg did not start: ") + process->errorString().toUtf8());
     process->deleteLater();
@@ -191,13 +196,25 @@ void VideoFrameTiming::tableFinished(bool ok)
         setStatus(FrameTimingStatus::failed);
         return;
     }
-    FrameTable table = _packets.table();
+    FrameTable table = _packets.table(_tableHeader.playerOrigin());
     _packets = FramePacketReader();
     _cache.storeTable(_key, table);
     const quint64 generation = _generation;
     adoptTable(std::move(table));
     if (generation == _generation && _status == FrameTimingStatus::ready && !_shotProcess)
         startShots();
+}
+
+void VideoFrameTiming::readTableLog(QProcess* process)
+{
+    _tableLogLines.feed(process->readAllStandardError(), [this](QByteArrayView line) { readTableLogLine(line); });
+}
+
+void VideoFrameTiming::readTableLogLine(QByteArrayView line)
+{
+    if (!_tableHeader.complete() && _tableHeader.readLine(line))
+        return;
+    appendTail(_tableLog, line.toByteArray() + '\n');
 }
 
 void VideoFrameTiming::startShots()

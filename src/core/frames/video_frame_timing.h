@@ -31,8 +31,9 @@ enum class FrameTimingStatus {
 //
 // Both readers are FFmpeg child processes started without a shell. The table comes
 // from a stream copy of the first video stream (cover pictures aside) listed packet
-// by packet: FFmpeg shifts every time by the file's start time, as the player and the
-// burner do, so a time in the table is when they show that frame. The shot changes
+// by packet. Its times are the player's: the file's own times less its start time,
+// except for MP4/QuickTime files, whose own times the player keeps (see
+// FfmpegInputHeader), so a time in the table is when the preview shows that frame. The shot changes
 // come from decoding that stream, scaled down, through FFmpeg's scene score; only
 // frames scoring above lowestKeptScore are reported, so the owning thread handles
 // one line per candidate and never one per analysed frame.
@@ -109,6 +110,8 @@ private:
     void stopProcesses();
     void startTable();
     void tableFinished(bool ok);
+    void readTableLog(QProcess* process);
+    void readTableLogLine(QByteArrayView line);
     void startShots();
     void readShots();
     void flushShots();
@@ -123,6 +126,8 @@ private:
     QProcess* _tableProcess = nullptr;
     FramePacketReader _packets;
     QByteArray _tableLog;
+    LineSplitter _tableLogLines;
+    FfmpegInputHeader _tableHeader;
     QProcess* _shotProcess = nullptr;
     SceneScoreReader _scenes;
     std::vector<ShotScore> _pendingShots;

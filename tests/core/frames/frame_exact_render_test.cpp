@@ -57,7 +57,8 @@ std::vector<Clip> clips()
     return {
         {"23.976 mp4, starting at 1.5 s",
          test::encodeClip(QStringLiteral("ntsc.mp4"), QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=3"), 1.5)},
-        {"23.976 mkv", test::encodeClip(QStringLiteral("ntsc.mkv"), QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=3"))},
+        {"23.976 mkv, starting at 3 s",
+         test::encodeClip(QStringLiteral("ntsc late.mkv"), QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=3"), 3)},
         {"25 mp4", test::encodeClip(QStringLiteral("pal.mp4"), QStringLiteral("testsrc2=s=160x90:r=25:d=3"))},
     };
 }
@@ -106,9 +107,9 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
         QString video;
     };
     const std::vector<Case> cases{
-        {"23.976, starting at 1.5 s",
-         test::encodeClip(QStringLiteral("dark ntsc.mp4"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"), 1.5)},
-        {"25", test::encodeClip(QStringLiteral("dark pal.mkv"), QStringLiteral("color=black:s=160x90:r=25:d=2"))},
+        {"23.976, Matroska starting at 1.5 s",
+         test::encodeClip(QStringLiteral("dark ntsc.mkv"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"), 1.5)},
+        {"25, MP4", test::encodeClip(QStringLiteral("dark pal.mp4"), QStringLiteral("color=black:s=160x90:r=25:d=2"))},
     };
     auto service = std::make_unique<FfmpegExportService>(new BundledBinaryRunner(test::ffmpeg()), nullptr);
     int n = 0;

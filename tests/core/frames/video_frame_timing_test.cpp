@@ -72,15 +72,20 @@ TEST(VideoFrameTiming, TableHoldsEveryDecodedFrameAtItsTimeWithItsKeyframes)
     struct Case {
         QString name;
         QString video;
+        qint64 firstFrameUs; // where the player shows the first frame
     };
     const std::vector<Case> cases{
-        {QStringLiteral("B-frames, starting at 10 s"),
+        // The player keeps an MP4's own times.
+        {QStringLiteral("B-frames, MP4 starting at 10 s"),
          encodeClip(QStringLiteral("bframes.mp4"), QStringLiteral("testsrc2=size=320x180:rate=25:duration=4"), 10,
-                    {QStringLiteral("-g"), QStringLiteral("30")})},
-        {QStringLiteral("23.976 in Matroska"),
-         encodeClip(QStringLiteral("ntsc.mkv"), QStringLiteral("testsrc2=size=160x90:rate=24000/1001:duration=3"), 0,
-                    {QStringLiteral("-g"), QStringLiteral("20")})},
-        {QStringLiteral("picture after the sound"), lateVideoClip()},
+                    {QStringLiteral("-g"), QStringLiteral("30")}),
+         10'000'000},
+        // Other files are measured from their start.
+        {QStringLiteral("23.976, Matroska starting at 3 s"),
+         encodeClip(QStringLiteral("ntsc.mkv"), QStringLiteral("testsrc2=size=160x90:rate=24000/1001:duration=3"), 3,
+                    {QStringLiteral("-g"), QStringLiteral("20")}),
+         0},
+        {QStringLiteral("picture after the sound"), lateVideoClip(), 500'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -90,11 +95,13 @@ TEST(VideoFrameTiming, TableHoldsEveryDecodedFrameAtItsTimeWithItsKeyframes)
         ASSERT_EQ(timing.status(), FrameTimingStatus::ready) << timing.errorText().toStdString();
         EXPECT_EQ(status.first().first().value<FrameTimingStatus>(), FrameTimingStatus::reading);
         const FrameTable& table = *timing.table();
+        // FFmpeg's decoder, measured from the file's start; the table keeps the
+        // player's origin, checked below and against the player itself elsewhere.
         const auto decoded = test::decodedFrames(c.video);
         ASSERT_EQ(table.frameCount(), static_cast<int>(decoded.size()));
         std::vector<int> keys;
         for (int i = 0; i < table.frameCount(); ++i) {
-            ASSERT_EQ(table.frameTime(i).count(), decoded[i].us) << i;
+            ASSERT_EQ((table.frameTime(i) - table.frameTime(0)).count(), decoded[i].us - decoded[0].us) << i;
             if (i > 0) {
                 ASSERT_GT(table.frameTime(i), table.frameTime(i - 1));
             }
@@ -103,12 +110,8 @@ TEST(VideoFrameTiming, TableHoldsEveryDecodedFrameAtItsTimeWithItsKeyframes)
         }
         EXPECT_EQ(table.keyframes(), keys);
         EXPECT_GE(keys.size(), 2u);
+        EXPECT_NEAR(table.frameTime(0).count(), c.firstFrameUs, 30'000);
     }
-    // The shifted files are measured from their own start.
-    VideoFrameTiming late(test::ffmpeg(), FrameTimingCache(cacheFolder()));
-    openAndSettle(late, lateVideoClip());
-    ASSERT_TRUE(late.table());
-    EXPECT_NEAR(late.table()->frameTime(0).count(), 500'000, 25'000);
 }
 
 TEST(VideoFrameTiming, CacheServesAnUnchangedVideoAtOnceAndReadsAChangedOneAgain)

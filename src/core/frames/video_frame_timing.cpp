@@ -48,13 +48,16 @@ QStringList VideoFrameTiming::tableArguments(const QString& videoPath)
 {
     // The first video stream that is not a cover picture, copied packet by packet into
     // FFmpeg's listing of times and flags, with the file's own times; the description
-    // of the input on standard error says where the player's clock starts.
+    // of the input on standard error says where the player's clock starts. FFmpeg would
+    // write each packet's line to the pipe at once: buffered, the UI thread wakes once
+    // per 32 KiB instead of once per frame.
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),  QStringLiteral("-nostats"),
             QStringLiteral("-loglevel"),    QStringLiteral("info"),      QStringLiteral("-copyts"),
             QStringLiteral("-i"),
             inputArgument(videoPath),       QStringLiteral("-map"),      QStringLiteral("0:V:0"),
-            QStringLiteral("-c"),           QStringLiteral("copy"),      QStringLiteral("-f"),
-            QStringLiteral("framecrc"),     QStringLiteral("pipe:1")};
+            QStringLiteral("-c"),           QStringLiteral("copy"),      QStringLiteral("-flush_packets"),
+            QStringLiteral("0"),            QStringLiteral("-f"),        QStringLiteral("framecrc"),
+            QStringLiteral("pipe:1")};
 }
 
 QStringList VideoFrameTiming::shotArguments(const QString& videoPath)

@@ -33,10 +33,10 @@ enum class FrameTimingStatus {
 // from a stream copy of the first video stream (cover pictures aside) listed packet
 // by packet. Its times are the player's: the file's own times less its start time,
 // except for MP4/QuickTime files, whose own times the player keeps (see
-// FfmpegInputHeader), so a time in the table is when the preview shows that frame. The shot changes
-// come from decoding that stream, scaled down, through FFmpeg's scene score; only
-// frames scoring above lowestKeptScore are reported, so the owning thread handles
-// one line per candidate and never one per analysed frame.
+// FfmpegInputHeader), so a time in the table is when the preview shows that frame.
+// The shot changes come from decoding that stream, scaled down, through FFmpeg's
+// scene score; only frames scoring above lowestKeptScore are reported, so the owning
+// thread handles one line per candidate and never one per analysed frame.
 class VideoFrameTiming : public QObject {
     Q_OBJECT
 public:

@@ -65,14 +65,15 @@ QStringList VideoFrameTiming::shotArguments(const QString& videoPath)
     // Scaled down (the score compares whole pictures; detail does not change it much),
     // times in microseconds, and only frames scoring above the lowest kept score are
     // printed. The filter logs them, so each reaches us as soon as it is found: a
-    // file output would hold them back in its buffer.
+    // file output would hold them back in its buffer. The decoder skips its deblocking
+    // filter (about a fifth of the decoding time; the scores barely move).
     const QString filters = QStringLiteral("scale=w='min(%1,iw)':h=-2:flags=fast_bilinear,settb=AVTB,"
                                            "select='gt(scene,%2)',metadata=print")
                                 .arg(shotScoreWidth)
                                 .arg(lowestKeptScore);
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
             QStringLiteral("-loglevel"),    QStringLiteral("repeat+info"), QStringLiteral("-copyts"),
-            QStringLiteral("-i"),
+            QStringLiteral("-skip_loop_filter"), QStringLiteral("all"),    QStringLiteral("-i"),
             inputArgument(videoPath),       QStringLiteral("-map"),     QStringLiteral("0:V:0"),
             QStringLiteral("-an"),          QStringLiteral("-sn"),      QStringLiteral("-dn"),
             QStringLiteral("-vf"),          filters,                    QStringLiteral("-f"),

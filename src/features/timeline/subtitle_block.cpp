@@ -132,6 +132,9 @@ void SubtitleBlockState::_begin()
     }
     _active = true;
     _moveRemainder = 0;
+    _moveTotal = 0;
+    _origin = _event;
+    _shift.reset();
     if (_callbacks.onGestureStart) {
         _callbacks.onGestureStart();
     }
@@ -145,6 +148,8 @@ void SubtitleBlockState::_end()
     _active = false;
     _liveStart.reset();
     _liveEnd.reset();
+    _origin.reset();
+    _shift.reset();
     if (_callbacks.onGestureEnd) {
         _callbacks.onGestureEnd();
     }
@@ -167,6 +172,19 @@ void SubtitleBlockState::_move(double dx)
     if (!_live()) {
         return;
     }
+    _moveTotal += dx;
+    if (_landings.planMove && _origin) {
+        // Placed from where the gesture began, so a snap can let go again.
+        if (const auto shift = _landings.planMove(*_origin, Duration(std::llround(_moveTotal / _pxPerSecond * 1e6)))) {
+            if (shift != _shift) {
+                _shift = shift;
+                if (_callbacks.onMoveTo) {
+                    _callbacks.onMoveTo(*shift);
+                }
+            }
+            return;
+        }
+    }
     _moveRemainder += dx;
     const auto steps = static_cast<qint64>(std::trunc(_moveRemainder / _pxPerSecond * 1000.0 / 100.0));
     if (steps != 0) {
@@ -188,7 +206,10 @@ void SubtitleBlockState::_resizeRight(double dx)
         return;
     }
     _liveEnd = _liveEnd.value_or(_event->end) + _px(dx);
-    const Duration newEnd = std::max(*_liveEnd, _event->start + timeline::minimumLength);
+    Duration newEnd = std::max(*_liveEnd, _event->start + timeline::minimumLength);
+    if (const auto landed = _landings.landEdge ? _landings.landEdge(SubtitleEdge::end, *_liveEnd) : std::nullopt) {
+        newEnd = std::max(*landed, _landings.limit(_event->start + timeline::minimumLength, true));
+    }
     if (newEnd != _event->end && _callbacks.onRetime) {
         _callbacks.onRetime(_event->start, newEnd);
     }
@@ -200,8 +221,10 @@ void SubtitleBlockState::_resizeLeft(double dx)
         return;
     }
     _liveStart = _liveStart.value_or(_event->start) + _px(dx);
-    const Duration s = std::max(*_liveStart, Duration(0));
-    const Duration newStart = std::min(s, _event->end - timeline::minimumLength);
+    Duration newStart = std::min(std::max(*_liveStart, Duration(0)), _event->end - timeline::minimumLength);
+    if (const auto landed = _landings.landEdge ? _landings.landEdge(SubtitleEdge::start, *_liveStart) : std::nullopt) {
+        newStart = std::min(std::max(*landed, Duration(0)), _landings.limit(_event->end - timeline::minimumLength, false));
+    }
     if (newStart != _event->start && _callbacks.onRetime) {
         _callbacks.onRetime(newStart, _event->end);
     }

@@ -5,6 +5,8 @@
 // file holds what one block computes, never a widget.
 
 #include "ass/ass_document.h"
+#include "features/editor/editor_state.h"
+#include "features/timeline/timeline_snap.h"
 
 #include <QColor>
 #include <QRectF>
@@ -58,6 +60,20 @@ struct SubtitleBlockCallbacks {
     std::function<void(Duration, Duration)> onRetime;
     std::function<void()> onGestureStart;
     std::function<void()> onGestureEnd;
+    // Moves the line (or the lines moving with it) by shift from where they were
+    // when the gesture began; used while planMove is in force.
+    std::function<void(const BlockShift&)> onMoveTo;
+};
+
+// Where a drag lands when snapping or frame timing is in force. Each returns
+// nothing when neither is, and the block then keeps to its plain steps.
+struct BlockLandings {
+    // A move by d from where the line was when the gesture began.
+    std::function<std::optional<BlockShift>(const AssEvent& original, Duration d)> planMove;
+    // The time to write for an edge the pointer put at t.
+    std::function<std::optional<Duration>(SubtitleEdge edge, Duration t)> landEdge;
+    // The first writable time at or after t (after true), or the last at or before it.
+    std::function<Duration(Duration t, bool after)> limit;
 };
 
 // The gesture state of one block: moves in whole 100 ms steps with the leftover
@@ -65,7 +81,10 @@ struct SubtitleBlockCallbacks {
 // start and one end around each active period.
 class SubtitleBlockState {
 public:
-    explicit SubtitleBlockState(SubtitleBlockCallbacks callbacks) : _callbacks(std::move(callbacks)) { }
+    explicit SubtitleBlockState(SubtitleBlockCallbacks callbacks, BlockLandings landings = {})
+        : _callbacks(std::move(callbacks)), _landings(std::move(landings))
+    {
+    }
 
     // The block's current event and zoom; set on every rebuild.
     void setInputs(AssEventPtr event, double pxPerSecond)
@@ -91,7 +110,11 @@ public:
 
 private:
     SubtitleBlockCallbacks _callbacks;
+    BlockLandings _landings;
     AssEventPtr _event;
+    AssEventPtr _origin; // the event when the gesture began
+    double _moveTotal = 0; // px since the gesture began
+    std::optional<BlockShift> _shift; // the last shift reported
     double _pxPerSecond = 80.0;
     bool _active = false;
     double _moveRemainder = 0;

@@ -93,6 +93,15 @@ void drawFigure(QPainter& p, TimelineIcon kind)
             p.drawLine(QPointF(x, 12 - half), QPointF(x, 12 + half));
         }
         break;
+    case TimelineIcon::magnet:
+        path.moveTo(6, 4);
+        path.lineTo(6, 12);
+        path.arcTo(QRectF(6, 6, 12, 12), 180, 180);
+        path.lineTo(18, 4);
+        p.drawPath(path);
+        p.drawLine(QPointF(3.5, 8), QPointF(8.5, 8));
+        p.drawLine(QPointF(15.5, 8), QPointF(20.5, 8));
+        break;
     case TimelineIcon::add:
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawLine(QPointF(5, 12), QPointF(19, 12));

@@ -22,6 +22,7 @@ enum class TimelineIcon {
     add,
     remove,
     waveform,
+    magnet,
 };
 
 // The tool row's icons, drawn as simple line figures in the given colour.

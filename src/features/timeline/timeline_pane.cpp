@@ -3,6 +3,8 @@
 #include "common/playhead_value.h"
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
+#include "features/editor/video_frame_timing_provider.h"
+#include "frames/video_frame_timing.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
 #include "features/timeline/timeline_icons.h"
@@ -140,6 +142,9 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _waveformToggle = rowButton(rowWidget, QStringLiteral("timeline-waveform"), TimelineIcon::waveform);
     _waveformToggle->setCheckable(true);
     _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
+    _snapToggle = rowButton(rowWidget, QStringLiteral("timeline-snap"), TimelineIcon::magnet);
+    _snapToggle->setCheckable(true);
+    row->addWidget(_snapToggle);
     row->addWidget(_waveformToggle);
     row->addWidget(_multi);
     row->addWidget(_add);
@@ -167,6 +172,21 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     });
     _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform,
                                           _waveformToggle->isChecked() ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+
+    connect(_snapToggle, &QToolButton::toggled, this, [this](bool on) {
+        // The choice made while a video's frames are known is remembered for the next.
+        if (!_settingSnap && _snapForTable) {
+            Preferences::setBool(snapPreference, on);
+        }
+        applySnapping(on);
+    });
+    _timing = scope.read(videoFrameTimingProvider);
+    _view->setFrameTiming(_timing.get());
+    connect(_timing.get(), &VideoFrameTiming::tableChanged, this, &TimelinePane::onFrameTableChanged);
+    connect(_timing.get(), &VideoFrameTiming::statusChanged, this, &TimelinePane::updateSnapTexts);
+    connect(_timing.get(), &VideoFrameTiming::shotsChanged, this, &TimelinePane::updateSnapTexts);
+    applySnapping(false);
+    onFrameTableChanged();
 
     connect(_multi, &QToolButton::toggled, this, [this](bool on) {
         if (on != editor().state().timelineMultiSelect) {
@@ -209,8 +229,15 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
         }
     };
     cb.onEditBlock = [this](const QString& id) { openEditor(id); };
-    cb.onGestureStart = [this] { editor().beginGesture(); };
-    cb.onGestureEnd = [this] { editor().endGesture(QStringLiteral("timeline")); };
+    cb.onMoveBlockTo = [this](const QString& id, const BlockShift& shift) { moveBlockTo(id, shift); };
+    cb.onGestureStart = [this] {
+        _moveOrigins.clear();
+        editor().beginGesture();
+    };
+    cb.onGestureEnd = [this] {
+        _moveOrigins.clear();
+        editor().endGesture(QStringLiteral("timeline"));
+    };
     _view->setCallbacks(std::move(cb));
 
     setOnStyle(nullptr);
@@ -275,6 +302,80 @@ void TimelinePane::retranslate()
     _delete->setToolTip(_l10n->delete_());
     _delete->setAccessibleName(_l10n->delete_());
     updateWaveformTexts();
+    updateSnapTexts();
+}
+
+// Snapping is on by default while the video's frames are known, and off without
+// them, where the timeline keeps its plain steps.
+void TimelinePane::onFrameTableChanged()
+{
+    bool ok = false;
+    const int gap = Preferences::getString(endGapPreference).value_or(QString()).toInt(&ok);
+    _view->setEndGapFrames(ok ? std::clamp(gap, 0, 100) : TimelineSnap::defaultEndGapFrames);
+    const bool hasTable = _timing->table() != nullptr;
+    if (hasTable != _snapForTable) {
+        _snapForTable = hasTable;
+        const bool on = hasTable && Preferences::getBool(snapPreference).value_or(true);
+        _settingSnap = true;
+        _snapToggle->setChecked(on);
+        _settingSnap = false;
+        applySnapping(on);
+    }
+    updateSnapTexts();
+}
+
+void TimelinePane::applySnapping(bool on)
+{
+    _view->setSnapping(on);
+    _snapToggle->setIcon(timelineIcon(TimelineIcon::magnet, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+}
+
+void TimelinePane::updateSnapTexts()
+{
+    const QString name = _l10n->message(QStringLiteral("snapToggle"));
+    const QString busy = _view->findingShots() ? _l10n->message(QStringLiteral("findingShotChanges")) : QString();
+    _snapToggle->setToolTip(busy.isEmpty() ? name : name + QLatin1Char('\n') + busy);
+    _snapToggle->setAccessibleName(name);
+    _snapToggle->setAccessibleDescription(busy);
+}
+
+// Places the dragged line, or the selection it belongs to, at its place at the
+// gesture's start plus shift; the lines keep their distances and none starts before 0.
+void TimelinePane::moveBlockTo(const QString& id, const BlockShift& shift)
+{
+    const EditorState& s = editor().state();
+    if (_moveOrigins.isEmpty()) {
+        const bool group = s.selectedIds.contains(id) && s.selectedIds.size() > 1;
+        for (const auto& e : s.document->events) {
+            if (e->id == id || (group && s.selectedIds.contains(e->id))) {
+                _moveOrigins.insert(e->id, e);
+            }
+        }
+    }
+    const TimelineSnap& snap = _view->snap();
+    BlockShift bounded = shift;
+    for (const AssEventPtr& o : std::as_const(_moveOrigins)) {
+        if (bounded.frames && snap.table()) {
+            bounded.frames = std::max(*bounded.frames, -snap.edgeFrame(o->start));
+        } else {
+            bounded.delta = std::max(bounded.delta, -o->start);
+        }
+    }
+    QHash<QString, AssEventPtr> changes;
+    for (const auto& e : s.document->events) {
+        const auto origin = _moveOrigins.constFind(e->id);
+        if (origin == _moveOrigins.cend()) {
+            continue;
+        }
+        const auto [start, end] = snap.shifted((*origin)->start, (*origin)->end, bounded);
+        if (start != e->start || end != e->end) {
+            AssEvent::Changes c;
+            c.start = start;
+            c.end = end;
+            changes.insert(e->id, e->copyWith(c));
+        }
+    }
+    editor().updateEvents(changes, QStringLiteral("timeline"));
 }
 
 // The toggle's name, and why there is no band when the audio could not be read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/ass_document.h"
+#include "features/timeline/timeline_snap.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,7 @@ class PlayheadValue;
 class Scope;
 class TimelineActions;
 class TimelineView;
+class VideoFrameTiming;
 class WaveformExtractor;
 
 // The playhead and project length with fixed-width figures, so the text does not
@@ -56,6 +58,10 @@ public:
     WaveformExtractor* waveform() const { return _waveform; }
     // The preference that remembers whether the band shows.
     static inline const QString waveformPreference = QStringLiteral("timeline.showWaveform");
+    // Whether drags snap while the video's frames are known (on unless turned off),
+    // and how many frames before a shot change a line's end snaps to.
+    static inline const QString snapPreference = QStringLiteral("timeline.snap");
+    static inline const QString endGapPreference = QStringLiteral("timeline.snapEndGapFrames");
     // Opens the edit dialog for a line; replaceable so tests can see the request.
     void setEditDialogOpener(std::function<void(const AssEventPtr&)> opener) { _openEditor = std::move(opener); }
 
@@ -74,6 +80,10 @@ private:
     void updateReadout();
     void followVideo();
     void updateWaveformTexts();
+    void onFrameTableChanged();
+    void applySnapping(bool on);
+    void updateSnapTexts();
+    void moveBlockTo(const QString& id, const BlockShift& shift);
     void openEditor(const QString& id);
     double fitZoom() const;
     double effectiveZoom() const;
@@ -96,6 +106,12 @@ private:
     QToolButton* _add;
     QToolButton* _delete;
     QToolButton* _waveformToggle;
+    QToolButton* _snapToggle;
+    std::shared_ptr<VideoFrameTiming> _timing;
+    bool _snapForTable = false; // the toggle's state follows a frame table's arrival
+    bool _settingSnap = false;
+    // The lines a drag moves, as they were when it began.
+    QHash<QString, AssEventPtr> _moveOrigins;
     WaveformExtractor* _waveform;
     std::optional<QString> _waveformVideo; // the video the extractor was given
     TimelineView* _view;

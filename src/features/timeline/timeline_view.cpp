@@ -3,6 +3,8 @@
 #include "common/playhead_value.h"
 #include "common/theme.h"
 #include "features/timeline/timeline_accessible.h"
+#include "features/timeline/timeline_markers.h"
+#include "frames/video_frame_timing.h"
 #include "features/timeline/waveform_lane.h"
 #include "l10n/app_localizations.h"
 #include "waveform/waveform_extractor.h"
@@ -172,6 +174,67 @@ void TimelineView::onWaveformChanged()
     }
 }
 
+void TimelineView::setFrameTiming(VideoFrameTiming* timing)
+{
+    for (const auto& c : _timingConnections) {
+        disconnect(c);
+    }
+    _timingConnections.clear();
+    _timing = timing;
+    if (timing) {
+        _timingConnections << connect(timing, &VideoFrameTiming::tableChanged, this, &TimelineView::onFrameTableChanged)
+                           << connect(timing, &VideoFrameTiming::shotsChanged, this, &TimelineView::onShotsChanged)
+                           << connect(timing, &VideoFrameTiming::statusChanged, this, &TimelineView::onShotsChanged)
+                           << connect(timing, &QObject::destroyed, this, &TimelineView::onFrameTableChanged);
+    }
+    onFrameTableChanged();
+}
+
+void TimelineView::onFrameTableChanged()
+{
+    _snap.setTable(_timing ? _timing->table() : nullptr);
+    onShotsChanged();
+}
+
+// Shot changes arrive in batches while the video is searched; each batch repaints
+// the marks where they are drawn.
+void TimelineView::onShotsChanged()
+{
+    _snap.setCuts(_timing ? _timing->shotChanges(VideoFrameTiming::defaultShotThreshold) : std::vector<Duration>{});
+    update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
+}
+
+bool TimelineView::findingShots() const
+{
+    return _timing && _timing->status() == FrameTimingStatus::ready && !_timing->shotsComplete();
+}
+
+void TimelineView::setSnapping(bool on)
+{
+    _snapping = on;
+}
+
+void TimelineView::setSnapGuide(std::optional<Duration> guide)
+{
+    if (guide != _snapGuide) {
+        _snapGuide = guide;
+        update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
+    }
+}
+
+void TimelineView::collectEdges(const QSet<QString>& skip)
+{
+    std::vector<Duration> edges;
+    edges.reserve(static_cast<std::size_t>(_inputs.events.size()) * 2);
+    for (const AssEventPtr& e : _inputs.events) {
+        if (!skip.contains(e->id)) {
+            edges.push_back(e->start);
+            edges.push_back(e->end);
+        }
+    }
+    _snap.setEdges(std::move(edges));
+}
+
 double TimelineView::contentHeight() const
 {
     const int n = std::max(laneCount(), 1);
@@ -312,7 +375,33 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
     };
     cb.onGestureStart = [this] { _blockGestureStart(); };
     cb.onGestureEnd = [this] { _blockGestureEnd(); };
-    _blockState = std::make_shared<SubtitleBlockState>(std::move(cb));
+    cb.onMoveTo = [this, id](const BlockShift& shift) {
+        if (_callbacks.onMoveBlockTo) {
+            _callbacks.onMoveBlockTo(id, shift);
+        }
+    };
+    BlockLandings landings;
+    landings.planMove = [this](const AssEvent& original, Duration d) -> std::optional<BlockShift> {
+        if (!_gestureLands) {
+            return std::nullopt;
+        }
+        _snap.setPlayhead(playhead());
+        const MovePlan plan = _snap.planMove(original.start, original.end, d, _pxPerSecond, snapsNow());
+        setSnapGuide(plan.guide);
+        return plan.shift;
+    };
+    landings.landEdge = [this](SubtitleEdge edge, Duration t) -> std::optional<Duration> {
+        if (!_gestureLands) {
+            return std::nullopt;
+        }
+        _snap.setPlayhead(playhead());
+        const SnapLanding l = _snap.land(edge == SubtitleEdge::start ? SnapSubject::start : SnapSubject::end, t,
+                                         _pxPerSecond, snapsNow());
+        setSnapGuide(l.guide);
+        return l.time;
+    };
+    landings.limit = [this](Duration t, bool after) { return after ? _snap.atOrAfter(t) : _snap.atOrBefore(t); };
+    _blockState = std::make_shared<SubtitleBlockState>(std::move(cb), std::move(landings));
     _blockStateId = id;
     if (const Block* b = findBlock(id)) {
         _blockState->setInputs(b->event, _pxPerSecond);
@@ -415,6 +504,16 @@ void TimelineView::_onBlockTap(const QString& id)
 void TimelineView::_blockGestureStart()
 {
     _lastTap.reset();
+    // What moves with the block is not a target; for a move that is the selection
+    // it belongs to.
+    _gestureLands = landsBlocks();
+    if (_gestureLands) {
+        QSet<QString> moving{_blockStateId};
+        if (_pointer.mode != Mode::gripDrag && _inputs.selectedIds.contains(_blockStateId) && _inputs.selectedIds.size() > 1) {
+            moving = _inputs.selectedIds;
+        }
+        collectEdges(moving);
+    }
     ++_activeBlockGestures;
     if (!_frozenLanes) {
         _frozenLanes = _lanes;
@@ -426,6 +525,7 @@ void TimelineView::_blockGestureStart()
 
 void TimelineView::_blockGestureEnd()
 {
+    setSnapGuide(std::nullopt);
     if (_callbacks.onGestureEnd) {
         _callbacks.onGestureEnd();
     }
@@ -678,6 +778,9 @@ void TimelineView::scaleStart()
     _flingFrom = playhead();
     _scaleStartFocal = _lastDownPosition.value_or(_pointer.pressPos);
     _scaleStartZoom = _pxPerSecond;
+    if (_snapping) {
+        collectEdges({});
+    }
 }
 
 void TimelineView::scaleUpdate(const QPointF& pos)
@@ -688,7 +791,11 @@ void TimelineView::scaleUpdate(const QPointF& pos)
     if (pos.x() == _pointer.lastPos.x()) {
         return;
     }
-    _scrubTo(_scaleStartPlayhead - _durationForPx(pos.x() - _scaleStartFocal.x()));
+    Duration t = _scaleStartPlayhead - _durationForPx(pos.x() - _scaleStartFocal.x());
+    if (snapsNow()) {
+        t = _snap.land(SnapSubject::playhead, _clamp(t), _pxPerSecond, true).time;
+    }
+    _scrubTo(t);
 }
 
 void TimelineView::scaleEnd(qint64 time)
@@ -815,6 +922,7 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
     }
     pointerDown(-1, e->position(), false);
     primaryDown(e->position(), static_cast<qint64>(e->timestamp()), false);
+    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
 }
 
 void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -828,6 +936,7 @@ void TimelineView::mouseMoveEvent(QMouseEvent* e)
     if (fromTouch(e) || !(e->buttons() & Qt::LeftButton) || _pointer.mode == Mode::idle) {
         return;
     }
+    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
     primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
 }
 
@@ -836,6 +945,7 @@ void TimelineView::mouseReleaseEvent(QMouseEvent* e)
     if (fromTouch(e) || e->button() != Qt::LeftButton || _pointer.mode == Mode::idle) {
         return;
     }
+    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
     if (e->position() != _pointer.lastPos) {
         primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
     }
@@ -1026,12 +1136,19 @@ void TimelineView::paintEvent(QPaintEvent* e)
         p.translate(ruler.topLeft());
         p.setClipRect(QRectF(QPointF(0, 0), ruler.size()), Qt::IntersectClip);
         paintRuler(p, ruler.size(), in);
+        const FrameMarks marks{&_snap.cutMarks(), &_snap.keyframeMarks()};
+        paintFrameMarks(p, ruler.size(), in, marks, MarkBand::ruler);
+        if (findingShots()) {
+            paintFindingShots(p, ruler.size(), _l10n->message(QStringLiteral("findingShotChanges")),
+                              layoutDirection() == Qt::RightToLeft);
+        }
         p.restore();
 
         p.save();
         p.translate(track.topLeft());
         p.setClipRect(QRectF(QPointF(0, 0), track.size()), Qt::IntersectClip);
         paintGrid(p, track.size(), in);
+        paintFrameMarks(p, track.size(), in, marks, MarkBand::track);
         p.restore();
 
         p.save();
@@ -1075,7 +1192,12 @@ void TimelineView::paintEvent(QPaintEvent* e)
             p.setClipRect(QRectF(QPointF(0, 0), band.size()), Qt::IntersectClip);
             paintWaveformLane(p, band.size(), in,
                               {_waveform->peaks(), _waveform->status() == WaveformStatus::reading});
+            paintFrameMarks(p, band.size(), in, marks, MarkBand::audio);
             p.restore();
+        }
+        if (_snapGuide) {
+            paintSnapGuide(p, contentLeft() + timeToX(*_snapGuide, ph, _pxPerSecond, _width), ruler.top(),
+                           ruler.height() + track.height() + band.height());
         }
 
         // The playhead line and its label over everything below the overview strip.

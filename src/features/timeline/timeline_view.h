@@ -5,6 +5,7 @@
 #include "features/timeline/timeline_index.h"
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
+#include "features/timeline/timeline_snap.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,6 +24,7 @@ namespace lirenna {
 
 class AppLocalizations;
 class PlayheadValue;
+class VideoFrameTiming;
 class WaveformExtractor;
 
 // What the view shows; a new value replaces the old one on every rebuild of the pane.
@@ -46,6 +48,9 @@ struct TimelineViewCallbacks {
     std::function<void(const QString&, Duration, Duration)> onRetimeBlock;
     std::function<void()> onGestureStart;
     std::function<void()> onGestureEnd;
+    // While snapping or frame timing is in force a drag reports where the line, or
+    // the selection it belongs to, now lies relative to the gesture's start.
+    std::function<void(const QString&, const BlockShift&)> onMoveBlockTo;
 };
 
 // The interactive time scale: overview strip, ruler, and the track with one block
@@ -92,6 +97,19 @@ public:
     void setWaveformVisible(bool visible);
     bool isWaveformVisible() const { return _waveformVisible; }
     bool showsWaveform() const;
+    // The frames of the editor's video: shot changes and keyframes are marked, and
+    // while its frame table is known every time a drag writes is a frame boundary.
+    void setFrameTiming(VideoFrameTiming* timing);
+    // Drags and scrubs snap to shot changes, keyframes, the playhead and the edges
+    // of other lines within TimelineSnap::tolerancePx; Shift held lets them go.
+    void setSnapping(bool on);
+    bool isSnapping() const { return _snapping; }
+    void setEndGapFrames(int frames) { _snap.setEndGapFrames(frames); }
+    const TimelineSnap& snap() const { return _snap; }
+    // The target the current drag snapped to, drawn as a guide line.
+    std::optional<Duration> snapGuide() const { return _snapGuide; }
+    // Whether shot changes are still being looked for.
+    bool findingShots() const;
     const TimelineViewInputs& inputs() const { return _inputs; }
     Duration playhead() const;
 
@@ -166,6 +184,7 @@ private:
         QString blockId;
         BlockPart part = BlockPart::none;
         QPointF longPressOrigin;
+        bool shift = false; // Shift held: no snapping
         std::vector<std::pair<qint64, double>> samples; // time ms, x
     };
 
@@ -207,6 +226,13 @@ private:
     double maxScroll() const;
     void repaintForPlayhead(Duration old, Duration now);
     void onWaveformChanged();
+    void onFrameTableChanged();
+    void onShotsChanged();
+    bool snapsNow() const { return _snapping && !_pointer.shift; }
+    bool landsBlocks() const { return _snapping || _snap.table(); }
+    void setSnapGuide(std::optional<Duration> guide);
+    // The other lines' edges, for snapping; without those in skip.
+    void collectEdges(const QSet<QString>& skip);
 
     std::shared_ptr<const AppLocalizations> _l10n;
     QPointer<PlayheadValue> _playheadCell;
@@ -224,6 +250,12 @@ private:
     bool _bandShown = false; // whether the last rebuild made room for the band
     QPointer<WaveformExtractor> _waveform;
     QMetaObject::Connection _waveformConnection;
+    QPointer<VideoFrameTiming> _timing;
+    QList<QMetaObject::Connection> _timingConnections;
+    TimelineSnap _snap;
+    bool _snapping = false;
+    bool _gestureLands = false; // decided when a block gesture starts
+    std::optional<Duration> _snapGuide;
     bool _waveformVisible = true;
     double _scroll = 0;
     std::vector<Block> _blocks;

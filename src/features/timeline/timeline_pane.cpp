@@ -312,7 +312,7 @@ void TimelinePane::onFrameTableChanged()
     bool ok = false;
     const int gap = Preferences::getString(endGapPreference).value_or(QString()).toInt(&ok);
     _view->setEndGapFrames(ok ? std::clamp(gap, 0, 100) : TimelineSnap::defaultEndGapFrames);
-    const bool hasTable = _timing->table() != nullptr;
+    const bool hasTable = _timing->table() && !_timing->table()->empty();
     if (hasTable != _snapForTable) {
         _snapForTable = hasTable;
         const bool on = hasTable && Preferences::getBool(snapPreference).value_or(true);

@@ -212,13 +212,13 @@ void EditorController::duplicateSelected()
     _commit(_state.document->copyWith(std::move(events)), QStringLiteral("duplicate"), std::move(o));
 }
 
-bool EditorController::splitSelectedAtPlayhead()
+bool EditorController::splitSelectedAtPlayhead(std::optional<Duration> where)
 {
     const AssEventPtr event = singleSelected();
     if (!event) {
         return false;
     }
-    const std::optional<Duration> at = splitPoint(*event, _state.playhead);
+    const std::optional<Duration> at = splitPoint(*event, where.value_or(_state.playhead));
     if (!at) {
         return false;
     }
@@ -283,13 +283,13 @@ void EditorController::shiftEvent(const QString& id, Duration delta)
     updateEvent(id, shifted(*_state.document->events[i], d));
 }
 
-bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge)
+bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at)
 {
     const AssEventPtr event = singleSelected();
     if (!event) {
         return false;
     }
-    const Duration t = _roundTo10ms(_state.playhead);
+    const Duration t = _roundTo10ms(at.value_or(_state.playhead));
     const Duration start = edge == SubtitleEdge::start ? t : event->start;
     const Duration end = edge == SubtitleEdge::end ? t : event->end;
     if (end - start < minimumLength) {

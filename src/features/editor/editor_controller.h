@@ -88,10 +88,11 @@ public:
     void addSubtitle();
     void deleteSelected();
     void duplicateSelected();
-    bool splitSelectedAtPlayhead();
+    // at: where to cut (or the edge's new time) instead of the playhead rounded to 10 ms.
+    bool splitSelectedAtPlayhead(std::optional<Duration> at = std::nullopt);
     void shiftSelected(Duration delta);
     void shiftEvent(const QString& id, Duration delta);
-    bool setSelectedEdgeToPlayhead(SubtitleEdge edge);
+    bool setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at = std::nullopt);
     void updateEvent(const QString& id, AssEventPtr event);
     void updateEvents(const QHash<QString, AssEventPtr>& events, const QString& label);
     void reorderEvents(int from, int to);

@@ -4,6 +4,7 @@
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/video_frame_timing_provider.h"
+#include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
@@ -245,7 +246,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     connect(_editor.get(), &EditorController::changed, this, &TimelinePane::onStateChanged);
     connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) {
         updateReadout();
-        _actions->setPlayhead(t);
+        _actions->setPlayhead(editPoint(t));
     });
     _localeListener = scope.listen(appLocalizationsProvider, [this] { retranslate(); });
     retranslate();
@@ -266,11 +267,13 @@ void TimelinePane::setOnStyle(std::function<void()> onStyle)
 {
     _onStyle = std::move(onStyle);
     TimelineActionCallbacks actions;
-    actions.onSplit = [this] { editor().splitSelectedAtPlayhead(); };
+    actions.onSplit = [this] { editor().splitSelectedAtPlayhead(editPoint(editor().state().playhead)); };
     actions.onDuplicate = [this] { editor().duplicateSelected(); };
     actions.onClearSelection = [this] { editor().clearSelection(); };
-    actions.onSetEdge = [this](SubtitleEdge edge) { editor().setSelectedEdgeToPlayhead(edge); };
-    actions.onShift = [this](Duration delta) { editor().shiftSelected(delta); };
+    actions.onSetEdge = [this](SubtitleEdge edge) {
+        editor().setSelectedEdgeToPlayhead(edge, editPoint(editor().state().playhead));
+    };
+    actions.onShift = [this](Duration delta) { shiftSelection(delta); };
     actions.onEdit = [this] {
         const QStringList& selected = editor().state().selectedIds;
         if (selected.size() == 1) {
@@ -340,7 +343,7 @@ void TimelinePane::updateSnapTexts()
 }
 
 // Places the dragged line, or the selection it belongs to, at its place at the
-// gesture's start plus shift; the lines keep their distances and none starts before 0.
+// gesture's start plus shift.
 void TimelinePane::moveBlockTo(const QString& id, const BlockShift& shift)
 {
     const EditorState& s = editor().state();
@@ -352,22 +355,28 @@ void TimelinePane::moveBlockTo(const QString& id, const BlockShift& shift)
             }
         }
     }
+    placeLines(_moveOrigins, shift, QStringLiteral("timeline"));
+}
+
+// Moves the lines from where origins has them by shift; they keep their distances
+// and none starts before 0.
+void TimelinePane::placeLines(const QHash<QString, AssEventPtr>& origins, BlockShift shift, const QString& label)
+{
     const TimelineSnap& snap = _view->snap();
-    BlockShift bounded = shift;
-    for (const AssEventPtr& o : std::as_const(_moveOrigins)) {
-        if (bounded.frames && snap.table()) {
-            bounded.frames = std::max(*bounded.frames, -snap.edgeFrame(o->start));
+    for (const AssEventPtr& o : origins) {
+        if (shift.frames && snap.table()) {
+            shift.frames = std::max(*shift.frames, -snap.edgeFrame(o->start));
         } else {
-            bounded.delta = std::max(bounded.delta, -o->start);
+            shift.delta = std::max(shift.delta, -o->start);
         }
     }
     QHash<QString, AssEventPtr> changes;
-    for (const auto& e : s.document->events) {
-        const auto origin = _moveOrigins.constFind(e->id);
-        if (origin == _moveOrigins.cend()) {
+    for (const auto& e : editor().state().document->events) {
+        const auto origin = origins.constFind(e->id);
+        if (origin == origins.cend()) {
             continue;
         }
-        const auto [start, end] = snap.shifted((*origin)->start, (*origin)->end, bounded);
+        const auto [start, end] = snap.shifted((*origin)->start, (*origin)->end, shift);
         if (start != e->start || end != e->end) {
             AssEvent::Changes c;
             c.start = start;
@@ -375,7 +384,36 @@ void TimelinePane::moveBlockTo(const QString& id, const BlockShift& shift)
             changes.insert(e->id, e->copyWith(c));
         }
     }
-    editor().updateEvents(changes, QStringLiteral("timeline"));
+    editor().updateEvents(changes, label);
+}
+
+// The back and forward buttons: while the video's frames are known, the whole
+// number of frames nearest the step, so the lines stay on frame boundaries.
+void TimelinePane::shiftSelection(Duration delta)
+{
+    const FrameTable* table = _view->snap().table();
+    if (!table) {
+        editor().shiftSelected(delta);
+        return;
+    }
+    const EditorState& s = editor().state();
+    QHash<QString, AssEventPtr> origins;
+    for (const auto& e : s.document->events) {
+        if (s.selectedIds.contains(e->id)) {
+            origins.insert(e->id, e);
+        }
+    }
+    const double frames = static_cast<double>(delta.count()) / static_cast<double>(table->meanFrameDuration().count());
+    const int n = std::max(1, static_cast<int>(std::llround(std::abs(frames))));
+    BlockShift shift;
+    shift.frames = delta < Duration(0) ? -n : n;
+    placeLines(origins, shift, QStringLiteral("shift"));
+}
+
+Duration TimelinePane::editPoint(Duration t) const
+{
+    const FrameTable* table = _view->snap().table();
+    return table ? table->boundaryTime(table->frameAt(t)) : t;
 }
 
 // The toggle's name, and why there is no band when the audio could not be read.
@@ -437,7 +475,7 @@ void TimelinePane::rebuild()
             }
         }
     }
-    _actions->setSelection(static_cast<int>(s.selectedIds.size()), single, _playhead.value());
+    _actions->setSelection(static_cast<int>(s.selectedIds.size()), single, editPoint(_playhead.value()));
     {
         const QSignalBlocker block(_multi);
         _multi->setChecked(s.timelineMultiSelect);

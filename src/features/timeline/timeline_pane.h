@@ -84,6 +84,11 @@ private:
     void applySnapping(bool on);
     void updateSnapTexts();
     void moveBlockTo(const QString& id, const BlockShift& shift);
+    void placeLines(const QHash<QString, AssEventPtr>& origins, BlockShift shift, const QString& label);
+    void shiftSelection(Duration delta);
+    // Where a cut or an edge set at playhead t goes: the boundary of the frame
+    // shown at t while the video's frames are known.
+    Duration editPoint(Duration t) const;
     void openEditor(const QString& id);
     double fitZoom() const;
     double effectiveZoom() const;

@@ -258,6 +258,44 @@ TEST_F(SnappingTest, ScrubbingStopsOnTheFirstFrameOfAShot)
     EXPECT_NE(table().frameAt(state().playhead), cutB);
 }
 
+// The tool row's edits at the playhead go to the boundary of the frame it shows: a
+// playhead on a frame's own time (5.005 s) rounded to 10 ms would be 5.01 s, and the
+// line would appear a frame late.
+TEST_F(SnappingTest, ToolRowEditsAtThePlayheadLandOnItsFrame)
+{
+    loadFilm();
+    const QStringList ids = loadLines({{3000, 7000, "long"}});
+    editor().select(ids[0]);
+    editor().setPlayhead(table().frameTime(cutB));
+    QCoreApplication::processEvents();
+    auto button = [this](const QString& key) { return pane->findChild<QToolButton*>(key); };
+
+    button(QStringLiteral("set-start"))->click();
+    EXPECT_EQ(line(ids[0]).start, table().boundaryTime(cutB));
+    EXPECT_EQ(table().frameAt(line(ids[0]).start), cutB - 1) << "shown from the playhead's frame, not after it";
+
+    editor().setPlayhead(table().frameTime(cutB + 24));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(button(QStringLiteral("timeline-split"))->isEnabled());
+    button(QStringLiteral("timeline-split"))->click();
+    ASSERT_EQ(state().document->events.size(), 2);
+    EXPECT_EQ(line(ids[0]).end, table().boundaryTime(cutB + 24));
+    EXPECT_EQ(state().document->events[1]->start, table().boundaryTime(cutB + 24));
+
+    // Forward "100 ms": the nearest whole number of frames, two at this rate.
+    editor().select(ids[0]);
+    QToolButton* forward = nullptr;
+    for (QToolButton* b : pane->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("Forward 100 ms")) {
+            forward = b;
+        }
+    }
+    ASSERT_NE(forward, nullptr);
+    forward->click();
+    EXPECT_EQ(line(ids[0]).start, table().boundaryTime(cutB + 2));
+    EXPECT_EQ(line(ids[0]).end, table().boundaryTime(cutB + 26));
+}
+
 // Without the video's frames the timeline keeps its plain 100 ms steps; snapping,
 // turned on by hand, goes to other lines' edges as they are.
 TEST_F(SnappingTest, WithoutFramesTheToggleIsOffAndStepsStayPlain)

@@ -1,11 +1,14 @@
 // The timeline while a video plays: the UI-thread cost of one playhead step (a
 // 30 fps frame) at 1280 px, with 10,000 lines over two hours against 10 lines;
 // the cost after a page change (blocks rebuilt); hit-testing. Each step counts the
-// rebuilds it caused: a step inside a page must cause none.
+// rebuilds it caused: a step inside a page must cause none. Also the step with the
+// shot changes and keyframes of a two-hour film marked, and one snap lookup.
 
 #include "common/playhead_value.h"
 #include "features/timeline/timeline_layout.h"
+#include "features/timeline/timeline_snap.h"
 #include "features/timeline/timeline_view.h"
+#include "frames/video_frame_timing.h"
 #include "l10n/lookup_app_localizations.h"
 
 #include <QApplication>
@@ -131,6 +134,74 @@ void BM_EditRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditRebuild)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Two hours at 30 fps: a keyframe every two seconds and a shot change every 3.6 s.
+FrameTable twoHourFilm(std::vector<ShotScore>* shots = nullptr)
+{
+    const int frames = static_cast<int>(twoHours / frame);
+    std::vector<Duration> times(static_cast<std::size_t>(frames));
+    std::vector<bool> keys(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        times[static_cast<std::size_t>(i)] = Duration(std::llround(i * 1e6 / 30.0));
+        keys[static_cast<std::size_t>(i)] = i % 60 == 0;
+        if (shots && i % 108 == 50) {
+            shots->push_back({times[static_cast<std::size_t>(i)], 0.7});
+        }
+    }
+    return FrameTable(std::move(times), std::move(keys));
+}
+
+// A playhead step inside a page with 10,000 lines, without (0) and with (1) the
+// film's 2,000 shot changes and 3,600 keyframes marked.
+void BM_PlayheadStepWithMarks(benchmark::State& state)
+{
+    Fixture f(10000);
+    VideoFrameTiming timing{QString()};
+    if (state.range(0) == 1) {
+        std::vector<ShotScore> shots;
+        timing.adoptTable(twoHourFilm(&shots));
+        timing.addShotScores(shots);
+        timing.setShotsComplete(true);
+    }
+    f.view.setFrameTiming(&timing);
+    const Duration base = f.playhead.value();
+    int i = 0;
+    for (auto _ : state) {
+        f.playhead.setValue(base + (i++ % 60) * Duration(1000));
+        f.repaint();
+    }
+    state.counters["cuts"] = static_cast<double>(f.view.snap().cutMarks().size());
+    f.view.setFrameTiming(nullptr);
+}
+BENCHMARK(BM_PlayheadStepWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One pointer step of a drag: the nearest of 2,000 shot changes, 3,600 keyframes and
+// 20,000 line edges, and the frame it lands on.
+void BM_SnapLookup(benchmark::State& state)
+{
+    std::vector<ShotScore> shots;
+    const FrameTable table = twoHourFilm(&shots);
+    TimelineSnap snap;
+    snap.setTable(&table);
+    std::vector<Duration> cuts;
+    for (const ShotScore& s : shots) {
+        cuts.push_back(s.time);
+    }
+    snap.setCuts(cuts);
+    std::vector<Duration> edges;
+    for (const auto& e : spreadEvents(10000)) {
+        edges.push_back(e->start);
+        edges.push_back(e->end);
+    }
+    snap.setEdges(edges);
+    snap.setPlayhead(std::chrono::minutes(30));
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<qint64> at(0, twoHours.count());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(snap.land(SnapSubject::end, Duration(at(rng)), 80, true));
+    }
+}
+BENCHMARK(BM_SnapLookup)->Unit(benchmark::kNanosecond);
 
 void BM_HitTest(benchmark::State& state)
 {

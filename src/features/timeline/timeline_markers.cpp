@@ -39,41 +39,40 @@ QColor withAlpha(QRgb rgb, double opacity)
 
 } // namespace
 
+// All lines of one kind are filled as one path: each separate fill of a tall, thin
+// translucent rectangle costs the raster engine a round of its worker threads.
 void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks, MarkBand band)
 {
     const double w = size.width();
     const double h = size.height();
+    auto lines = [&](const std::vector<Duration>* times, double top, double height, double width) {
+        QPainterPath path;
+        forEachVisible(times, w, in, [&](double x) { path.addRect(QRectF(x - std::floor(width / 2), top, width, height)); });
+        return path;
+    };
     painter.save();
     painter.setPen(Qt::NoPen);
     switch (band) {
     case MarkBand::ruler: {
-        // Keyframes: a small notch at the foot of the ruler.
-        const QColor key = withAlpha(timeline::keyframeColour, 0.85);
-        forEachVisible(marks.keyframes, w, in, [&](double x) {
-            painter.fillRect(QRectF(x, h - 6, 1, 6), key);
-        });
-        // Shot changes: a line through the ruler with a flag at its foot.
-        const QColor cut = QColor::fromRgba(timeline::cutColour);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setBrush(cut);
+        // Keyframes: a small notch at the foot of the ruler. Shot changes: a line
+        // through the ruler with a flag at its foot.
+        painter.fillPath(lines(marks.keyframes, h - 6, 6, 1), withAlpha(timeline::keyframeColour, 0.85));
+        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.55));
+        QPainterPath flags;
         forEachVisible(marks.cuts, w, in, [&](double x) {
-            painter.fillRect(QRectF(x - 1, 0, 2, h), withAlpha(timeline::cutColour, 0.55));
-            painter.drawPolygon(QPolygonF({QPointF(x - 4, h), QPointF(x + 4, h), QPointF(x, h - 6)}));
+            flags.addPolygon(QPolygonF({QPointF(x - 4, h), QPointF(x + 4, h), QPointF(x, h - 6), QPointF(x - 4, h)}));
         });
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(flags, QColor::fromRgba(timeline::cutColour));
         break;
     }
-    case MarkBand::track: {
-        const QColor key = withAlpha(timeline::keyframeColour, 0.22);
-        forEachVisible(marks.keyframes, w, in, [&](double x) { painter.fillRect(QRectF(x, 0, 1, h), key); });
-        const QColor cut = withAlpha(timeline::cutColour, 0.8);
-        forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
+    case MarkBand::track:
+        painter.fillPath(lines(marks.keyframes, 0, h, 1), withAlpha(timeline::keyframeColour, 0.22));
+        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.8));
         break;
-    }
-    case MarkBand::audio: {
-        const QColor cut = withAlpha(timeline::cutColour, 0.5);
-        forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
+    case MarkBand::audio:
+        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.5));
         break;
-    }
     }
     painter.restore();
 }

@@ -175,6 +175,32 @@ void BM_PlayheadStepWithMarks(benchmark::State& state)
 }
 BENCHMARK(BM_PlayheadStepWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same at the fit zoom, where the whole film's marks share the width, without (0)
+// and with (1) them.
+void BM_PlayheadStepWithMarksZoomedOut(benchmark::State& state)
+{
+    Fixture f(10); // few lines: at this zoom ten thousand blocks cost far more than any mark
+    TimelineViewInputs in = f.view.inputs();
+    in.zoom = 0.01; // raised to the fit zoom
+    f.view.setInputs(in);
+    VideoFrameTiming timing{QString()};
+    if (state.range(0) == 1) {
+        std::vector<ShotScore> shots;
+        timing.adoptTable(twoHourFilm(&shots));
+        timing.addShotScores(shots);
+        timing.setShotsComplete(true);
+    }
+    f.view.setFrameTiming(&timing);
+    const Duration base = f.playhead.value();
+    int i = 0;
+    for (auto _ : state) {
+        f.playhead.setValue(base + (i++ % 60) * frame);
+        f.repaint();
+    }
+    f.view.setFrameTiming(nullptr);
+}
+BENCHMARK(BM_PlayheadStepWithMarksZoomedOut)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // One pointer step of a drag: the nearest of 2,000 shot changes, 3,600 keyframes and
 // 20,000 line edges, and the frame it lands on.
 void BM_SnapLookup(benchmark::State& state)

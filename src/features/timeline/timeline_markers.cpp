@@ -1,5 +1,6 @@
 #include "features/timeline/timeline_markers.h"
 
+#include "common/theme.h"
 #include "features/timeline/timeline_layout.h"
 
 #include <QFont>
@@ -14,7 +15,7 @@ namespace lirenna {
 
 namespace {
 
-// Calls draw(x) for every time of sorted that lies inside the band and the project.
+// Calls draw(x) for the times of sorted that lie inside the band and the project.
 template<typename Draw>
 void forEachVisible(const std::vector<Duration>* sorted, double width, const TimelinePaintInputs& in, Draw draw)
 {
@@ -24,9 +25,15 @@ void forEachVisible(const std::vector<Duration>* sorted, double width, const Tim
     const TimeWindow window = visibleWindow(in.playhead, in.pxPerSecond, width);
     const Duration margin(std::llround(6 / in.pxPerSecond * 1e6));
     const Duration last = std::min(window.end + margin, in.length);
+    // Zoomed far out, marks closer than a few pixels are drawn once.
+    double drawn = -1e9;
     for (auto it = std::lower_bound(sorted->begin(), sorted->end(), std::max(window.start - margin, Duration(0)));
          it != sorted->end() && *it <= last; ++it) {
-        draw(std::round(timeToX(*it, in.playhead, in.pxPerSecond, width)));
+        const double x = std::round(timeToX(*it, in.playhead, in.pxPerSecond, width));
+        if (x - drawn >= 3) {
+            draw(x);
+            drawn = x;
+        }
     }
 }
 
@@ -37,44 +44,52 @@ QColor withAlpha(QRgb rgb, double opacity)
     return c;
 }
 
+// The colour rgb at that opacity shows over the timeline's surface, made opaque: the
+// raster engine fills an opaque rectangle directly, while every translucent one it
+// blends line by line in a round of its worker threads.
+QColor over(QRgb rgb, double opacity)
+{
+    const QColor top = QColor::fromRgba(rgb);
+    const QColor bottom = QColor::fromRgba(AppTheme::darkSurface);
+    auto mix = [&](int a, int b) { return qRound(a * opacity + b * (1 - opacity)); };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+}
+
 } // namespace
 
-// All lines of one kind are filled as one path: each separate fill of a tall, thin
-// translucent rectangle costs the raster engine a round of its worker threads.
 void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks, MarkBand band)
 {
     const double w = size.width();
     const double h = size.height();
-    auto lines = [&](const std::vector<Duration>* times, double top, double height, double width) {
-        QPainterPath path;
-        forEachVisible(times, w, in, [&](double x) { path.addRect(QRectF(x - std::floor(width / 2), top, width, height)); });
-        return path;
-    };
-    painter.save();
-    painter.setPen(Qt::NoPen);
     switch (band) {
     case MarkBand::ruler: {
         // Keyframes: a small notch at the foot of the ruler. Shot changes: a line
         // through the ruler with a flag at its foot.
-        painter.fillPath(lines(marks.keyframes, h - 6, 6, 1), withAlpha(timeline::keyframeColour, 0.85));
-        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.55));
-        QPainterPath flags;
+        const QColor key = over(timeline::keyframeColour, 0.85);
+        forEachVisible(marks.keyframes, w, in, [&](double x) { painter.fillRect(QRectF(x, h - 6, 1, 6), key); });
+        const QColor line = over(timeline::cutColour, 0.55);
+        const QColor flag = QColor::fromRgba(timeline::cutColour);
         forEachVisible(marks.cuts, w, in, [&](double x) {
-            flags.addPolygon(QPolygonF({QPointF(x - 4, h), QPointF(x + 4, h), QPointF(x, h - 6), QPointF(x - 4, h)}));
+            painter.fillRect(QRectF(x - 1, 0, 2, h - 6), line);
+            for (int row = 0; row < 3; ++row) {
+                painter.fillRect(QRectF(x - 1 - row, h - 6 + 2 * row, 2 + 2 * row, 2), flag);
+            }
         });
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillPath(flags, QColor::fromRgba(timeline::cutColour));
         break;
     }
-    case MarkBand::track:
-        painter.fillPath(lines(marks.keyframes, 0, h, 1), withAlpha(timeline::keyframeColour, 0.22));
-        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.8));
-        break;
-    case MarkBand::audio:
-        painter.fillPath(lines(marks.cuts, 0, h, 2), withAlpha(timeline::cutColour, 0.5));
+    case MarkBand::track: {
+        const QColor key = over(timeline::keyframeColour, 0.22);
+        forEachVisible(marks.keyframes, w, in, [&](double x) { painter.fillRect(QRectF(x, 0, 1, h), key); });
+        const QColor cut = over(timeline::cutColour, 0.8);
+        forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
         break;
     }
-    painter.restore();
+    case MarkBand::audio: {
+        const QColor cut = over(timeline::cutColour, 0.5);
+        forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
+        break;
+    }
+    }
 }
 
 void paintSnapGuide(QPainter& painter, double x, double top, double height)

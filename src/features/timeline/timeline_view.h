@@ -64,7 +64,9 @@ struct TimelineViewCallbacks {
 // Pointer input: the wheel scrubs (one notch of 120 units is 50 px of scroll; a
 // touchpad's pixel delta is used as it is), Control + wheel zooms, a drag scrubs
 // and flings, two touch points pinch, blocks are tapped, double-tapped, long-pressed
-// and dragged.
+// and dragged. With snapping on, drags and scrubs are drawn to shot changes,
+// keyframes, the playhead and other lines' edges; while the video's frame table is
+// known, every time a drag writes is a frame boundary.
 class TimelineView : public QWidget {
     Q_OBJECT
 public:

@@ -184,7 +184,8 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _timing = scope.read(videoFrameTimingProvider);
     _view->setFrameTiming(_timing.get());
     connect(_timing.get(), &VideoFrameTiming::tableChanged, this, &TimelinePane::onFrameTableChanged);
-    connect(_timing.get(), &VideoFrameTiming::statusChanged, this, &TimelinePane::updateSnapTexts);
+    // Shot detection starts just after the table is announced ready.
+    connect(_timing.get(), &VideoFrameTiming::statusChanged, this, &TimelinePane::updateSnapTexts, Qt::QueuedConnection);
     connect(_timing.get(), &VideoFrameTiming::shotsChanged, this, &TimelinePane::updateSnapTexts);
     applySnapping(false);
     onFrameTableChanged();

@@ -206,7 +206,7 @@ void TimelineView::onShotsChanged()
 
 bool TimelineView::findingShots() const
 {
-    return _timing && _timing->status() == FrameTimingStatus::ready && !_timing->shotsComplete();
+    return _timing && _timing->shotsRunning();
 }
 
 void TimelineView::setSnapping(bool on)

@@ -14,9 +14,13 @@
 #include "features/timeline/timeline_view.h"
 #include "frames/video_frame_timing.h"
 #include "storage/preferences.h"
+#include "waveform/waveform_extractor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QToolButton>
 
 #include <cmath>
@@ -45,9 +49,52 @@ FrameTable ntscFilm()
 constexpr int cutA = 60;  // 2.5025 s
 constexpr int cutB = 120; // 5.005 s
 
-struct Mods {
-    Qt::KeyboardModifiers keys = Qt::NoModifier;
-};
+QString ffmpeg()
+{
+    return QDir(bundleDir()).filePath(QStringLiteral("lib/ffmpeg/ffmpeg"));
+}
+
+// The editor's frame timing as the program makes it, with the bundled FFmpeg, which
+// a test program does not find beside itself.
+void useBundledFfmpeg(Scope& scope)
+{
+    scope.overrideWith<std::shared_ptr<VideoFrameTiming>>(videoFrameTimingProvider, [](Ref& ref) {
+        auto timing = std::make_shared<VideoFrameTiming>(ffmpeg());
+        const std::shared_ptr<EditorController> editor = ref.read(editorControllerProvider);
+        VideoFrameTiming* raw = timing.get();
+        QObject::connect(editor.get(), &EditorController::changed, raw, [raw, editor = editor.get()] {
+            const QString path = editor->state().videoPath.value_or(QString());
+            if (path != raw->videoPath()) {
+                raw->open(path);
+            }
+        });
+        return timing;
+    });
+}
+
+// 8 s at 24000/1001 fps in three shots: a dark red picture, the test pattern from
+// frame 60 (2.5025 s), a dark blue picture from frame 120 (5.005 s).
+QString threeShots()
+{
+    const QString path = QDir(tempDir()).filePath(QStringLiteral("three-shots.mp4"));
+    if (QFileInfo::exists(path)) {
+        return path;
+    }
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    const QString rate = QStringLiteral("s=320x180:r=24000/1001:d=");
+    p.start(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x803030:") + rate + QStringLiteral("2.5"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=") + rate + QStringLiteral("2.5"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x305080:") + rate + QStringLiteral("3"),
+                       QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]"), QStringLiteral("-map"),
+                       QStringLiteral("[v]"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                       QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("48"), QStringLiteral("-pix_fmt"),
+                       QStringLiteral("yuv420p"), path});
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return path;
+}
 
 // A press, moves every 4 px and a release 200 ms after the last move (no fling),
 // all with the given keys held.
@@ -75,6 +122,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        useBundledFfmpeg(session->scope);
         Preferences::remove(TimelinePane::snapPreference);
         Preferences::remove(TimelinePane::endGapPreference);
         open(1002);
@@ -92,6 +140,7 @@ protected:
         QObject::connect(&editor(), &EditorController::changed, window.get(), [this] { playhead.setValue(state().playhead); });
         pane = new TimelinePane(session->scope, playhead, window.get());
         pane->setGeometry(0, 0, width, 330);
+        pane->waveform()->setBinaryPath(ffmpeg());
         window->show();
         QCoreApplication::processEvents();
     }
@@ -356,8 +405,6 @@ TEST_F(SnappingTest, ShotChangesAppearAsTheyArriveAndOnlyAboveTheThreshold)
     timing().adoptTable(ntscFilm());
     const double xB = xOf(table().boundaryTime(cutB));
     const double xWeak = xOf(table().boundaryTime(150));
-    EXPECT_TRUE(view()->findingShots());
-    EXPECT_EQ(toggle()->accessibleDescription(), QStringLiteral("Finding shot changes…"));
     EXPECT_FALSE(cutDrawnAt(view()->grab().toImage(), view(), xB));
 
     timing().addShotScores({{table().frameTime(cutB), 0.9}, {table().frameTime(150), 0.2}});
@@ -367,9 +414,34 @@ TEST_F(SnappingTest, ShotChangesAppearAsTheyArriveAndOnlyAboveTheThreshold)
     // The keyframe at frame 100 is a faint line of its own colour in the lanes.
     const QColor key = image.pixelColor(qRound(xOf(table().boundaryTime(100))), qRound(view()->trackRect().bottom()) - 4);
     EXPECT_GT(key.blue(), key.red() + 10);
+}
 
-    timing().setShotsComplete(true);
+// A real video: the editor opens it, its frames are read, the toggle turns on, the
+// two cuts are marked where they are, and an end dropped by one lands two frames
+// before it in the video's own frames.
+TEST_F(SnappingTest, ARealVideosCutsAreFoundMarkedAndSnappedTo)
+{
+    const QStringList ids = loadLines({{3000, 4500, "line"}});
+    editor().select(ids[0]);
+    editor().setVideoPath(threeShots());
+    editor().setVideoDuration(Duration(8'000'000));
+    editor().setPlayhead(milliseconds(4000));
+    ASSERT_TRUE(waitUntil([this] { return timing().shotsComplete() || timing().status() == FrameTimingStatus::failed; },
+                          std::chrono::seconds(60)));
+    ASSERT_EQ(timing().status(), FrameTimingStatus::ready);
+    EXPECT_TRUE(toggle()->isChecked());
     EXPECT_FALSE(view()->findingShots());
+    EXPECT_EQ(toggle()->accessibleDescription(), QString());
+
+    const std::vector<Duration>& cuts = view()->snap().cutMarks();
+    ASSERT_EQ(cuts.size(), 2u);
+    const Duration frameLength = table().meanFrameDuration();
+    EXPECT_LE(std::abs((cuts[0] - milliseconds(2502)).count()), frameLength.count());
+    EXPECT_LE(std::abs((cuts[1] - milliseconds(5005)).count()), frameLength.count());
+
+    const int cutFrame = table().nearestBoundaryFrame(cuts[1]); // the first frame of the third shot
+    dragEdge(ids[0], SubtitleEdge::end, cuts[1], 3);
+    EXPECT_EQ(line(ids[0]).end, table().boundaryTime(cutFrame - 2));
 }
 
 // Pictures for a person to look at: LIRENNA_SHOTS=<folder> writes them.
@@ -387,25 +459,26 @@ TEST_F(SnappingTest, Screenshots)
                                                 locale);
             const Qt::LayoutDirection dir = locale == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
             QApplication::setLayoutDirection(dir);
+            useBundledFfmpeg(session->scope);
             open(width, dir);
             const QStringList ids = loadLines({{1000, 2400, QStringLiteral("Before the cut")}, {2600, 4200, QStringLiteral("Second shot")},
                                                {5300, 7000, QStringLiteral("Third")}});
             editor().setPlayhead(milliseconds(4000));
-            timing().adoptTable(ntscFilm());
-            timing().addShotScores({{table().frameTime(cutA), 0.8}, {table().frameTime(cutB), 0.6}});
+            editor().setVideoPath(threeShots());
+            editor().setVideoDuration(Duration(8'000'000));
             editor().select(ids[1]);
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(waitUntil([this] { return view()->findingShots() || timing().shotsComplete(); }));
             const QString base = QStringLiteral("%1/snap-%2-%3").arg(QString::fromLocal8Bit(folder), locale).arg(width);
             window->grab().save(base + QStringLiteral("-finding.png"));
+            ASSERT_TRUE(waitUntil([this] { return timing().shotsComplete(); }, std::chrono::seconds(60)));
             // Mid-drag: the end grip held near the second cut shows the guide.
             const QPointF grip = view()->gripRect(ids[1], SubtitleEdge::end).value().center();
-            const QPointF to = grip + QPointF(xOf(table().boundaryTime(cutB)) - xOf(milliseconds(4200)) + 3, 0);
+            const QPointF to = grip + QPointF(xOf(view()->snap().cutMarks().back()) - xOf(milliseconds(4200)) + 3, 0);
             sendMouse(view(), QEvent::MouseButtonPress, grip, 1000);
             moveMouse(view(), grip, to, 1000, 4);
             QCoreApplication::processEvents();
             window->grab().save(base + QStringLiteral("-dragging.png"));
             sendMouse(view(), QEvent::MouseButtonRelease, to, 3000);
-            timing().setShotsComplete(true);
             QCoreApplication::processEvents();
             window->grab().save(base + QStringLiteral("-done.png"));
         }

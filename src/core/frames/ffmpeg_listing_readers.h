@@ -38,6 +38,8 @@ public:
     bool complete() const { return _sawInput && _sawDuration; }
     // The time to subtract from the file's own times to get the player's.
     Duration playerOrigin() const { return _movFamily ? Duration{0} : _start; }
+    // The file's start time (0 when the description gives none).
+    Duration start() const { return _start; }
 
 private:
     bool _sawInput = false;

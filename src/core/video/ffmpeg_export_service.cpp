@@ -1,5 +1,7 @@
 #include "video/ffmpeg_export_service.h"
 
+#include "frames/ffmpeg_listing_readers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +54,7 @@ struct FfmpegExportService::Job {
     QString outputPath;
     QString videoPath;
     std::optional<Duration> duration;
+    Duration playerShift{0};
     double lastRatio = 0;
 
     bool open() const { return stream && !stream->isClosed(); }
@@ -68,6 +71,17 @@ void completeLater(QObject* context, Completion<T> done, Outcome<T> outcome)
 fs::path toFsPath(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// A duration as decimal seconds with all six digits of its microseconds, e.g. "1.476009".
+QString exactSeconds(Duration d)
+{
+    const qint64 us = d.count();
+    const qint64 magnitude = us < 0 ? -us : us;
+    return QStringLiteral("%1%2.%3")
+        .arg(us < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 1'000'000)
+        .arg(magnitude % 1'000'000, 6, 10, QLatin1Char('0'));
 }
 
 bool sameFolder(const QString& a, const QString& b)
@@ -108,13 +122,22 @@ QString FfmpegExportService::_escapeAss(const QString& path)
 }
 
 QStringList FfmpegExportService::buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
-                                                 const QString& outputPath, const QString& videoPath)
+                                                 const QString& outputPath, const QString& videoPath,
+                                                 Duration playerShift)
 {
+    QString filter = QStringLiteral("ass='") + _escapeAss(assPath) + QStringLiteral("'");
+    if (playerShift != Duration{0}) {
+        // FFmpeg moved every frame back by the start time rounded to the stream's time
+        // base; adding the exact start and rounding gives the frame its own time again,
+        // and the way back gives it the time it would have had without the shift.
+        const QString s = exactSeconds(playerShift);
+        filter = QStringLiteral("setpts=round(PTS+(%1)/TB),%2,setpts=round(PTS-(%1)/TB)").arg(s, filter);
+    }
     QStringList args{QStringLiteral("-y"),
                      QStringLiteral("-i"),
                      videoPath,
                      QStringLiteral("-vf"),
-                     QStringLiteral("ass='") + _escapeAss(assPath) + QStringLiteral("'"),
+                     filter,
                      QStringLiteral("-c:v"),
                      QStringLiteral("libx264"),
                      QStringLiteral("-crf"),
@@ -128,6 +151,19 @@ QStringList FfmpegExportService::buildFfmpegArgs(const QString& assPath, const E
     }
     args << outputPath;
     return args;
+}
+
+std::optional<Duration> FfmpegExportService::playerShiftFromDescription(const QString& log)
+{
+    FfmpegInputHeader header;
+    for (const QStringView line : QStringView(log).split(u'\n')) {
+        header.readLine(line.toUtf8());
+        if (header.complete()) {
+            // FFmpeg counts from the start; the player from its origin.
+            return header.start() - header.playerOrigin();
+        }
+    }
+    return std::nullopt;
 }
 
 double FfmpegExportService::progressRatio(Duration time, std::optional<Duration> total)
@@ -237,7 +273,26 @@ void FfmpegExportService::_start(const std::shared_ptr<Job>& job)
         _fail(job, std::current_exception());
         return;
     }
-    _encode(job);
+    _probe(job);
+}
+
+void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
+{
+    if (_cancelRequested) {
+        _encode(job);
+        return;
+    }
+    // FFmpeg describes its input and stops when no output is given (exit code 1). The
+    // description says where the player's clock starts; without it (a failed run, an
+    // unreadable file) the export goes on unshifted and FFmpeg reports any real fault.
+    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                           job->videoPath};
+    _runner->run(args, nullptr, [this, job](const Outcome<FfmpegRunResult>& outcome) {
+        if (outcome.ok() && !outcome.value().cancelled) {
+            job->playerShift = playerShiftFromDescription(outcome.value().log).value_or(Duration{0});
+        }
+        _encode(job);
+    });
 }
 
 void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
@@ -264,7 +319,8 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
             job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), line);
         }
     };
-    _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath), onTime,
+    _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift),
+                 onTime,
                  [this, job](const Outcome<FfmpegRunResult>& outcome) {
                      if (!outcome.ok()) {
                          _fail(job, outcome.error());

@@ -32,8 +32,17 @@ public:
 
     // -y -i <video> -vf ass='<escaped>' -c:v libx264 -crf <crf> -preset <preset> -c:a copy
     // [-movflags +faststart unless mkv] <output>
+    // FFmpeg counts the input's frames from its start time; playerShift is what to add to
+    // those times to get the player's clock. When it is not 0 the subtitles are drawn at
+    // the shifted times: -vf setpts=round(PTS+S/TB),ass='<escaped>',setpts=round(PTS-S/TB),
+    // so the output keeps the times it would have had without the shift.
     static QStringList buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
-                                       const QString& outputPath, const QString& videoPath);
+                                       const QString& outputPath, const QString& videoPath,
+                                       Duration playerShift = Duration{0});
+    // What to add to the times FFmpeg gives the filters of videoPath to get the player's,
+    // read from the input description FFmpeg prints ("ffmpeg -i <video>" without output).
+    // Nothing when the description is incomplete.
+    static std::optional<Duration> playerShiftFromDescription(const QString& log);
     // The subtitle path as it stands between the single quotes of the ass filter.
     static QString _escapeAss(const QString& path);
     // time / total in whole milliseconds, clamped to 0..1; 0 when total is unknown or not positive.
@@ -50,6 +59,7 @@ public:
 private:
     struct Job;
     void _start(const std::shared_ptr<Job>& job);
+    void _probe(const std::shared_ptr<Job>& job);
     void _encode(const std::shared_ptr<Job>& job);
     void _fail(const std::shared_ptr<Job>& job, std::exception_ptr error);
     void _end(const std::shared_ptr<Job>& job);

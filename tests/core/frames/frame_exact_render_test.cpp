@@ -105,11 +105,22 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
     struct Case {
         const char* name;
         QString video;
+        ExportContainer container = ExportContainer::mp4;
     };
     const std::vector<Case> cases{
         {"23.976, Matroska starting at 1.5 s",
          test::encodeClip(QStringLiteral("dark ntsc.mkv"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"), 1.5)},
         {"25, MP4", test::encodeClip(QStringLiteral("dark pal.mp4"), QStringLiteral("color=black:s=160x90:r=25:d=2"))},
+        // The player keeps an MP4's own times, while FFmpeg counts from its start.
+        {"25, MP4 starting at 1.5 s",
+         test::encodeClip(QStringLiteral("dark late pal.mp4"), QStringLiteral("color=black:s=160x90:r=25:d=2"), 1.5)},
+        // The audio's priming puts the start 1.476009 s in, between two video ticks.
+        {"23.976, QuickTime with audio, starting near 1.5 s",
+         test::encodeClip(QStringLiteral("dark late ntsc.mov"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"),
+                          1.5, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("sine=d=2"), QStringLiteral("-c:a"), QStringLiteral("aac")}),
+         // An MP4 would fill the gap before the first frame with a copy of it.
+         ExportContainer::mkv},
     };
     auto service = std::make_unique<FfmpegExportService>(new BundledBinaryRunner(test::ffmpeg()), nullptr);
     int n = 0;
@@ -124,10 +135,11 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(boxScript(table.boundaryTime(first), table.boundaryTime(last + 1)).toUtf8());
         }
-        const QString out = QDir(test::tempDir()).filePath(QStringLiteral("burnt %1.mp4").arg(n));
+        const QString out = QDir(test::tempDir())
+                                .filePath(QStringLiteral("burnt %1.%2").arg(n).arg(containerExtension(c.container)));
         bool closed = false;
         QString failure;
-        ExportStream* stream = service->exportStream(ass, test::localFontConfig(), {}, out, c.video);
+        ExportStream* stream = service->exportStream(ass, test::localFontConfig(), {c.container, ExportPreset::fast}, out, c.video);
         QObject::connect(stream, &ExportStream::failed, [&](const ExportException& e) { failure = e.message(); });
         QObject::connect(stream, &ExportStream::closed, [&] { closed = true; });
         ASSERT_TRUE(test::waitUntil([&] { return closed; }, 120s));
@@ -139,6 +151,14 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
             const bool shown = i >= first && i <= last;
             EXPECT_EQ(levels[i] > 128, shown) << "frame " << i << " level " << levels[i];
         }
+        // The burnt video keeps the frames' times as FFmpeg counts them in the source
+        // (within half a frame: FFmpeg may put them on its frame-rate grid).
+        const std::vector<test::DecodedFrame> source = test::decodedFrames(c.video);
+        const std::vector<test::DecodedFrame> burnt = test::decodedFrames(out);
+        ASSERT_EQ(burnt.size(), source.size());
+        const qint64 halfFrame = table.meanFrameDuration().count() / 2;
+        for (std::size_t i = 0; i < burnt.size(); ++i)
+            EXPECT_NEAR(burnt[i].us, source[i].us, halfFrame) << "frame " << i;
     }
 }
 

@@ -165,6 +165,42 @@ TEST(FfmpegExportService, ArgumentsPerContainer)
     }
 }
 
+TEST(FfmpegExportService, ShiftsTheSubtitleClockOnlyWhereThePlayerCountsOtherwise)
+{
+    // What FFmpeg prints for its input (after -hide_banner), and the shift it leads to.
+    const QString mov = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/a, from 'b'.mp4':\n"
+                        "  Metadata:\n    major_brand     : isom\n";
+    const std::vector<std::tuple<const char*, QString, std::optional<Duration>>> descriptions{
+        {"MP4 from 1.476009 s", mov + "  Duration: 00:00:03.50, start: 1.476009, bitrate: 50 kb/s\n", 1'476'009us},
+        {"MP4 from 0", mov + "  Duration: 00:00:02.00, start: 0.000000, bitrate: 50 kb/s\n", 0us},
+        {"MP4 before 0", mov + "  Duration: 00:00:02.00, start: -0.023220, bitrate: 5 kb/s\n", -23'220us},
+        {"Matroska from 1.5 s",
+         "Input #0, matroska,webm, from '/v/a.mkv':\n  Duration: 00:00:03.50, start: 1.500000, bitrate: 5 kb/s\n", 0us},
+        {"MPEG-TS from 1.4 s",
+         "Input #0, mpegts, from '/v/a.ts':\n  Duration: 00:00:02.00, start: 1.400000, bitrate: 5 kb/s\n", 0us},
+        {"no description", "/v/a.mp4: Invalid data found when processing input\n", std::nullopt},
+        {"cut short", mov, std::nullopt},
+    };
+    for (const auto& [what, log, shift] : descriptions) {
+        EXPECT_EQ(FfmpegExportService::playerShiftFromDescription(log), shift) << what;
+    }
+
+    // Only numbers enter the filter; the frames get their times back after it.
+    const std::vector<std::pair<Duration, QString>> filters{
+        {0us, "ass='/t/it\\'\\''s.ass'"},
+        {1'500'000us, "setpts=round(PTS+(1.500000)/TB),ass='/t/it\\'\\''s.ass',setpts=round(PTS-(1.500000)/TB)"},
+        {-23'220us, "setpts=round(PTS+(-0.023220)/TB),ass='/t/it\\'\\''s.ass',setpts=round(PTS-(-0.023220)/TB)"},
+        {3'600'000'001us,
+         "setpts=round(PTS+(3600.000001)/TB),ass='/t/it\\'\\''s.ass',setpts=round(PTS-(3600.000001)/TB)"},
+    };
+    const QStringList unshifted = FfmpegExportService::buildFfmpegArgs("/t/it's.ass", {}, "/o/x", "/v/in.mp4");
+    for (const auto& [shift, filter] : filters) {
+        QStringList expected = unshifted;
+        expected[expected.indexOf("-vf") + 1] = filter;
+        EXPECT_EQ(FfmpegExportService::buildFfmpegArgs("/t/it's.ass", {}, "/o/x", "/v/in.mp4", shift), expected);
+    }
+}
+
 TEST(FfmpegExportService, EscapesTheSubtitlePathForTheFilter)
 {
     const std::vector<std::pair<QString, QString>> cases{

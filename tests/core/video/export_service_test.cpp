@@ -394,6 +394,19 @@ TEST(FfmpegExportService, CancelEndsTheStreamAndRemovesThePartialOutput)
     EXPECT_EQ(early.errors[0].code(), ExportErrorCode::cancelled);
     EXPECT_FALSE(QFileInfo::exists(out));
 
+    // A cancel while FFmpeg describes the input stops the export before it encodes.
+    const QString encoded = tmp(QStringLiteral("cancel/encoded"));
+    auto describing = makeService(test::writeScript(
+        QStringLiteral("slow description.sh"),
+        "case \"$1\" in -hide_banner) exec sleep 30;; esac\ntouch '" + encoded.toUtf8() + "'\n"));
+    StreamCapture probing(describing->exportStream(ass, std::nullopt, {}, out, clip));
+    ASSERT_TRUE(waitUntil([&] { return describing->runner().isRunning(); }, 10s));
+    describing->cancel();
+    ASSERT_TRUE(probing.wait());
+    ASSERT_EQ(probing.errors.size(), 1u);
+    EXPECT_EQ(probing.errors[0].code(), ExportErrorCode::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(encoded));
+
     // And the service works normally afterwards.
     StreamCapture after(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast},
                                               out, test::testClip(QStringLiteral("clip.mp4"))));

@@ -289,7 +289,9 @@ void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
                            job->videoPath};
     _runner->run(args, nullptr, [this, job](const Outcome<FfmpegRunResult>& outcome) {
         if (outcome.ok() && !outcome.value().cancelled) {
-            job->playerShift = playerShiftFromDescription(outcome.value().log).value_or(Duration{0});
+            const QString& log = outcome.value().log;
+            job->playerShift = playerShiftFromDescription(log).value_or(Duration{0});
+            job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), log);
         }
         _encode(job);
     });
@@ -311,9 +313,8 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
         job->lastRatio = ratio;
         job->stream->add(FfmpegProgress{ratio, speed > 0 ? std::optional<double>(speed) : std::nullopt});
     };
-    // The video's duration comes from the input description FFmpeg prints before its
-    // first progress line: the same "Duration:" line a separate probe would read,
-    // without starting FFmpeg twice (a start costs about half a second here).
+    // The video's duration comes from the input description: the probe's, or when that
+    // gave none, the one FFmpeg prints again before its first progress line.
     auto onLine = [job](const QString& line) {
         if (!job->duration) {
             job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), line);

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -55,6 +57,9 @@ struct FfmpegExportService::Job {
     QString videoPath;
     std::optional<Duration> duration;
     Duration playerShift{0};
+    FfmpegInputHeader header;                 // the running encode's description of its input
+    std::optional<Duration> restartShift;     // the shift the run being stopped is to be run again with
+    bool restarted = false;                   // at most one run again
     double lastRatio = 0;
 
     bool open() const { return stream && !stream->isClosed(); }
@@ -273,28 +278,7 @@ void FfmpegExportService::_start(const std::shared_ptr<Job>& job)
         _fail(job, std::current_exception());
         return;
     }
-    _probe(job);
-}
-
-void FfmpegExportService::_probe(const std::shared_ptr<Job>& job)
-{
-    if (_cancelRequested) {
-        _encode(job);
-        return;
-    }
-    // FFmpeg describes its input and stops when no output is given (exit code 1). The
-    // description says where the player's clock starts; without it (a failed run, an
-    // unreadable file) the export goes on unshifted and FFmpeg reports any real fault.
-    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                           job->videoPath};
-    _runner->run(args, nullptr, [this, job](const Outcome<FfmpegRunResult>& outcome) {
-        if (outcome.ok() && !outcome.value().cancelled) {
-            const QString& log = outcome.value().log;
-            job->playerShift = playerShiftFromDescription(log).value_or(Duration{0});
-            job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), log);
-        }
-        _encode(job);
-    });
+    _encode(job);
 }
 
 void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
@@ -307,17 +291,30 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
     }
     auto onTime = [job](Duration time, double speed) {
         const double ratio = progressRatio(time, job->duration);
-        if (ratio < job->lastRatio || !job->open()) {
+        if (job->restartShift || ratio < job->lastRatio || !job->open()) {
             return;
         }
         job->lastRatio = ratio;
         job->stream->add(FfmpegProgress{ratio, speed > 0 ? std::optional<double>(speed) : std::nullopt});
     };
-    // The video's duration comes from the input description: the probe's, or when that
-    // gave none, the one FFmpeg prints again before its first progress line.
-    auto onLine = [job](const QString& line) {
+    // The input description FFmpeg prints before its first progress line gives the
+    // video's duration (the same "Duration:" line a separate probe would read, without
+    // starting FFmpeg twice: a start costs about a quarter of a second) and where the
+    // player's clock starts. When that clock differs from FFmpeg's (an MP4 or MOV that
+    // does not start at 0), this run stops before it encodes anything and the next one
+    // draws the subtitles at the player's times.
+    job->header = FfmpegInputHeader();
+    auto onLine = [this, job](const QString& line) {
         if (!job->duration) {
             job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), line);
+        }
+        if (job->header.complete() || !job->header.readLine(line.toUtf8()) || !job->header.complete()) {
+            return;
+        }
+        const Duration shift = job->header.start() - job->header.playerOrigin();
+        if (shift != job->playerShift && !job->restartShift && !job->restarted) {
+            job->restartShift = shift;
+            _runner->cancel();
         }
     };
     _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift),
@@ -328,6 +325,13 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
                          return;
                      }
                      const FfmpegRunResult& result = outcome.value();
+                     if (const std::optional<Duration> shift = std::exchange(job->restartShift, std::nullopt);
+                         shift && !_cancelRequested) {
+                         job->playerShift = *shift;
+                         job->restarted = true;
+                         _encode(job);
+                         return;
+                     }
                      if (result.cancelled) {
                          _fail(job, std::make_exception_ptr(ExportException(ExportErrorCode::cancelled,
                                                                             QStringLiteral("Export cancelled"))));

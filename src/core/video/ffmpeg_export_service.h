@@ -40,8 +40,8 @@ public:
                                        const QString& outputPath, const QString& videoPath,
                                        Duration playerShift = Duration{0});
     // What to add to the times FFmpeg gives the filters of videoPath to get the player's,
-    // read from the input description FFmpeg prints ("ffmpeg -i <video>" without output).
-    // Nothing when the description is incomplete.
+    // read from the input description FFmpeg prints before it encodes. Nothing when the
+    // description is incomplete.
     static std::optional<Duration> playerShiftFromDescription(const QString& log);
     // The subtitle path as it stands between the single quotes of the ass filter.
     static QString _escapeAss(const QString& path);
@@ -59,7 +59,6 @@ public:
 private:
     struct Job;
     void _start(const std::shared_ptr<Job>& job);
-    void _probe(const std::shared_ptr<Job>& job);
     void _encode(const std::shared_ptr<Job>& job);
     void _fail(const std::shared_ptr<Job>& job, std::exception_ptr error);
     void _end(const std::shared_ptr<Job>& job);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -335,6 +336,38 @@ printf 'frame=4 time=00:00:05.00 bitrate=N/A speed=1x\n' >&2
     }
 }
 
+TEST(FfmpegExportService, RunsAgainAtThePlayersTimesWhenTheInputSaysSo)
+{
+    // A stand-in FFmpeg describes an MP4 that starts at 1.5 s. Without the shift in its
+    // filter it would encode for half a minute; with it, it finishes at once. Each run
+    // leaves its filter in the log.
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString ass = tmp(QStringLiteral("restart/subs.ass"));
+    test::writeTestAss(ass);
+    const QString log = tmp(QStringLiteral("restart/runs.log"));
+    QFile::remove(log);
+    const QByteArray script = "for a; do case \"$a\" in *ass=*) echo \"$a\" >> '" + log.toUtf8() + "';; esac; done\n"
+                              "printf \"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'x.mp4':\\n\" >&2\n"
+                              "printf '  Duration: 00:00:04.00, start: 1.500000, bitrate: 1 kb/s\\n' >&2\n"
+                              "case \"$*\" in *setpts=*) ;; *) exec sleep 30;; esac\n"
+                              "printf 'frame=1 time=00:00:04.00 speed=1x\\n' >&2\n";
+    auto service = makeService(test::writeScript(QStringLiteral("restart.sh"), script));
+    QElapsedTimer took;
+    took.start();
+    StreamCapture capture(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast},
+                                                tmp(QStringLiteral("restart/out.mkv")), clip));
+    ASSERT_TRUE(capture.wait());
+    EXPECT_LT(took.elapsed(), 20'000) << "the unshifted run was not stopped";
+    EXPECT_TRUE(capture.errors.empty());
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    const QStringList filters = QString::fromUtf8(runs.readAll()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("ass=")));
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("setpts=round(PTS+(1.500000)/TB),ass=")));
+    EXPECT_EQ(capture.reports.back().ratio, 1.0);
+}
+
 TEST(FfmpegExportService, SubtitlePathsWithAwkwardCharactersReachTheFilter)
 {
     // Run the service's own arguments through the runner to read FFmpeg's report of
@@ -393,19 +426,6 @@ TEST(FfmpegExportService, CancelEndsTheStreamAndRemovesThePartialOutput)
     ASSERT_EQ(early.errors.size(), 1u);
     EXPECT_EQ(early.errors[0].code(), ExportErrorCode::cancelled);
     EXPECT_FALSE(QFileInfo::exists(out));
-
-    // A cancel while FFmpeg describes the input stops the export before it encodes.
-    const QString encoded = tmp(QStringLiteral("cancel/encoded"));
-    auto describing = makeService(test::writeScript(
-        QStringLiteral("slow description.sh"),
-        "case \"$1\" in -hide_banner) exec sleep 30;; esac\ntouch '" + encoded.toUtf8() + "'\n"));
-    StreamCapture probing(describing->exportStream(ass, std::nullopt, {}, out, clip));
-    ASSERT_TRUE(waitUntil([&] { return describing->runner().isRunning(); }, 10s));
-    describing->cancel();
-    ASSERT_TRUE(probing.wait());
-    ASSERT_EQ(probing.errors.size(), 1u);
-    EXPECT_EQ(probing.errors[0].code(), ExportErrorCode::cancelled);
-    EXPECT_FALSE(QFileInfo::exists(encoded));
 
     // And the service works normally afterwards.
     StreamCapture after(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast},

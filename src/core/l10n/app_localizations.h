@@ -194,6 +194,8 @@ public:
     QString pause() const { return text("pause"); }
     QString back1s() const { return text("back1s"); }
     QString forward1s() const { return text("forward1s"); }
+    QString previousFrame() const { return text("previousFrame"); }
+    QString nextFrame() const { return text("nextFrame"); }
     QString activeCount(qint64 count) const { return format("activeCount", QStringLiteral("count"), count); }
     QString searchFonts() const { return text("searchFonts"); }
     QString noFontsFound() const { return text("noFontsFound"); }

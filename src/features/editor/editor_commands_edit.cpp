@@ -149,8 +149,8 @@ void EditorController::longPressTimelineBlock(const QString& id)
 
 void EditorController::addSubtitle()
 {
-    const AssEventPtr event =
-        AssEvent::make(newEventId(), _state.playhead, _state.playhead + Duration(2s), _l10n().newSubtitleText());
+    const Duration start = playheadFrameBoundary().value_or(_state.playhead);
+    const AssEventPtr event = AssEvent::make(newEventId(), start, start + Duration(2s), _l10n().newSubtitleText());
     AssEventList events = _state.document->events;
     events.append(event);
     sortByStart(events);
@@ -218,7 +218,8 @@ bool EditorController::splitSelectedAtPlayhead(std::optional<Duration> where)
     if (!event) {
         return false;
     }
-    const std::optional<Duration> at = splitPoint(*event, where.value_or(_state.playhead));
+    const std::optional<Duration> at =
+        splitPoint(*event, where ? *where : playheadFrameBoundary().value_or(_state.playhead));
     if (!at) {
         return false;
     }
@@ -289,7 +290,7 @@ bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optiona
     if (!event) {
         return false;
     }
-    const Duration t = _roundTo10ms(at.value_or(_state.playhead));
+    const Duration t = at ? _roundTo10ms(*at) : playheadFrameBoundary().value_or(_roundTo10ms(_state.playhead));
     const Duration start = edge == SubtitleEdge::start ? t : event->start;
     const Duration end = edge == SubtitleEdge::end ? t : event->end;
     if (end - start < minimumLength) {

@@ -1,6 +1,7 @@
 #include "features/editor/editor_controller.h"
 
 #include "features/editor/editor_services.h"
+#include "features/editor/video_frame_timing_provider.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
 #include "storage/backup_service.h"
@@ -325,6 +326,31 @@ void EditorController::setPlayhead(Duration t)
     EditorState::Changes c;
     c.playhead = t;
     setState(_state.copyWith(c));
+}
+
+void EditorController::stepFrame(int direction)
+{
+    if (direction == 0) {
+        return;
+    }
+    if (_state.isPlaying) {
+        togglePlay();
+    }
+    Q_EMIT frameStepRequested(direction);
+}
+
+std::optional<Duration> EditorController::playheadFrameBoundary() const
+{
+    // Only a timing already in use: reading the cell here would start reading a video.
+    if (!_state.videoPath || !_scope.exists(videoFrameTimingProvider)) {
+        return std::nullopt;
+    }
+    const auto& timing = _scope.read(videoFrameTimingProvider);
+    const FrameTable* table = timing ? timing->table() : nullptr;
+    if (!table || table->empty() || timing->videoPath() != *_state.videoPath) {
+        return std::nullopt;
+    }
+    return table->boundaryTime(table->frameAt(_state.playhead));
 }
 
 void EditorController::stopPlaybackClock()

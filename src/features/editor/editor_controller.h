@@ -68,6 +68,8 @@ public:
     void remuxVideoForPreview(const QString& path);
     void setPlayhead(Duration t);
     void togglePlay();
+    // Asks the preview to show the next (direction > 0) or previous frame; pauses first while playing.
+    void stepFrame(int direction);
     const EditorState& setZoom(double pxPerSecond);
     const EditorState& setStatus(const QString& text);
     void clearStatus();
@@ -132,6 +134,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The preview steps its video by one frame in direction's sign.
+    void frameStepRequested(int direction);
 
 private:
     using CommitOptions = EditorCommitOptions;
@@ -152,6 +156,10 @@ private:
     QSet<QString> selectedSet() const;
     // The single selected event when exactly one existing line is selected.
     AssEventPtr singleSelected() const;
+    // With the video's frame times known, the time to write for a line edge at the
+    // playhead: the boundary of the frame shown there, so the renderer shows the
+    // line from (or up to) exactly that frame. None without frame times.
+    std::optional<Duration> playheadFrameBoundary() const;
 
     Scope& _scope;
     std::shared_ptr<HistoryController> _history;

@@ -386,6 +386,8 @@ void EditorScreen::installShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_N), false, [controller] { controller()->addSubtitle(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_O), false, [controller] { controller()->pickVideo(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_S), false, [controller] { controller()->exportAss(); }},
+        {QKeySequence(Qt::Key_Comma), true, [controller] { controller()->stepFrame(-1); }},
+        {QKeySequence(Qt::Key_Period), true, [controller] { controller()->stepFrame(1); }},
     };
     for (const auto& entry : table) {
         auto* shortcut = new QShortcut(entry.keys, this);

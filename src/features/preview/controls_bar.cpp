@@ -68,10 +68,22 @@ void ControlsBar::styleSlider()
                                .arg(rtl ? rest : fill, rtl ? fill : rest, accent));
 }
 
+// Right to left, time runs leftwards on the slider, so the buttons that move
+// through time point along it; play keeps its usual shape.
+void ControlsBar::placeIcons()
+{
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    _back->setIcon(previewIcon(rtl ? PreviewGlyph::forward : PreviewGlyph::back));
+    _forward->setIcon(previewIcon(rtl ? PreviewGlyph::back : PreviewGlyph::forward));
+    _frameBack->setIcon(previewIcon(rtl ? PreviewGlyph::frameForward : PreviewGlyph::frameBack));
+    _frameForward->setIcon(previewIcon(rtl ? PreviewGlyph::frameBack : PreviewGlyph::frameForward));
+}
+
 void ControlsBar::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LayoutDirectionChange) {
         styleSlider();
+        placeIcons();
     }
     QWidget::changeEvent(event);
 }
@@ -80,7 +92,9 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     : QWidget(parent), _scope(scope), _playhead(playhead), _controller(scope.read(editorControllerProvider)),
       _play(iconButton(QStringLiteral("controls-play-pause"), this)),
       _back(iconButton(QStringLiteral("controls-back"), this)),
-      _forward(iconButton(QStringLiteral("controls-forward"), this)), _slider(new QSlider(Qt::Horizontal, this)),
+      _forward(iconButton(QStringLiteral("controls-forward"), this)),
+      _frameBack(iconButton(QStringLiteral("controls-frameBack"), this)),
+      _frameForward(iconButton(QStringLiteral("controls-frameForward"), this)), _slider(new QSlider(Qt::Horizontal, this)),
       _time(new QLabel(this))
 {
     setObjectName(QStringLiteral("controls-bar"));
@@ -89,8 +103,7 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     _play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
                                         " QToolButton:hover { background: %2; }")
                              .arg(accent.darker(220).name(), accent.darker(170).name()));
-    _back->setIcon(previewIcon(PreviewGlyph::back));
-    _forward->setIcon(previewIcon(PreviewGlyph::forward));
+    placeIcons();
     _slider->setObjectName(QStringLiteral("controls-slider"));
     _slider->setMinimum(0);
     _slider->setMaximum(minimumRangeMs);
@@ -109,6 +122,8 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     row->setSpacing(6);
     row->addWidget(_play);
     row->addWidget(_back);
+    row->addWidget(_frameBack);
+    row->addWidget(_frameForward);
     row->addWidget(_forward);
     row->addWidget(_slider, 1);
     row->addWidget(_time);
@@ -127,6 +142,16 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     connect(_forward, &QToolButton::clicked, this, [this, weak] {
         if (auto c = weak.lock()) {
             c->setPlayhead(_playhead.value() + Duration{1s});
+        }
+    });
+    connect(_frameBack, &QToolButton::clicked, this, [weak] {
+        if (auto c = weak.lock()) {
+            c->stepFrame(-1);
+        }
+    });
+    connect(_frameForward, &QToolButton::clicked, this, [weak] {
+        if (auto c = weak.lock()) {
+            c->stepFrame(1);
         }
     });
     connect(_slider, &QSlider::valueChanged, this, [this, weak](int ms) {
@@ -164,6 +189,10 @@ void ControlsBar::retranslate()
     _back->setAccessibleName(l10n.back1s());
     _forward->setToolTip(l10n.forward1s());
     _forward->setAccessibleName(l10n.forward1s());
+    _frameBack->setToolTip(l10n.previousFrame());
+    _frameBack->setAccessibleName(l10n.previousFrame());
+    _frameForward->setToolTip(l10n.nextFrame());
+    _frameForward->setAccessibleName(l10n.nextFrame());
     _slider->setAccessibleName(l10n.timelinePosition());
 }
 
@@ -174,6 +203,10 @@ void ControlsBar::refresh()
         _shownPlaying = state.isPlaying;
         retranslate();
     }
+    // Frames to step through only while the preview shows a video.
+    const bool hasVideo = state.videoDuration.has_value();
+    _frameBack->setEnabled(hasVideo);
+    _frameForward->setEnabled(hasVideo);
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(_playhead.value()).count();
     const QSignalBlocker block(_slider);
     _slider->setMaximum(sliderMaximumMs(state));

@@ -17,8 +17,8 @@ class EditorController;
 class PlayheadValue;
 class Scope;
 
-// Play/pause, one second back and forward, a position slider and the playhead
-// time, under the preview.
+// Play/pause, one second back and forward, one frame back and forward, a
+// position slider and the playhead time, under the preview.
 class ControlsBar : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ private:
     void refresh();
     void retranslate();
     void styleSlider();
+    void placeIcons();
 
     Scope& _scope;
     PlayheadValue& _playhead;
@@ -44,6 +45,8 @@ private:
     QToolButton* _play;
     QToolButton* _back;
     QToolButton* _forward;
+    QToolButton* _frameBack;
+    QToolButton* _frameForward;
     QSlider* _slider;
     QLabel* _time;
     int _localeListener = 0;

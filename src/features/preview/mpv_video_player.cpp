@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <vector>
 
 namespace lirenna {
 
@@ -119,7 +120,8 @@ void MpvVideoPlayer::setLooping(bool looping, Done done)
     }
 }
 
-void MpvVideoPlayer::seek(Duration t, Done done)
+// Runs an asynchronous command; done answers it (or at once when it cannot be sent).
+void MpvVideoPlayer::command(std::initializer_list<const char*> args, Done done)
 {
     if (!_mpv || _disposed) {
         if (done) {
@@ -127,16 +129,35 @@ void MpvVideoPlayer::seek(Duration t, Done done)
         }
         return;
     }
-    const QByteArray seconds = QByteArray::number(double(t.count()) / 1'000'000.0, 'f', 6);
-    const char* args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
     const std::uint64_t id = addReply(std::move(done));
-    if (const int rc = mpv_command_async(_mpv, id, args); rc < 0) {
+    if (const int rc = mpv_command_async(_mpv, id, argv.data()); rc < 0) {
         auto callback = std::move(_replies[id]);
         _replies.erase(id);
         if (callback) {
             callback(errorText(rc));
         }
     }
+}
+
+void MpvVideoPlayer::seek(Duration t, Done done)
+{
+    const QByteArray seconds = QByteArray::number(double(t.count()) / 1'000'000.0, 'f', 6);
+    command({"seek", seconds.constData(), "absolute+exact"}, std::move(done));
+}
+
+// Both steps leave libmpv paused.
+void MpvVideoPlayer::stepForward(Done done)
+{
+    command({"frame-step"}, std::move(done));
+    _playing = false;
+}
+
+void MpvVideoPlayer::stepBack(Done done)
+{
+    command({"frame-back-step"}, std::move(done));
+    _playing = false;
 }
 
 void MpvVideoPlayer::play()

@@ -3,6 +3,7 @@
 #include "features/preview/video_player.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,8 @@ public:
     void seek(Duration t, Done done) override;
     void play() override;
     void pause() override;
+    void stepForward(Done done) override;
+    void stepBack(Done done) override;
     bool isPlaying() const override { return _playing; }
     std::optional<Duration> position() const override { return _position; }
     void setViewSize(QSize size) override;
@@ -44,6 +47,7 @@ private:
     void renderIfNeeded(bool force);
     void fail(const QString& error);
     std::uint64_t addReply(Done done);
+    void command(std::initializer_list<const char*> args, Done done);
     void destroyNow();
 
     QString _path;

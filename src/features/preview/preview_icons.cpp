@@ -43,6 +43,21 @@ void paintPreviewGlyph(QPainter& p, const QRectF& r, PreviewGlyph glyph, QColor 
         }
         break;
     }
+    case PreviewGlyph::frameBack:
+    case PreviewGlyph::frameForward: {
+        // One step: a triangle against a bar.
+        const bool back = glyph == PreviewGlyph::frameBack;
+        const auto x = [&](double v) { return back ? 1.0 - v : v; };
+        QPainterPath path;
+        path.moveTo(at(x(0.24), 0.25));
+        path.lineTo(at(x(0.60), 0.5));
+        path.lineTo(at(x(0.24), 0.75));
+        path.closeSubpath();
+        p.drawPath(path);
+        const double barLeft = back ? 1.0 - 0.76 : 0.64;
+        p.drawRoundedRect(QRectF(at(barLeft, 0.25), at(barLeft + 0.12, 0.75)), 1, 1);
+        break;
+    }
     case PreviewGlyph::film: {
         p.setPen(QPen(colour, std::max(1.0, w * 0.07)));
         p.setBrush(Qt::NoBrush);

@@ -6,7 +6,7 @@
 namespace lirenna {
 
 // Small icons of the preview's controls, drawn as vector shapes.
-enum class PreviewGlyph { play, pause, back, forward, film };
+enum class PreviewGlyph { play, pause, back, forward, frameBack, frameForward, film };
 
 QIcon previewIcon(PreviewGlyph glyph, QColor colour = Qt::white);
 // Paints a glyph into rect.

@@ -20,8 +20,9 @@ struct VideoInfo {
 };
 
 // The video player the preview relies on: open a local file, initialise it (its
-// duration and natural size, or a failure), loop, seek, play, pause, read the
-// position, dispose, and the current picture rendered at a requested size.
+// duration and natural size, or a failure), loop, seek, play, pause, step one
+// frame, read the position, dispose, and the current picture rendered at a
+// requested size.
 // Everything is called and answered on the UI thread; callbacks never run after
 // dispose() has returned.
 class VideoPlayer : public QObject {
@@ -43,6 +44,11 @@ public:
     virtual void seek(Duration t, Done done) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
+    // Shows the next frame and stays paused (a paused player's own one-frame step).
+    virtual void stepForward(Done done) = 0;
+    // Shows the frame before and stays paused; slower than a seek when the frame
+    // times are known, as the player decodes from the keyframe before.
+    virtual void stepBack(Done done) = 0;
     virtual bool isPlaying() const = 0;
     // The time of the picture last presented, if known.
     virtual std::optional<Duration> position() const = 0;

@@ -4,6 +4,7 @@
 #include "features/preview/mpv_video_player.h"
 #include "features/preview/preview_icons.h"
 #include "features/preview/seek_throttle.h"
+#include "frames/frame_table.h"
 #include "l10n/app_localizations.h"
 #include "state/diagnostic_log.h"
 
@@ -284,10 +285,16 @@ void VideoPreview::_adopt(std::unique_ptr<VideoPlayer> player, int)
     _controller = std::move(player);
     VideoPlayer* p = _controller.get();
     connect(p, &VideoPlayer::pictureChanged, this, [this] { update(pictureRect()); });
-    // While playing, each presented frame's time is the playhead.
+    // While playing, each presented frame's time is the playhead; after a frame
+    // step, so is the time of the frame it shows.
     connect(p, &VideoPlayer::frameTime, this, [this, p](Duration t) {
-        if (_isPlaying && _controller.get() == p && p->isPlaying() && _callbacks.onSeek) {
+        if (_controller.get() != p || !_callbacks.onSeek) {
+            return;
+        }
+        if (_isPlaying && p->isPlaying()) {
             _callbacks.onSeek(t);
+        } else if (_followSteps && !p->isPlaying()) {
+            reportStep(t);
         }
     });
     rebuildOverlay();
@@ -321,6 +328,7 @@ void VideoPreview::_syncPlayState()
         return;
     }
     if (_isPlaying) {
+        _followSteps = false;
         if (!p->isPlaying()) {
             p->play();
         }
@@ -359,22 +367,98 @@ void VideoPreview::_onPlayhead()
         return;
     }
     const Duration playhead = _playhead.value();
-    const qint64 d = std::abs(wholeMs(p->position().value_or(Duration{0})) - wholeMs(playhead));
+    if (_followSteps) {
+        if (!_isPlaying && _stepReport == playhead) {
+            return; // the stepped frame's own time
+        }
+        _followSteps = false;
+    }
+    const std::optional<Duration> shown = p->position();
+    const qint64 d = std::abs(wholeMs(shown.value_or(Duration{0})) - wholeMs(playhead));
     if (_isPlaying) {
         if (d > kPlayingJumpMs) {
             // The user jumped during playback.
             throttle().cancel();
             p->seek(playhead, {});
         }
-    } else if (d > kPausedDriftMs) {
+        return;
+    }
+    // With the frame times known, any other frame is a seek, however short the
+    // distance; without them, small differences are the player's own rounding.
+    const FrameTable* table = frameTable();
+    const bool away = table && shown ? table->frameAt(*shown) != table->frameAt(playhead) : d > kPausedDriftMs;
+    if (away) {
         throttle().add(playhead);
     }
 }
 
+// A paused seek shows the frame on screen at t: with the frame times known, the
+// frame that started last at or before t (the player alone would take the next one).
 void VideoPreview::_seek(Duration t)
 {
     if (_controller && _controller->isInitialized()) {
-        _controller->seek(t, {});
+        const FrameTable* table = frameTable();
+        _controller->seek(table ? table->frameTime(table->frameAt(t)) : t, {});
+    }
+}
+
+const FrameTable* VideoPreview::frameTable() const
+{
+    const FrameTable* table = _callbacks.frameTable ? _callbacks.frameTable() : nullptr;
+    return table && !table->empty() ? table : nullptr;
+}
+
+void VideoPreview::reportStep(Duration t)
+{
+    if (const FrameTable* table = frameTable()) {
+        t = table->frameTime(table->frameAt(t)); // the table's time for the player's rounded one
+    }
+    _stepReport = t;
+    if (_callbacks.onSeek) {
+        _callbacks.onSeek(t);
+    }
+}
+
+void VideoPreview::stepFrame(int direction)
+{
+    VideoPlayer* p = _controller.get();
+    if (!p || !p->isInitialized() || direction == 0) {
+        return;
+    }
+    if (_isPlaying && _callbacks.onTogglePlay) {
+        _callbacks.onTogglePlay(); // the editor pauses, and with it the player
+    }
+    if (p->isPlaying()) {
+        p->pause();
+    }
+    throttle().cancel();
+    _followSteps = true;
+    const Duration now = _playhead.value();
+    const std::optional<Duration> shown = p->position();
+    if (const FrameTable* table = frameTable()) {
+        const int k = table->frameAt(now);
+        if (direction < 0) {
+            if (k > 0) {
+                const Duration target = table->frameTime(k - 1);
+                p->seek(target, {});
+                reportStep(target);
+            }
+            return;
+        }
+        if (k >= table->frameCount() - 1) {
+            return; // the last frame: a looping player would step to the first
+        }
+        // The step starts from the playhead's frame, also when a seek to it was still waiting.
+        if (!shown || table->frameAt(*shown) != k) {
+            p->seek(table->frameTime(k), {});
+        }
+    } else if (!shown || std::abs(wholeMs(*shown) - wholeMs(now)) > kPausedDriftMs) {
+        p->seek(now, {});
+    }
+    if (direction > 0) {
+        p->stepForward({});
+    } else {
+        p->stepBack({});
     }
 }
 

@@ -19,6 +19,7 @@ class QToolButton;
 namespace lirenna {
 
 class AppLocalizations;
+class FrameTable;
 class PlayheadValue;
 class SeekThrottle;
 
@@ -32,6 +33,8 @@ struct VideoPreviewCallbacks {
     std::function<void(const QString&)> onError;
     // The subtitle overlay for a picture of the given storage size; owned by the preview.
     std::function<QWidget*(QSize storage)> overlayBuilder;
+    // The frame times of the video being shown, when they are known (else null).
+    std::function<const FrameTable*()> frameTable;
 };
 
 // Plays the video in a panel and keeps it in step with the playhead: while playing
@@ -63,6 +66,10 @@ public:
     QSize storageSize() const { return _overlayStorage; }
     // Releases the player as before an exit.
     void _releaseForExit();
+    // Shows the next (direction > 0) or the previous frame and moves the playhead to
+    // its time; pauses first while playing. Back is an exact seek to the previous
+    // frame's time when the frame times are known, else the player's own step back.
+    void stepFrame(int direction);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +84,8 @@ private:
     void _reportPosition();
     void _onPlayhead();
     void _seek(Duration t);
+    const FrameTable* frameTable() const;
+    void reportStep(Duration t);
     SeekThrottle& throttle();
     void rebuildOverlay();
     void placeChildren();
@@ -100,6 +109,10 @@ private:
     int _generation = 0;
     std::unique_ptr<ScheduledTimer> _positionTimer;
     bool _readingPosition = false;
+    // After a frame step, while paused: the playhead follows the frames the player
+    // presents, until the playhead is moved by anyone else.
+    bool _followSteps = false;
+    std::optional<Duration> _stepReport;
     std::unique_ptr<SeekThrottle> _seekThrottle;
     QElapsedTimer _stopwatch;
 

@@ -1,6 +1,7 @@
 #include "features/preview/video_preview_pane.h"
 
 #include "features/editor/editor_controller.h"
+#include "features/editor/video_frame_timing_provider.h"
 #include "features/preview/libass_subtitle_layer.h"
 #include "features/preview/video_preview.h"
 #include "l10n/app_localizations.h"
@@ -61,8 +62,19 @@ VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidge
         _layer = layer;
         return layer;
     };
+    // The frame times of the editor's video, read (and cached) in the background from now on.
+    scope.read(videoFrameTimingProvider);
+    callbacks.frameTable = [this]() -> const FrameTable* {
+        const VideoPlayer* player = _preview->player();
+        const auto& timing = _scope.read(videoFrameTimingProvider);
+        if (!player || !timing || timing->videoPath() != player->path()) {
+            return nullptr;
+        }
+        return timing->table();
+    };
     _preview = new VideoPreview(scope.read(appLocalizationsProvider), playhead, std::move(callbacks), {}, {}, this);
     connect(_controller.get(), &EditorController::changed, this, [this] { sync(); });
+    connect(_controller.get(), &EditorController::frameStepRequested, _preview, &VideoPreview::stepFrame);
     _localeListener = scope.listen(appLocalizationsProvider, [this] {
         _preview->setLocalizations(_scope.read(appLocalizationsProvider));
     });

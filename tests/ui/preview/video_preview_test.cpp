@@ -3,6 +3,7 @@
 #include "common/playhead_value.h"
 #include "features/preview/mpv_video_player.h"
 #include "features/preview/video_preview.h"
+#include "frames/frame_table.h"
 #include "state/diagnostic_log.h"
 
 #include <QMainWindow>
@@ -40,6 +41,22 @@ public:
     }
     void play() override { playing = true; }
     void pause() override { playing = false; }
+    void stepForward(Done done) override
+    {
+        steps.push_back(1);
+        playing = false;
+        if (done) {
+            done({});
+        }
+    }
+    void stepBack(Done done) override
+    {
+        steps.push_back(-1);
+        playing = false;
+        if (done) {
+            done({});
+        }
+    }
     bool isPlaying() const override { return playing; }
     std::optional<Duration> position() const override { return pos; }
     void setViewSize(QSize) override { }
@@ -72,6 +89,7 @@ public:
     bool playing = false;
     bool disposed = false;
     std::vector<Duration> seeks;
+    std::vector<int> steps;
     std::optional<Duration> pos;
 
 private:
@@ -89,9 +107,11 @@ struct Editor {
     QStringList remuxRequests;
     QStringList errors;
     int seekReports = 0;
+    const FrameTable* table = nullptr;
     VideoPreviewCallbacks callbacks()
     {
         VideoPreviewCallbacks c;
+        c.frameTable = [this] { return table; };
         c.onTogglePlay = [this] { playing = !playing; };
         c.onSeek = [this](Duration t) {
             ++seekReports;
@@ -306,6 +326,90 @@ TEST_F(VideoPreviewTest, PlayheadJumpsSeekByTheThrottleWhilePausedAndOnlyBigJump
     p->emitFrame(2540ms);
     EXPECT_EQ(editor.playhead.value(), Duration{2540ms});
     EXPECT_EQ(p->seeks.size(), 1u);
+}
+
+TEST_F(VideoPreviewTest, FrameStepsSeekBackByTheFrameTimesAndStepForwardThroughThePlayer)
+{
+    std::vector<Duration> times;
+    for (int k = 0; k < 100; ++k) {
+        times.push_back(Duration{k * 40'000});
+    }
+    const FrameTable table(times, {});
+    editor.table = &table;
+    auto timers = std::make_shared<ManualScheduler>();
+    auto preview = makePreview(fakeFactory(), timers);
+    preview->setInputs(testClip(), document, false);
+    FakePlayer* p = fakes[0];
+    p->finish(4s);
+    p->seeks.clear();
+    // A paused seek inside a frame shows that frame, not the next one.
+    editor.playhead.setValue(1010ms);
+    EXPECT_EQ(p->seeks, std::vector<Duration>{1000ms});
+
+    // Back: an exact seek to the previous frame, and the playhead on its time.
+    preview->stepFrame(-1);
+    EXPECT_EQ(p->seeks.back(), Duration{960ms});
+    EXPECT_EQ(editor.playhead.value(), Duration{960ms});
+    EXPECT_TRUE(p->steps.empty());
+    // Forward: the player's step; the playhead takes the table's time of the frame it presents.
+    p->seeks.clear();
+    preview->stepFrame(1);
+    EXPECT_EQ(p->steps, std::vector<int>{1});
+    EXPECT_TRUE(p->seeks.empty());
+    p->emitFrame(Duration{1'000'300});
+    EXPECT_EQ(editor.playhead.value(), Duration{1000ms});
+    EXPECT_TRUE(p->seeks.empty()) << "its own report is no seek";
+    // Moved by anyone else, the playhead stops following the paused player.
+    timers->advance(200ms);
+    editor.playhead.setValue(2000ms);
+    timers->advance(200ms);
+    p->emitFrame(1500ms);
+    EXPECT_EQ(editor.playhead.value(), Duration{2000ms});
+    // A step from a frame the player does not show yet starts from the playhead's frame.
+    p->pos = 1500ms;
+    p->seeks.clear();
+    p->steps.clear();
+    preview->stepFrame(1);
+    EXPECT_EQ(p->seeks, std::vector<Duration>{2000ms});
+    EXPECT_EQ(p->steps, std::vector<int>{1});
+
+    // Nothing before the first frame or after the last (the looping player would wrap).
+    const struct {
+        const char* name;
+        Duration at;
+        int direction;
+    } ends[] = {{"first", 0ms, -1}, {"last", 3960ms, 1}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        timers->advance(200ms);
+        editor.playhead.setValue(end.at);
+        timers->advance(200ms);
+        p->pos = end.at;
+        p->seeks.clear();
+        p->steps.clear();
+        preview->stepFrame(end.direction);
+        EXPECT_TRUE(p->seeks.empty());
+        EXPECT_TRUE(p->steps.empty());
+        EXPECT_EQ(editor.playhead.value(), end.at);
+    }
+
+    // Without frame times, back is the player's own step.
+    editor.table = nullptr;
+    p->steps.clear();
+    preview->stepFrame(-1);
+    EXPECT_EQ(p->steps, std::vector<int>{-1});
+    p->emitFrame(3920ms);
+    EXPECT_EQ(editor.playhead.value(), Duration{3920ms});
+
+    // While playing it pauses first.
+    editor.playing = true;
+    preview->setInputs(testClip(), document, true);
+    ASSERT_TRUE(p->playing);
+    p->steps.clear();
+    preview->stepFrame(1);
+    EXPECT_FALSE(editor.playing);
+    EXPECT_FALSE(p->playing);
+    EXPECT_EQ(p->steps, std::vector<int>{1});
 }
 
 TEST_F(VideoPreviewTest, ClosingTheWindowReleasesThePlayer)

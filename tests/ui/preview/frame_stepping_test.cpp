@@ -183,8 +183,12 @@ TEST_F(FrameSteppingTest, TenFramesBackAndForwardLandOnTheTableTimesWithTheSameP
 
         // A line added at the stepped playhead starts exactly at the frame on screen.
         editor().addSubtitle();
-        const AssEvent& added = *state().document->events.last();
-        EXPECT_EQ(added.start, table.boundaryTime(50));
+        ASSERT_EQ(state().selectedIds.size(), 1);
+        for (const AssEventPtr& e : state().document->events) {
+            if (e->id == state().selectedIds.first()) {
+                EXPECT_EQ(e->start, table.boundaryTime(50));
+            }
+        }
         window.reset();
         editor().setVideoPath(QString());
     }

@@ -7,12 +7,17 @@
 //
 // Scrubbing while paused: the time from a playhead change to the new picture,
 // median and 95th percentile, against a bare libmpv seek to the same times.
+//
+// Frame steps while paused: the time from a step to the new picture with the
+// playhead on its time: forward (the player's own step), back by an exact seek to
+// the previous frame's time, and back by the player's own step (no frame times).
 
 #include "common/playhead_value.h"
 #include "features/preview/libass_subtitle_layer.h"
 #include "features/preview/mpv_video_player.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/video_preview.h"
+#include "frames/frame_table.h"
 #include "fonts/font_config_writer.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"
@@ -225,6 +230,71 @@ void BM_ScrubWhilePaused(benchmark::State& state)
     bare.dispose();
 }
 BENCHMARK(BM_ScrubWhilePaused)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_FrameStep(benchmark::State& state)
+{
+    auto scope = previewScope();
+    PlayheadValue playhead(0s);
+    std::vector<Duration> times;
+    for (int k = 0; k < 12 * 30; ++k) {
+        times.push_back(Duration{std::llround(k * 1e6 / 30.0)});
+    }
+    const FrameTable table(times, {});
+    bool useTable = true;
+    VideoPreviewCallbacks c;
+    c.onSeek = [&](Duration t) { playhead.setValue(t); };
+    c.frameTable = [&]() -> const FrameTable* { return useTable ? &table : nullptr; };
+    VideoPreview preview(scope->read(appLocalizationsProvider), playhead, c);
+    preview.resize(1280, 720);
+    preview.show();
+    preview.setInputs(clip1080(), twoLines(), false);
+    spin([&] { return preview.player() != nullptr; }, 30s);
+    VideoPlayer* player = preview.player();
+
+    // Frames spread over the clip (the keyframe before them at various distances).
+    std::vector<double> forward;
+    std::vector<double> back;
+    std::vector<double> backByPlayer;
+    const auto step = [&](int from, int direction, std::vector<double>& out) {
+        playhead.setValue(table.frameTime(from));
+        spin([&] { return player->position() && table.frameAt(*player->position()) == from; }, 10s);
+        spin([] { return false; }, 150ms);
+        int pictures = 0;
+        auto conn = QObject::connect(player, &VideoPlayer::pictureChanged, [&] { ++pictures; });
+        const Duration target = table.frameTime(from + direction);
+        QElapsedTimer timer;
+        timer.start();
+        preview.stepFrame(direction);
+        spin([&] { return pictures > 0 && std::abs((playhead.value() - target).count()) < 1000
+                          && player->position() && table.frameAt(*player->position()) == from + direction; },
+             10s);
+        out.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("STEP_DEBUG"))
+            fprintf(stderr, "from %d dir %d table %d: %.1f ms pictures %d playhead %lld pos %lld\n", from, direction, int(useTable), out.back(), pictures,
+                    (long long)playhead.value().count(), (long long)player->position().value_or(Duration{-1}).count());
+        QObject::disconnect(conn);
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const int from = 20 + (i * 97) % 300;
+            useTable = true;
+            step(from, 1, forward);
+            step(from, -1, back);
+            useTable = false;
+            step(from, -1, backByPlayer);
+        }
+    }
+    const auto [fm, f95] = medianP95(forward);
+    const auto [bm, b95] = medianP95(back);
+    const auto [pm, p95] = medianP95(backByPlayer);
+    state.counters["forward_median_ms"] = fm;
+    state.counters["forward_p95_ms"] = f95;
+    state.counters["back_seek_median_ms"] = bm;
+    state.counters["back_seek_p95_ms"] = b95;
+    state.counters["back_player_median_ms"] = pm;
+    state.counters["back_player_p95_ms"] = p95;
+}
+BENCHMARK(BM_FrameStep)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -143,21 +143,89 @@ void MpvVideoPlayer::command(std::initializer_list<const char*> args, Done done)
 
 void MpvVideoPlayer::seek(Duration t, Done done)
 {
+    if (_seeking && _seekTarget == t && _mpv && !_disposed) {
+        // Already on its way there; a second seek would only make the restarts ambiguous.
+        if (done) {
+            done(QString());
+        }
+        return;
+    }
+    dropHeldSteps(); // the user moved on: a step still waiting would land past the new time
     const QByteArray seconds = QByteArray::number(double(t.count()) / 1'000'000.0, 'f', 6);
-    command({"seek", seconds.constData(), "absolute+exact"}, std::move(done));
+    startSeek({"seek", seconds.constData(), "absolute+exact"}, std::move(done));
+    _seekTarget = t;
 }
 
-// Both steps leave libmpv paused.
+// A seek runs until libmpv restarts playback after it. A step sent meanwhile is
+// swallowed by it (a step back is ignored, a step forward shows the sought frame),
+// so steps wait for the restart.
+void MpvVideoPlayer::startSeek(std::initializer_list<const char*> args, Done done)
+{
+    const std::uint64_t serial = ++_seekSerial;
+    _seeking = true;
+    _seekAnswered = false;
+    command(args, [this, serial, done = std::move(done)](const QString& error) {
+        if (serial == _seekSerial) {
+            _seekAnswered = true;
+            if (!error.isEmpty()) {
+                seekFinished(); // no restart follows a refused seek
+            }
+        }
+        if (done) {
+            done(error);
+        }
+    });
+}
+
+void MpvVideoPlayer::seekFinished()
+{
+    _seeking = false;
+    while (!_seeking && !_heldSteps.empty()) {
+        auto [direction, done] = std::move(_heldSteps.front());
+        _heldSteps.pop_front();
+        sendStep(direction, std::move(done));
+    }
+}
+
+void MpvVideoPlayer::dropHeldSteps()
+{
+    auto held = std::exchange(_heldSteps, {});
+    for (auto& [direction, done] : held) {
+        if (done) {
+            done(QStringLiteral("superseded by a seek"));
+        }
+    }
+}
+
+// Both steps leave libmpv paused; a step back is a seek of its own.
+void MpvVideoPlayer::sendStep(int direction, Done done)
+{
+    if (direction > 0) {
+        command({"frame-step"}, std::move(done));
+    } else {
+        startSeek({"frame-back-step"}, std::move(done));
+        _seekTarget.reset(); // wherever the frame before lies
+    }
+}
+
+void MpvVideoPlayer::holdOrSendStep(int direction, Done done)
+{
+    _playing = false;
+    if (_seeking && _mpv && !_disposed) {
+        _heldSteps.emplace_back(direction, std::move(done));
+    } else {
+        sendStep(direction, std::move(done));
+    }
+}
+
 void MpvVideoPlayer::stepForward(Done done)
 {
-    command({"frame-step"}, std::move(done));
-    _playing = false;
+    holdOrSendStep(1, std::move(done));
 }
 
 void MpvVideoPlayer::stepBack(Done done)
 {
-    command({"frame-back-step"}, std::move(done));
-    _playing = false;
+    holdOrSendStep(-1, std::move(done));
 }
 
 void MpvVideoPlayer::play()
@@ -194,6 +262,7 @@ void MpvVideoPlayer::dispose(std::function<void()> done)
     _disposed = true;
     _initDone = {};
     _replies.clear();
+    _heldSteps.clear();
     destroyNow();
     if (done) {
         done();
@@ -274,6 +343,23 @@ void MpvVideoPlayer::drainEvents()
             }
             break;
         }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (_seeking && _seekAnswered) {
+                // The restart of an earlier seek can come after the answer to the
+                // latest; the latest's restart finds the player at its time.
+                if (!_seekTarget || (_position && *_position >= *_seekTarget - std::chrono::milliseconds(5)
+                                     && *_position < *_seekTarget + std::chrono::milliseconds(100))) {
+                    seekFinished();
+                } else {
+                    // A player that lands further away still lets the steps go soon.
+                    QTimer::singleShot(1000, this, [this, serial = _seekSerial] {
+                        if (_seeking && serial == _seekSerial && !_disposed) {
+                            seekFinished();
+                        }
+                    });
+                }
+            }
+            break;
         case MPV_EVENT_COMMAND_REPLY:
         case MPV_EVENT_SET_PROPERTY_REPLY: {
             if (event->reply_userdata == 0) {

@@ -3,6 +3,7 @@
 #include "features/preview/video_player.h"
 
 #include <atomic>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -48,6 +49,11 @@ private:
     void fail(const QString& error);
     std::uint64_t addReply(Done done);
     void command(std::initializer_list<const char*> args, Done done);
+    void startSeek(std::initializer_list<const char*> args, Done done);
+    void seekFinished();
+    void dropHeldSteps();
+    void sendStep(int direction, Done done);
+    void holdOrSendStep(int direction, Done done);
     void destroyNow();
 
     QString _path;
@@ -66,6 +72,13 @@ private:
     qint64 _renderedFrames = 0;
     std::uint64_t _nextReply = 1;
     std::map<std::uint64_t, Done> _replies;
+    // A seek (or a step back) is running until libmpv restarts playback after it;
+    // steps asked for meanwhile wait for that, in order.
+    bool _seeking = false;
+    bool _seekAnswered = true;
+    std::uint64_t _seekSerial = 0;
+    std::optional<Duration> _seekTarget; // of the latest exact seek
+    std::deque<std::pair<int, Done>> _heldSteps;
     std::atomic<bool> _wakeupPosted{false};
     std::atomic<bool> _updatePosted{false};
 };

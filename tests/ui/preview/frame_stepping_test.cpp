@@ -233,6 +233,43 @@ TEST_F(FrameSteppingTest, PressingWhilePlayingPausesThenSteps)
     }
 }
 
+// A step asked for while the player still seeks (a scrub, then at once a step)
+// starts from the sought frame: with frame times, and with the player's own steps.
+TEST_F(FrameSteppingTest, AStepRightAfterASeekStartsFromTheSoughtFrame)
+{
+    const Rate& rate = kRates[0];
+    open(rate);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto refs = ffmpegFrames(rampClip(rate), 20, 80);
+    const struct {
+        const char* name;
+        bool withTable;
+        int from;
+        int direction;
+    } cases[] = {
+        {"forward with frame times", true, 70, 1},
+        {"back with frame times", true, 30, -1},
+        {"forward by the player", false, 70, 1},
+        {"back by the player", false, 30, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& timing = *session->scope.read(videoFrameTimingProvider);
+        if (c.withTable) {
+            timing.adoptTable(table);
+        } else {
+            timing.open(timing.videoPath()); // the frame times are not known yet
+        }
+        editor().setPlayhead(table.frameTime(50));
+        ASSERT_TRUE(settlesOn(50, refs));
+        QTest::qWait(200);
+        editor().setPlayhead(table.frameTime(c.from));
+        editor().stepFrame(c.direction);
+        EXPECT_TRUE(settlesOn(c.from + c.direction, refs))
+            << "shows " << shownFrame(refs) << " at " << state().playhead.count();
+    }
+}
+
 // The keys step only outside text fields; in a field they type.
 TEST_F(FrameSteppingTest, CommaAndPeriodStepOutsideTextFieldsAndTypeInside)
 {
@@ -310,37 +347,56 @@ TEST_F(FrameSteppingTest, LinesAtThePlayheadStartAtTheFrameOnScreen)
     EXPECT_EQ(state().document->events[1]->start, ntsc.boundaryTime(12));
 }
 
-// Right to left the steps point along the slider's time; at 400 px nothing of the
-// bar is cut off.
-TEST_F(FrameSteppingTest, TheBarFitsAt400PxInBothDirections)
+// In each language, wide and at 400 px: every control of the bar is whole, in
+// reading order from the start side, and the slider keeps room to be used.
+class BarLayoutTest : public FrameSteppingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        FrameSteppingTest::SetUp();
+        preparePreviewScope(session->scope, QString::fromLatin1(GetParam()));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, BarLayoutTest, ::testing::Values("en", "ar"));
+
+TEST_P(BarLayoutTest, TheBarFitsWideAndAt400Px)
 {
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
-        show(QSize(400, 760));
-        window->setLayoutDirection(direction);
-        QCoreApplication::processEvents();
+    const bool rtl = QString::fromLatin1(GetParam()) == QLatin1String("ar");
+    for (const int width : {1280, 400}) {
+        SCOPED_TRACE(width);
+        show(QSize(width, 800));
+        window->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        editor().setVideoPath(rampClip(kRates[0]));
+        ASSERT_TRUE(waitUntil([&] { return state().videoDuration.has_value(); }, 20s));
+        editor().setPlayhead(1960ms);
+        QTest::qWait(300);
         auto* bar = find<ControlsBar>(QStringLiteral("controls-bar"));
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(bar->isVisible());
         const QStringList names = {QStringLiteral("controls-play-pause"), QStringLiteral("controls-back"),
                                    QStringLiteral("controls-frameBack"), QStringLiteral("controls-frameForward"),
                                    QStringLiteral("controls-forward")};
-        int previousX = direction == Qt::LeftToRight ? -1 : bar->width() + 1;
+        int previousX = rtl ? bar->width() + 1 : -1;
         for (const QString& name : names) {
             auto* b = bar->findChild<QToolButton*>(name);
             ASSERT_NE(b, nullptr) << name.toStdString();
+            EXPECT_TRUE(b->isEnabled()) << name.toStdString();
             EXPECT_TRUE(bar->rect().contains(b->geometry())) << name.toStdString();
-            // In reading order from the start side.
-            EXPECT_TRUE(direction == Qt::LeftToRight ? b->x() > previousX : b->x() < previousX) << name.toStdString();
+            EXPECT_TRUE(rtl ? b->x() < previousX : b->x() > previousX) << name.toStdString();
             previousX = b->x();
         }
+        EXPECT_EQ(bar->findChild<QToolButton*>(QStringLiteral("controls-frameBack"))->accessibleName(),
+                  session->scope.read(appLocalizationsProvider)->previousFrame());
         auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
         auto* time = bar->findChild<QLabel*>(QStringLiteral("controls-time"));
         EXPECT_GE(slider->width(), 40);
         EXPECT_TRUE(bar->rect().contains(time->geometry()));
         EXPECT_EQ(time->text(), formatAssTime(state().playhead));
-        window->grab().save(shotPath(QStringLiteral("frame-steps-400-%1.png")
-                                         .arg(direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))));
+        const QString name = QStringLiteral("frame-steps-%1-%2").arg(QString::fromLatin1(GetParam())).arg(width);
+        window->grab().save(shotPath(name + QStringLiteral(".png")));
+        bar->grab().save(shotPath(name + QStringLiteral("-bar.png")));
         window.reset();
+        editor().setVideoPath(QString());
     }
 }

@@ -269,9 +269,6 @@ void BM_FrameStep(benchmark::State& state)
                           && player->position() && table.frameAt(*player->position()) == from + direction; },
              10s);
         out.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (qEnvironmentVariableIsSet("STEP_DEBUG"))
-            fprintf(stderr, "from %d dir %d table %d: %.1f ms pictures %d playhead %lld pos %lld\n", from, direction, int(useTable), out.back(), pictures,
-                    (long long)playhead.value().count(), (long long)player->position().value_or(Duration{-1}).count());
         QObject::disconnect(conn);
     };
     for (auto _ : state) {

@@ -90,7 +90,8 @@ public:
     void addSubtitle();
     void deleteSelected();
     void duplicateSelected();
-    // at: where to cut (or the edge's new time) instead of the playhead rounded to 10 ms.
+    // at: where to cut (or the edge's new time) instead of the playhead: the boundary of the
+    // frame shown there while the video's frames are known, else the playhead rounded to 10 ms.
     bool splitSelectedAtPlayhead(std::optional<Duration> at = std::nullopt);
     void shiftSelected(Duration delta);
     void shiftEvent(const QString& id, Duration delta);

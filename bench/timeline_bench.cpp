@@ -151,6 +151,15 @@ FrameTable twoHourFilm(std::vector<ShotScore>* shots = nullptr)
     return FrameTable(std::move(times), std::move(keys));
 }
 
+// The two-hour film's table with its shot changes, all found.
+void markFilm(VideoFrameTiming& timing)
+{
+    std::vector<ShotScore> shots;
+    timing.adoptTable(twoHourFilm(&shots));
+    timing.addShotScores(shots);
+    timing.setShotsComplete(true);
+}
+
 // A playhead step inside a page with 10,000 lines, without (0) and with (1) the
 // film's 2,000 shot changes and 3,600 keyframes marked.
 void BM_PlayheadStepWithMarks(benchmark::State& state)
@@ -158,10 +167,7 @@ void BM_PlayheadStepWithMarks(benchmark::State& state)
     Fixture f(10000);
     VideoFrameTiming timing{QString()};
     if (state.range(0) == 1) {
-        std::vector<ShotScore> shots;
-        timing.adoptTable(twoHourFilm(&shots));
-        timing.addShotScores(shots);
-        timing.setShotsComplete(true);
+        markFilm(timing);
     }
     f.view.setFrameTiming(&timing);
     const Duration base = f.playhead.value();
@@ -185,10 +191,7 @@ void BM_PlayheadStepWithMarksZoomedOut(benchmark::State& state)
     f.view.setInputs(in);
     VideoFrameTiming timing{QString()};
     if (state.range(0) == 1) {
-        std::vector<ShotScore> shots;
-        timing.adoptTable(twoHourFilm(&shots));
-        timing.addShotScores(shots);
-        timing.setShotsComplete(true);
+        markFilm(timing);
     }
     f.view.setFrameTiming(&timing);
     const Duration base = f.playhead.value();

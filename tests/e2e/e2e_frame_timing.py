@@ -74,6 +74,15 @@ def playhead(app):
     return timeline(app).get_current_value()
 
 
+def wait_for_frame(app, k, what):
+    """Waits until the playhead shows frame k at its presentation time."""
+    want = float(frame_time(k))
+    try:
+        harness.wait_until(lambda: abs(playhead(app) - want) < 0.0015, 10, f"frame {k}")
+    except AssertionError:
+        raise AssertionError(f"{what}: the playhead is at {playhead(app):.4f} s, not at frame {k} ({want:.4f} s)")
+
+
 def cut_columns(desktop, app, label):
     """The x of every cut mark drawn in the timeline's ruler, from a screenshot: the centres of the runs of
     columns holding the cut colour's flag."""
@@ -93,19 +102,22 @@ def cut_columns(desktop, app, label):
     return [x0 + (r[0] + r[-1]) / 2 for r in runs]
 
 
-def drag_end_grip(app, desktop, to_x, shift=False):
-    """Presses on the selected line's end grip and moves the pointer to to_x in small real steps."""
+def drag_end_grip(app, desktop, *xs, shift=False):
+    """Presses on the selected line's end grip and moves the pointer through xs in small real steps, then
+    lets go."""
     grip = app.find(name="resize-end", within=new_line_block(app), timeout=10)
     x, y, w, h = app.extents(grip)
-    sx, sy = x + w // 2, y + h // 2
+    at = x + w // 2
+    y += h // 2
     if shift:
         desktop.xdotool("keydown", "shift")
     try:
-        desktop.xdotool("mousemove", "--sync", str(sx), str(sy), "mousedown", "1")
-        count = 12
-        for i in range(1, count + 1):
-            desktop.xdotool("mousemove", "--sync", str(round(sx + (to_x - sx) * i / count)), str(sy))
-            time.sleep(0.03)
+        desktop.xdotool("mousemove", "--sync", str(at), str(y), "mousedown", "1")
+        for to in xs:
+            for i in range(1, 11):
+                desktop.xdotool("mousemove", "--sync", str(round(at + (to - at) * i / 10)), str(y))
+                time.sleep(0.03)
+            at = to
         time.sleep(0.2)
         desktop.xdotool("mouseup", "1")
     finally:
@@ -128,7 +140,7 @@ def test(desktop):
 
     app = desktop.start_app()
     app.wait_ready()
-    steps.dismiss_introduction(app)
+    steps.dismiss_introduction(app, required=True)
     app.resize_window(1280, 860)
     # The welcome lines go, with the real keys: the clip's line is the document's only one.
     app.activate_window()
@@ -154,16 +166,21 @@ def test(desktop):
     app.activate_window()
     app.find(role="push button", name=steps.msg("play"), timeout=10)  # opened paused
     assert abs(playhead(app)) < 0.001, f"the opened video is at {playhead(app)} s, not at its first frame"
-    expected = 0
-    for key, count, direction in (("period", STEPS_FORWARD, 1), ("comma", STEPS_BACK, -1)):
-        for _ in range(count):
-            app.key(key)
-            expected += direction
-            want = float(frame_time(expected))
-            harness.wait_until(lambda: abs(playhead(app) - want) < 0.0015, 10,
-                               f"frame {expected} at {want:.4f} s after {key} (playhead {playhead(app):.4f} s)")
+    # A few single steps, each exactly one frame of the table; then the rest as fast as a held key repeats;
+    # back with the comma; then one step each way with the buttons under the preview.
+    for k in range(1, 6):
+        app.key("period")
+        wait_for_frame(app, k, "after a period")
+    desktop.xdotool("key", "--delay", "30", *["period"] * (STEPS_FORWARD - 5))
+    wait_for_frame(app, STEPS_FORWARD, f"after {STEPS_FORWARD - 5} more periods in a burst")
+    for k in range(STEPS_FORWARD - 1, STEPS_FORWARD - STEPS_BACK - 1, -1):
+        app.key("comma")
+        wait_for_frame(app, k, "after a comma")
     frame = STEPS_FORWARD - STEPS_BACK
-    assert expected == frame
+    app.click(app.find(role="push button", name=steps.msg("nextFrame")))
+    wait_for_frame(app, frame + 1, "after the next-frame button")
+    app.click(app.find(role="push button", name=steps.msg("previousFrame")))
+    wait_for_frame(app, frame, "after the previous-frame button")
     time.sleep(0.5)  # the stepped frame paints
     desktop.screenshot(f"stepped-to-frame-{frame}")
 
@@ -211,9 +228,9 @@ def test(desktop):
     assert abs(snapped_end - boundary(cut - 2)) < 0.001, (
         f"the end landed at {snapped_end:.2f} s, not two frames before the cut ({boundary(cut - 2):.2f} s)")
 
-    # -- with Shift held the same drag keeps to the frame under the pointer ---------------------------------
-    drag_end_grip(app, desktop, round(x + (snapped_end - start) * px_per_s) + 40, shift=True)  # away from the cut first, then back next to it
-    drag_end_grip(app, desktop, near, shift=True)
+    # -- with Shift held, the end goes to the frame under the pointer -----------------------------------------
+    # The end is now a few pixels from there: the drag goes out past the cut and back.
+    drag_end_grip(app, desktop, round(cut_x) + 40, near, shift=True)
     desktop.screenshot("end-free")
     _, free_end, _ = the_line(export_ass(app, desktop, os.path.join(work, "free.ass"), "free-exported"))
     pointer_time = start + (near - x) / px_per_s

@@ -1,5 +1,6 @@
 // Selection commands and the commands that add, remove, move and split lines.
 #include "features/editor/editor_controller.h"
+#include "frames/frame_table.h"
 
 #include "ass/transition_engine.h"
 #include "l10n/app_localizations.h"
@@ -150,7 +151,10 @@ void EditorController::longPressTimelineBlock(const QString& id)
 void EditorController::addSubtitle()
 {
     const Duration start = playheadFrameBoundary().value_or(_state.playhead);
-    const AssEventPtr event = AssEvent::make(newEventId(), start, start + Duration(2s), _l10n().newSubtitleText());
+    // Two seconds long; on the frame boundary nearest to that while the video's frames are known.
+    const FrameTable* table = knownFrameTable();
+    const Duration end = table ? table->snapToBoundary(start + Duration(2s)) : start + Duration(2s);
+    const AssEventPtr event = AssEvent::make(newEventId(), start, end, _l10n().newSubtitleText());
     AssEventList events = _state.document->events;
     events.append(event);
     sortByStart(events);

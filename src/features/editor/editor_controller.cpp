@@ -339,15 +339,24 @@ void EditorController::stepFrame(int direction)
     Q_EMIT frameStepRequested(direction);
 }
 
-std::optional<Duration> EditorController::playheadFrameBoundary() const
+const FrameTable* EditorController::knownFrameTable() const
 {
     // Only a timing already in use: reading the cell here would start reading a video.
     if (!_state.videoPath || !_scope.exists(videoFrameTimingProvider)) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto& timing = _scope.read(videoFrameTimingProvider);
     const FrameTable* table = timing ? timing->table() : nullptr;
     if (!table || table->empty() || timing->videoPath() != *_state.videoPath) {
+        return nullptr;
+    }
+    return table;
+}
+
+std::optional<Duration> EditorController::playheadFrameBoundary() const
+{
+    const FrameTable* table = knownFrameTable();
+    if (!table) {
         return std::nullopt;
     }
     return table->boundaryTime(table->frameAt(_state.playhead));

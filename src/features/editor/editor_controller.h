@@ -17,6 +17,7 @@
 namespace lirenna {
 
 class AppLocalizations;
+class FrameTable;
 class BackupService;
 class ScheduledTimer;
 struct EditorServices;
@@ -161,6 +162,8 @@ private:
     // playhead: the boundary of the frame shown there, so the renderer shows the
     // line from (or up to) exactly that frame. None without frame times.
     std::optional<Duration> playheadFrameBoundary() const;
+    // The frame table of the editor's video when it is already read; null otherwise.
+    const FrameTable* knownFrameTable() const;
 
     Scope& _scope;
     std::shared_ptr<HistoryController> _history;

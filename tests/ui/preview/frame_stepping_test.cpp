@@ -327,6 +327,8 @@ TEST_F(FrameSteppingTest, LinesAtThePlayheadStartAtTheFrameOnScreen)
         editor().addSubtitle();
         const AssEvent added = *state().document->events.first();
         EXPECT_EQ(added.start, ntsc.boundaryTime(c.frame));
+        // Two seconds on, on the nearest frame boundary: 48 frames at this rate.
+        EXPECT_EQ(added.end, ntsc.boundaryTime(c.frame + 48));
         EXPECT_TRUE(shownAt(ntsc.frameTime(c.frame)));
         if (c.frame > 0) {
             EXPECT_FALSE(shownAt(ntsc.frameTime(c.frame - 1)));

@@ -290,8 +290,13 @@ void VideoFrameTiming::shotsFinished(bool ok)
     process->deleteLater();
     const quint64 generation = _generation;
     flushShots();
-    if (!ok || generation != _generation)
+    if (generation != _generation)
         return;
+    if (!ok) {
+        // Nothing more will come: whoever shows the search in progress must hear that it ended.
+        Q_EMIT shotsChanged();
+        return;
+    }
     _cache.storeShots(_key, _shots);
     setShotsComplete(true);
 }

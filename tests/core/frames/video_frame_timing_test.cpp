@@ -218,6 +218,40 @@ QString slowShotsBinary()
     return path;
 }
 
+// A stand-in for FFmpeg whose scene scoring fails at once.
+QString failingShotsBinary()
+{
+    const QString path = QDir(test::tempDir()).filePath(QStringLiteral("failing-shots-ffmpeg"));
+    QFile f(path);
+    if (!f.exists()) {
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\ncase \"$*\" in *framecrc*) exec '" + test::ffmpeg().toUtf8()
+                + "' \"$@\";; esac\necho 'scene scoring broke' >&2\nexit 1\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+TEST(VideoFrameTiming, AFailedShotSearchIsReportedAndNotCached)
+{
+    const QString folder = cacheFolder();
+    VideoFrameTiming timing(failingShotsBinary(), FrameTimingCache(folder));
+    QSignalSpy shots(&timing, &VideoFrameTiming::shotsChanged);
+    openAndSettle(timing, cutsClip());
+    ASSERT_EQ(timing.status(), FrameTimingStatus::ready); // the table stays
+    EXPECT_FALSE(timing.shotsRunning());
+    EXPECT_FALSE(timing.shotsComplete());
+    EXPECT_TRUE(timing.shotScores().empty());
+    EXPECT_GE(shots.count(), 1) << "the end of the search was not announced";
+    EXPECT_TRUE(timing.errorText().contains(QStringLiteral("scene scoring broke"))) << timing.errorText().toStdString();
+
+    // The next open searches again instead of taking an empty result from the cache.
+    VideoFrameTiming again(failingShotsBinary(), FrameTimingCache(folder));
+    openAndSettle(again, cutsClip());
+    EXPECT_EQ(again.processStarts(), 1);
+}
+
 TEST(VideoFrameTiming, ReadersEndWithCancelReopenAndDestruction)
 {
     const QString video = encodeClip(QStringLiteral("short.mp4"), QStringLiteral("testsrc=s=160x90:r=25:d=1"));

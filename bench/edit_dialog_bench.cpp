@@ -1,11 +1,14 @@
 // The edit dialog's line preview and the font picker, each against its own
-// baseline in the same run:
-// - a keystroke in the dialog until the new picture is shown (minus the 30 ms
-//   debounce) against one detached render of the same line (target ≤ 1.5×),
-//   with a bare Qt text field's own cost of a typed letter beside it (floor_ratio:
-//   what a preview that cost nothing beyond the render and the field would reach);
-// - opening the font picker with 2,000 families against 20 (target ≤ 2×).
+// baseline in the same run, with the program's own theme and fonts:
+// - a keystroke in the dialog until the new picture is shown, less the 30 ms
+//   pause as it really lasted, against one detached render of the same line
+//   (target <= 1.5x). Beside it: how long the dialog's field takes to handle the
+//   key (typed_ms, spent inside the pause), and a bare Qt text field's own cost of
+//   a typed letter;
+// - opening the font picker with 2,000 families against 20 (target <= 2x).
 #include "ass/ass_generator.h"
+#include "common/theme.h"
+#include "features/locale/ui_locale.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
@@ -33,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace lirenna;
 using namespace std::chrono_literals;
@@ -103,21 +107,26 @@ struct Session {
     Scope scope;
 };
 
-// Notes when the preview's 30 ms debounce timer goes off: it fires on the event
-// loop's millisecond ticks, so the pause lasts 30 to 31 ms; the keystroke figure
-// leaves out the pause as it really lasted.
+// Notes when the preview's 30 ms pause ends: it fires on the event loop's
+// millisecond ticks, so the pause lasts 30 to 31 ms; the keystroke figure leaves
+// out the pause as it really lasted, from when the preview started it.
 class TimerWatch : public QObject {
 public:
     explicit TimerWatch(QTimer* timer) { timer->installEventFilter(this); }
-    QElapsedTimer fired;
+    std::optional<std::chrono::steady_clock::time_point> fired;
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Timer) {
-            fired.start();
+            fired = std::chrono::steady_clock::now();
         }
         return false;
     }
 };
+
+double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 // Notes which picture the preview's picture widget last painted, so a keystroke is
 // timed until the product itself has painted the new picture.
@@ -165,25 +174,26 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     const AssScriptInfo& info = *s.scope.read(editorControllerProvider)->state().document->scriptInfo;
 
     // A bare text field of the same width beside the dialog: what Qt alone spends on
-    // a typed letter at typing pace, the part of the keystroke no preview can avoid.
+    // a typed letter at typing pace.
     QPlainTextEdit bare;
     bare.setPlainText(dialog->textField()->toPlainText());
     bare.resize(dialog->textField()->size());
     bare.show();
     bare.moveCursor(QTextCursor::End);
 
-    std::vector<double> keystroke, detached, field;
+    std::vector<double> keystroke, detached, field, typed;
     for (auto _ : state) {
         const qint64 before = preview->image().cacheKey();
-        QElapsedTimer t;
-        t.start();
+        timerWatch.fired.reset();
+        const auto keyAt = std::chrono::steady_clock::now();
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(dialog->textField(), &key); // the debounce starts in here
-        const double typed = t.nsecsElapsed() / 1e6;
-        timerWatch.fired.invalidate();
+        QApplication::sendEvent(dialog->textField(), &key); // the pause starts in here
+        typed.push_back(msBetween(keyAt, std::chrono::steady_clock::now()));
         // The new picture is on screen once the product's own repaint has drawn it.
         waitUntil([&] { return preview->image().cacheKey() != before && watch.painted == preview->image().cacheKey(); });
-        keystroke.push_back(typed + (timerWatch.fired.isValid() ? timerWatch.fired.nsecsElapsed() / 1e6 : 0.0));
+        const auto shownAt = std::chrono::steady_clock::now();
+        const double pause = timerWatch.fired ? msBetween(preview->preview()->pauseStartedAt(), *timerWatch.fired) : 0.0;
+        keystroke.push_back(msBetween(keyAt, shownAt) - pause);
 
         // One detached render as the preview asks for it: the same script, frame
         // size, play resolution and time. The line is the one just typed with one
@@ -219,9 +229,8 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     state.counters["keystroke_ms"] = k;
     state.counters["detached_ms"] = r;
     state.counters["ratio"] = r > 0 ? k / r : 0;
-    // The lowest ratio any preview behind a Qt text field could reach here.
+    state.counters["typed_ms"] = median(typed);
     state.counters["bare_field_ms"] = median(field);
-    state.counters["floor_ratio"] = r > 0 ? (median(field) + r) / r : 0;
     delete dialog;
 }
 BENCHMARK(BM_KeystrokeToPreview)->Iterations(40)->Unit(benchmark::kMillisecond);
@@ -270,6 +279,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const QString assets = bundle + QStringLiteral("/data/assets");
+    AppTheme::loadUiTypeface(assets);
+    AppTheme::apply(app);
+    loadUiScriptFonts(assets);
+    applyUiLocale(AppLocale("en"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

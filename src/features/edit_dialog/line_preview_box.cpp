@@ -18,6 +18,7 @@ LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(_preview);
+    _preview->setSurround(Qt::black);
 }
 
 void LinePreviewBox::setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo)

@@ -7,6 +7,7 @@
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/editor/editor_controller.h"
 #include "features/fonts/missing_glyphs.h"
+#include "features/preview/libass_line_preview.h"
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -329,6 +332,20 @@ void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
 
 bool SubtitleEditDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (_text && watched == _text) {
+        // A key that may edit the text starts the preview's pause before the field
+        // handles it, so the field's work on it runs inside the pause.
+        bool edits = false;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            edits = !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        } else if (event->type() == QEvent::InputMethod) {
+            edits = !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+        }
+        if (edits) {
+            _preview->preview()->holdForInput();
+        }
+    }
     if (_text && (watched == _text || watched == _text->viewport())
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
         _selectionValid = true;

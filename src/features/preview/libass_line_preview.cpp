@@ -18,6 +18,9 @@ namespace lirenna {
 namespace {
 
 constexpr int kDebounceMs = 30;
+// A dark backdrop so light text with a dark outline reads as on a video.
+const QColor kBackdrop(0x10, 0x10, 0x14);
+constexpr qreal kBackdropRadius = 8;
 
 // The detached renderer is shared, so an "unchanged" answer means "the same as its
 // previous render", which may have been made for another line preview. The last
@@ -47,7 +50,11 @@ LibassLinePreview::LibassLinePreview(Scope& scope, QWidget* parent)
     _debounce->setInterval(kDebounceMs);
     // A coarse timer may fire a few per cent early or late; the pause is meant to be 30 ms.
     _debounce->setTimerType(Qt::PreciseTimer);
-    connect(_debounce, &QTimer::timeout, this, [this] { _request(_lastSize); });
+    connect(_debounce, &QTimer::timeout, this, [this] {
+        if (_stale) {
+            _request(_lastSize);
+        }
+    });
     _forced = scope.read(previewForceApproximateProvider);
     _forceListener = scope.listen(previewForceApproximateProvider, [this] {
         _forced = _scope.read(previewForceApproximateProvider);
@@ -89,7 +96,27 @@ void LibassLinePreview::setLine(AssEventPtr event, AssStylePtr style, const AssS
     if (_event && _style) {
         _script = scriptOf(*_event, _style, _scriptInfo);
     }
+    _stale = true;
+    if (_heldForInput && _debounce->isActive()) {
+        return; // the pause began with the keystroke that made this change
+    }
+    _startPause();
+}
+
+void LibassLinePreview::holdForInput()
+{
+    _startPause();
+    if (!_heldForInput) {
+        _heldForInput = true;
+        // The key's own handling, and the change it makes, end within this pass.
+        QMetaObject::invokeMethod(this, [this] { _heldForInput = false; }, Qt::QueuedConnection);
+    }
+}
+
+void LibassLinePreview::_startPause()
+{
     _debounce->start();
+    _pauseStarted = std::chrono::steady_clock::now();
 }
 
 qint64 LibassLinePreview::previewTimeMs(const AssEvent& event)
@@ -175,6 +202,7 @@ void LibassLinePreview::_request(QSize size)
     if (size.width() <= 0 || size.height() <= 0 || !_event || !_style) {
         return;
     }
+    _stale = false;
     const int g = ++_generation;
     if (!_script) {
         _script = scriptOf(*_event, _style, _scriptInfo);
@@ -230,14 +258,18 @@ void LibassLinePreview::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void LibassLinePreview::setSurround(const QColor& color)
+{
+    _view->setBackdrop(kBackdrop, kBackdropRadius, color);
+}
+
 void LibassLinePreview::paintEvent(QPaintEvent*)
 {
-    // A dark backdrop so light text with a dark outline reads as on a video.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x10, 0x10, 0x14));
-    p.drawRoundedRect(frameRect(), 8, 8);
+    p.setBrush(kBackdrop);
+    p.drawRoundedRect(frameRect(), kBackdropRadius, kBackdropRadius);
 }
 
 } // namespace lirenna

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,7 +28,10 @@ class SubtitleImage;
 //   preview->setLine(event, style, *document->scriptInfo);
 //
 // Renders are debounced by 30 ms; only a change of the text, the duration or the
-// style object renders again.
+// style object renders again. A text field that feeds the preview calls
+// holdForInput() when a key arrives, before the field handles it: the pause then
+// runs from the keystroke, and the field's own work on the key (inserting, laying
+// out its text) happens inside the pause instead of before it.
 class LibassLinePreview : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +41,13 @@ public:
     // The line to show, drawn with style (its style name is replaced by style's own)
     // within scriptInfo's play resolution.
     void setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo);
+
+    // A keystroke that may change the line has arrived: the pause starts now, and a
+    // setLine() during the same pass of the event loop keeps it running. When
+    // nothing changes, the pause ends without a render.
+    void holdForInput();
+    // When the pause now running (or the last one) began.
+    std::chrono::steady_clock::time_point pauseStartedAt() const { return _pauseStarted; }
 
     // The time within the line (from its start) at which the preview shows it.
     static qint64 previewTimeMs(const AssEvent& event);
@@ -49,6 +60,10 @@ public:
         qint64 timeMs = 0;
     };
     static Script scriptOf(const AssEvent& event, const AssStylePtr& style, const AssScriptInfo& scriptInfo);
+
+    // The colour around the preview's rounded backdrop. Once it is known the picture
+    // paints the backdrop beneath itself, and a new picture repaints nothing else.
+    void setSurround(const QColor& color);
 
     // True while the approximate renderer stands in for the native one.
     bool showsApproximate() const;
@@ -69,6 +84,7 @@ protected:
 private:
     double aspect() const;
     void rebuild();
+    void _startPause();
     void _request(QSize size);
     void _install(const QImage& image, const QRect& box, QSize size);
 
@@ -79,6 +95,9 @@ private:
     AssScriptInfo _scriptInfo;
     std::optional<Script> _script; // of the line above, once written
     QTimer* _debounce;
+    std::chrono::steady_clock::time_point _pauseStarted;
+    bool _stale = false;         // the line changed since the last render was asked for
+    bool _heldForInput = false;  // a keystroke started the running pause in this pass
     SubtitleImage* _view;
     ApproximateSubtitleRenderer* _approximate;
     QSize _lastSize{0, 0};

@@ -1,6 +1,9 @@
 #include "features/preview/subtitle_image.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace lirenna {
 
@@ -18,6 +21,15 @@ SubtitleImage::SubtitleImage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void SubtitleImage::setBackdrop(const QColor& color, qreal radius, const QColor& outside)
+{
+    _backdrop = color;
+    _radius = radius;
+    _outside = outside;
+    setAttribute(Qt::WA_OpaquePaintEvent, color.isValid());
+    update();
 }
 
 void SubtitleImage::setImage(const QImage& image)
@@ -70,13 +82,31 @@ QRectF SubtitleImage::targetRect(const QSizeF& control) const
     return QRectF(_box.left() * sx, _box.top() * sy, _box.width() * sx, _box.height() * sy);
 }
 
-void SubtitleImage::paintEvent(QPaintEvent*)
+void SubtitleImage::paintEvent(QPaintEvent* event)
 {
     const QRectF target = targetRect(size());
-    if (target.isEmpty()) {
+    if (target.isEmpty() && !_backdrop.isValid()) {
         return;
     }
     QPainter p(this);
+    if (_backdrop.isValid()) {
+        const QRect dirty = event->rect();
+        const int r = int(std::ceil(_radius));
+        // Away from the corners the backdrop is a plain fill.
+        if (r <= 0 || rect().adjusted(r, 0, -r, 0).contains(dirty) || rect().adjusted(0, r, 0, -r).contains(dirty)) {
+            p.fillRect(dirty, _backdrop);
+        } else {
+            p.fillRect(dirty, _outside);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(Qt::NoPen);
+            p.setBrush(_backdrop);
+            p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+    }
+    if (target.isEmpty()) {
+        return;
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(target, _image);
 }

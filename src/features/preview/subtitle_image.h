@@ -2,6 +2,7 @@
 
 #include "preview/subtitle_engine.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -31,6 +32,11 @@ public:
     QRect box() const { return _box; }
     QSize frame() const { return _frame; }
 
+    // Paints a backdrop beneath the picture: the control filled with color, its
+    // corners rounded by radius over outside. The control is then opaque, so a new
+    // picture repaints nothing beneath it.
+    void setBackdrop(const QColor& color, qreal radius, const QColor& outside);
+
     // Where the picture lands inside a control of the given size; empty when nothing is painted.
     QRectF targetRect(const QSizeF& control) const;
 
@@ -42,6 +48,9 @@ private:
     void _repaint(const QRectF& before);
 
     QImage _image;
+    QColor _backdrop;
+    QColor _outside;
+    qreal _radius = 0;
     QRect _box;
     QSize _frame{0, 0};
 };

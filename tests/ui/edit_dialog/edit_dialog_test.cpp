@@ -12,6 +12,9 @@
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/fonts/missing_glyphs.h"
+#include "features/preview/libass_line_preview.h"
+#include "features/preview/preview_providers.h"
+#include "features/preview/subtitle_image.h"
 #include "fonts/fonts_controller.h"
 #include "storage/preferences.h"
 
@@ -24,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -393,6 +397,79 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
     EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
+}
+
+// A key reaches the preview before the field handles it: the 30 ms pause runs
+// from the keystroke, not from the moment the field has laid out its new text; a
+// key that changes nothing renders nothing.
+TEST_F(EditDialogTest, TheKeystrokeStartsThePreviewsPause)
+{
+    ASSERT_TRUE(fontsComplete());
+    open(QStringLiteral("{\\b1}Line"), true);
+    auto* box = dialog->findChild<LinePreviewBox*>();
+    ASSERT_TRUE(waitUntil([&] { return !box->image().isNull(); }, std::chrono::seconds(30)));
+    auto engine = session->scope.read(subtitleEngineProvider);
+    QSignalSpy posted(engine.get(), &SubtitleEngine::_post);
+    const auto renders = [&] {
+        return std::count_if(posted.begin(), posted.end(),
+                             [](const QList<QVariant>& m) { return m.at(0).toList().value(0) == QStringLiteral("detached"); });
+    };
+    select(4, 4);
+    // The document reports the change before the field lays out the new text.
+    std::chrono::steady_clock::time_point changedAt;
+    QObject::connect(field()->document(), &QTextDocument::contentsChange, dialog,
+                     [&] { changedAt = std::chrono::steady_clock::now(); });
+    const auto keyAt = std::chrono::steady_clock::now();
+    QTest::keyClick(field(), Qt::Key_S);
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}Lines"));
+    const auto pauseAt = box->preview()->pauseStartedAt();
+    EXPECT_GE(pauseAt, keyAt);
+    EXPECT_LT(pauseAt, changedAt);
+    ASSERT_TRUE(waitUntil([&] { return renders() == 1; }, std::chrono::seconds(5)));
+
+    // Copying sends a key with text, and changes nothing.
+    QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(renders(), 1);
+}
+
+// The picture paints the preview's backdrop beneath itself, so only it is
+// repainted when a new picture comes; where a larger old picture was, the
+// window shows the backdrop again, rounded corners included.
+TEST_F(EditDialogTest, ANewPictureRepaintsTheBackdropWhereTheOldOneWas)
+{
+    ASSERT_TRUE(fontsComplete());
+    open(QStringLiteral("Line"), false);
+    auto* box = dialog->findChild<LinePreviewBox*>();
+    ASSERT_TRUE(waitUntil([&] { return !box->image().isNull(); }, std::chrono::seconds(30)));
+    SubtitleImage* view = box->preview()->imageView();
+    EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QSize frame = view->frame();
+    const auto show = [&](QRect where) {
+        QImage picture(where.size(), QImage::Format_RGBA8888_Premultiplied);
+        picture.fill(Qt::white);
+        view->setImage(picture);
+        view->setBox(where);
+        QCoreApplication::processEvents();
+        return dialog->screen()->grabWindow(dialog->winId()).toImage();
+    };
+    const QRect middle(frame.width() / 4, frame.height() / 4, frame.width() / 2, frame.height() / 2);
+    const QRect dot(frame.width() / 2, frame.height() / 2, 4, 4);
+    const auto pixel = [&](const QImage& shown, QPoint p) {
+        return shown.pixelColor((view->mapTo(dialog, QPoint(0, 0)) + p) * shown.devicePixelRatio());
+    };
+    const QColor backdrop(0x10, 0x10, 0x14);
+    // From a picture over the whole frame to a dot: the corners are drawn again.
+    show(QRect(QPoint(0, 0), frame));
+    QImage shown = show(dot);
+    EXPECT_EQ(pixel(shown, {0, 0}), QColor(Qt::black)); // outside the rounded corner
+    EXPECT_EQ(pixel(shown, {12, 12}), backdrop);         // inside it
+    EXPECT_EQ(pixel(shown, {view->width() / 2 + 1, view->height() / 2 + 1}), QColor(Qt::white));
+    // From a picture in the middle to a dot: the middle is backdrop again.
+    show(middle);
+    shown = show(dot);
+    EXPECT_EQ(pixel(shown, {view->width() / 3, view->height() / 3}), backdrop);
+    EXPECT_EQ(pixel(shown, {view->width() / 2 + 1, view->height() / 2 + 1}), QColor(Qt::white));
 }
 
 // The dialog starts as wide as its content over a wide window, no wider than a

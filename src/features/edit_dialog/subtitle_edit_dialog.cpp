@@ -229,7 +229,10 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     _missing->setObjectName(QStringLiteral("missing-glyphs-dialog"));
     column->addWidget(_missing);
 
-    auto* tip = new QLabel(l10n.editTip(), content);
+    // The tag reads "\N" in a right-to-left sentence too, not "N\".
+    QString tipText = l10n.editTip();
+    tipText.replace(QStringLiteral("\\N"), QChar(0x2066) + QStringLiteral("\\N") + QChar(0x2069));
+    auto* tip = new QLabel(tipText, content);
     tip->setObjectName(QStringLiteral("edit-tip"));
     tip->setWordWrap(true);
     QPalette tipPalette = tip->palette();

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -29,6 +30,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace lirenna;
@@ -470,6 +473,37 @@ TEST_F(EditDialogTest, ANewPictureRepaintsTheBackdropWhereTheOldOneWas)
     shown = show(dot);
     EXPECT_EQ(pixel(shown, {view->width() / 3, view->height() / 3}), backdrop);
     EXPECT_EQ(pixel(shown, {view->width() / 2 + 1, view->height() / 2 + 1}), QColor(Qt::white));
+}
+
+// In a right-to-left sentence the new-line tag still reads "\N": the backslash
+// is drawn left of the N.
+TEST_F(EditDialogTest, TheTipShowsTheNewLineTagAsWrittenInArabic)
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
+    auto document = AssDocument::empty();
+    document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("x")));
+    arabic.editor().loadDocument(document);
+    SubtitleEditDialog d(arabic.scope, arabic.state().document->events.first());
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    auto* tip = d.findChild<QLabel*>(QStringLiteral("edit-tip"));
+    ASSERT_NE(tip, nullptr);
+    const QString text = tip->text();
+    const qsizetype at = text.indexOf(QStringLiteral("\\N"));
+    ASSERT_GE(at, 0);
+    QTextLayout layout(text, tip->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const auto leftOf = [&](qsizetype i) {
+        const QList<QGlyphRun> runs = line.glyphRuns(int(i), 1);
+        return runs.isEmpty() ? -1.0 : runs.first().boundingRect().left();
+    };
+    EXPECT_LT(leftOf(at), leftOf(at + 1));
 }
 
 // The dialog starts as wide as its content over a wide window, no wider than a

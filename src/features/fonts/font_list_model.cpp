@@ -533,6 +533,12 @@ bool FontRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
                 return true;
             }
         }
+        // The name as text: a symbol font draws its own name in symbols.
+        const QString family = index.data(FontListModel::FamilyRole).toString();
+        if (!family.isEmpty()) {
+            QToolTip::showText(event->globalPos(), family, view);
+            return true;
+        }
         QToolTip::hideText();
         return true;
     }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 
 using namespace lirenna;
 using namespace lirenna::test;
@@ -282,6 +283,23 @@ TEST_F(FontPickerTest, RowsShowRenderedSamples)
                           std::chrono::seconds(30)));
     EXPECT_EQ(arimo.data(FontListModel::ScriptsRole).value<QList<int>>(),
               (QList<int>{int(FontScript::tr), int(FontScript::ru), int(FontScript::el)}));
+}
+
+// Hovering a row names its family as text: a symbol font draws its own name in
+// symbols.
+TEST_F(FontPickerTest, HoveringARowNamesItsFamily)
+{
+    ASSERT_TRUE(scanned());
+    openPicker();
+    const QModelIndex arimo = picker->model()->index(picker->model()->rowOf(QStringLiteral("Arimo")));
+    picker->view()->scrollTo(arimo);
+    const QRect row = picker->view()->visualRect(arimo);
+    const auto tipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, picker->view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(picker->view()->viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tipAt(QPoint(row.left() + 40, row.center().y())), QStringLiteral("Arimo"));
 }
 
 // A section title starts at the start side of the view, left to right and right

@@ -54,6 +54,14 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
     layout.beginLayout();
     int lines = 0;
     qreal y = rect.top();
+    // On the font's own baseline: a line in a fallback font with a taller ascent
+    // (Arabic, Devanagari) would otherwise sit lower and run into the line below.
+    const auto drawLine = [&](const QString& part) {
+        p->setFont(font);
+        const qreal width = fm.horizontalAdvance(part);
+        const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
+        p->drawText(QPointF(x, y + fm.ascent()), part);
+    };
     while (lines < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
@@ -67,15 +75,12 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
             if (paint) {
                 QString rest = flat.mid(line.textStart());
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                p->setFont(font);
-                p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::TextDontClip | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
-                            fm.elidedText(rest, Qt::ElideRight, rect.width()));
+                drawLine(fm.elidedText(rest, Qt::ElideRight, rect.width()));
             }
         } else if (paint) {
             QString part = flat.mid(line.textStart(), line.textLength());
             part.remove(QChar::LineSeparator);
-            p->setFont(font);
-            p->drawText(QRect(rect.left(), int(y), rect.width(), fm.height()), Qt::TextDontClip | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft), part);
+            drawLine(part);
         }
         y += fm.lineSpacing();
     }

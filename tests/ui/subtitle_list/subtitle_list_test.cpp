@@ -1,9 +1,12 @@
 #include "../editor_screen/screen_fixture.h"
 
+#include "common/theme.h"
+#include "features/locale/ui_locale.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/subtitle_list/subtitle_list_view.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -68,6 +71,53 @@ TEST_F(ListTest, RowsShowPlainTextOrEmptyAndToggleOnTap)
     EXPECT_EQ(state().selectedIds, QStringList{ids[2]});
     EXPECT_TRUE(model->index(2).data(SubtitleListModel::SelectedRole).toBool());
     EXPECT_FALSE(model->index(0).data(SubtitleListModel::SelectedRole).toBool());
+}
+
+// With the program's fonts, a line drawn in a fallback font with a taller ascent
+// (Arabic) sits on the same baseline as a Latin one and stays clear of the times
+// below it: the times look the same under both.
+TEST_F(ListTest, ArabicTextStaysClearOfTheTimesBelowIt)
+{
+    const QString assets = QDir(bundleDir()).filePath(QStringLiteral("data/assets"));
+    ASSERT_TRUE(AppTheme::loadUiTypeface(assets));
+    ASSERT_TRUE(loadUiScriptFonts(assets));
+    applyUiLocale(AppLocale("en"));
+    loadLines({{0, 1000, "Hello"}, {0, 1000, "مرحبا، هذا هو السطر الثاني"}});
+    show();
+    settle();
+    const QImage shot = view()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto rowImage = [&](int row) { return shot.copy(view()->visualRect(list()->model()->index(row, 0))); };
+    const QImage latin = rowImage(0);
+    const QImage arabic = rowImage(1);
+    ASSERT_EQ(latin.size(), arabic.size());
+    // Rows of pixels with ink in the text column, top to bottom: the title's, a gap, the times'.
+    const QRgb background = latin.pixel(latin.width() / 2, latin.height() - 8);
+    const int left = SubtitleRowDelegate::padding + SubtitleRowDelegate::box + 20;
+    const auto inked = [&](const QImage& image, int y) {
+        for (int x = left; x < image.width() / 2; ++x) {
+            if (image.pixel(x, y) != background) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int y = SubtitleRowDelegate::marginV + 2; // below the card's border
+    while (y < latin.height() && !inked(latin, y)) {
+        ++y;
+    }
+    while (y < latin.height() && inked(latin, y)) {
+        ++y; // the title
+    }
+    while (y < latin.height() && !inked(latin, y)) {
+        ++y;
+    }
+    const int timesTop = y;
+    while (y < latin.height() && inked(latin, y)) {
+        ++y;
+    }
+    ASSERT_LT(timesTop, y) << "no times found";
+    const QRect times(left, timesTop - 1, latin.width() / 2 - left, y - timesTop + 2);
+    EXPECT_EQ(latin.copy(times), arabic.copy(times));
 }
 
 TEST_F(ListTest, DraggingTheFirstRowBelowTheThirdIsOneReorderStep)

@@ -58,8 +58,7 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
     // (Arabic, Devanagari) would otherwise sit lower and run into the line below.
     const auto drawLine = [&](const QString& part) {
         p->setFont(font);
-        const qreal width = fm.horizontalAdvance(part);
-        const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
+        const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - fm.horizontalAdvance(part) : rect.left();
         p->drawText(QPointF(x, y + fm.ascent()), part);
     };
     while (lines < maxLines) {

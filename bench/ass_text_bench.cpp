@@ -29,11 +29,16 @@ QString makeScript(int events)
 {
     auto doc = AssDocument::empty();
     AssStyleMap styles = doc->styles;
-    styles.insert(QStringLiteral("Sign"), AssStyle::fromAssLine(u"Style: Sign,Arimo,36,&H0000FFFF,&H00FFFFFF,&H00000000,&H80000000,-1,0,0,0,100,100,0,0,1,3,1,8,10,10,30,1"));
+    styles.insert(
+        QStringLiteral("Sign"),
+        AssStyle::fromAssLine(
+            u"Style: "
+            u"Sign,Arimo,36,&H0000FFFF,&H00FFFFFF,&H00000000,&H80000000,-1,0,0,0,100,100,0,0,1,3,1,8,10,10,30,1"));
     QList<AssEventPtr> list;
     list.reserve(events);
     QRandomGenerator rng(42);
-    static const char16_t* words[] = {u"the", u"quick", u"brown", u"fox", u"jumps", u"over", u"lazy", u"dog", u"déjà", u"vu", u"日本語", u"字幕"};
+    static const char16_t* words[] = {u"the",  u"quick", u"brown", u"fox", u"jumps",  u"over",
+                                      u"lazy", u"dog",   u"déjà",  u"vu",  u"日本語", u"字幕"};
     for (int i = 0; i < events; ++i) {
         QString text;
         if (i % 5 == 0) {
@@ -73,7 +78,8 @@ void BM_ParseLibass(benchmark::State& state)
 {
     std::string utf8 = script().toStdString();
     ASS_Library* lib = ass_library_init();
-    ass_set_message_cb(lib, [](int, const char*, va_list, void*) {}, nullptr);
+    ass_set_message_cb(
+        lib, [](int, const char*, va_list, void*) {}, nullptr);
     for (auto _ : state) {
         ASS_Track* track = ass_read_memory(lib, utf8.data(), utf8.size(), nullptr);
         benchmark::DoNotOptimize(track);

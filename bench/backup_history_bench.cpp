@@ -26,9 +26,9 @@ AssDocumentPtr bigDocument()
 {
     auto document = AssDocument::empty();
     for (int i = 0; i < lineCount; ++i) {
-        document->events.append(AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000),
-                                               std::chrono::milliseconds(i * 1000 + 900),
-                                               QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
+        document->events.append(
+            AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000), std::chrono::milliseconds(i * 1000 + 900),
+                           QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
     }
     return document;
 }

@@ -8,11 +8,11 @@
 // - opening the font picker with 2,000 families against 20 (target <= 2x).
 #include "ass/ass_generator.h"
 #include "common/theme.h"
-#include "features/locale/ui_locale.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
+#include "features/locale/ui_locale.h"
 #include "features/preview/libass_line_preview.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/subtitle_image.h"
@@ -76,18 +76,22 @@ struct Session {
     {
         BoxStore::init(dir.path());
         LirLibrary::setPath(bundle + QStringLiteral("/lib/liblirenna_ass.so"));
-        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider, [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
+        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider,
+                                                       [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
         scope.overrideWith<std::shared_ptr<const AppLocalizations>>(
             appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale("en")); });
-        const FontPaths paths{bundle + QStringLiteral("/data/assets/subtitle_fonts"), dir.filePath(QStringLiteral("imported")),
-                              dir.filePath(QStringLiteral("fontconfig")), dir.filePath(QStringLiteral("fc-cache"))};
+        const FontPaths paths{bundle + QStringLiteral("/data/assets/subtitle_fonts"),
+                              dir.filePath(QStringLiteral("imported")), dir.filePath(QStringLiteral("fontconfig")),
+                              dir.filePath(QStringLiteral("fc-cache"))};
         scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [paths](Ref&) {
             return std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>(), paths);
         });
         scope.overrideWith<FontScanner>(fontScannerProvider, [extraFamilies](Ref&) -> FontScanner {
             return [extraFamilies](const QString& conf, QObject* receiver, std::function<void(FontScanResult)> done,
                                    std::function<void(QString)> failed) {
-                scanFontsInWorker(conf, receiver, [done, extraFamilies](FontScanResult result) {
+                scanFontsInWorker(
+                    conf, receiver,
+                    [done, extraFamilies](FontScanResult result) {
                     for (int i = 0; i < extraFamilies; ++i) {
                         LirFontFace face;
                         face.family = QStringLiteral("System Family %1").arg(i, 4, 10, QLatin1Char('0'));
@@ -95,7 +99,8 @@ struct Session {
                         result.faces << face;
                     }
                     done(std::move(result));
-                }, failed);
+                    },
+                    failed);
             };
         });
         scope.read(editorControllerProvider);
@@ -152,7 +157,8 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     auto document = AssDocument::empty();
     document->events.append(AssEvent::make(newEventId(), 1s, 3s, QStringLiteral("{\\b1}A line of dialogue")));
     s.scope.read(editorControllerProvider)->loadDocument(document);
-    auto* dialog = new SubtitleEditDialog(s.scope, s.scope.read(editorControllerProvider)->state().document->events.first());
+    auto* dialog =
+        new SubtitleEditDialog(s.scope, s.scope.read(editorControllerProvider)->state().document->events.first());
     dialog->resize(580, 720);
     dialog->show();
     auto* preview = dialog->findChild<LinePreviewBox*>();
@@ -190,9 +196,11 @@ void BM_KeystrokeToPreview(benchmark::State& state)
         QApplication::sendEvent(dialog->textField(), &key); // the pause starts in here
         typed.push_back(msBetween(keyAt, std::chrono::steady_clock::now()));
         // The new picture is on screen once the product's own repaint has drawn it.
-        waitUntil([&] { return preview->image().cacheKey() != before && watch.painted == preview->image().cacheKey(); });
+        waitUntil(
+            [&] { return preview->image().cacheKey() != before && watch.painted == preview->image().cacheKey(); });
         const auto shownAt = std::chrono::steady_clock::now();
-        const double pause = timerWatch.fired ? msBetween(preview->preview()->pauseStartedAt(), *timerWatch.fired) : 0.0;
+        const double pause =
+            timerWatch.fired ? msBetween(preview->preview()->pauseStartedAt(), *timerWatch.fired) : 0.0;
         keystroke.push_back(msBetween(keyAt, shownAt) - pause);
 
         // One detached render as the preview asks for it: the same script, frame
@@ -208,8 +216,8 @@ void BM_KeystrokeToPreview(benchmark::State& state)
         const QSize frame = picture->frame();
         QElapsedTimer d;
         d.start();
-        auto f = engine->renderDetached(script.text, frame.width(), frame.height(), int(info.playResX), int(info.playResY),
-                                        script.timeMs);
+        auto f = engine->renderDetached(script.text, frame.width(), frame.height(), int(info.playResX),
+                                        int(info.playResY), script.timeMs);
         waitUntil([&] { return f.isFinished(); });
         detached.push_back(d.nsecsElapsed() / 1e6);
         if (f.result().result != LirResult::changed) {

@@ -27,9 +27,9 @@ std::shared_ptr<AssDocument> bigDocument()
     auto document = AssDocument::empty();
     document->events.reserve(lineCount);
     for (int i = 0; i < lineCount; ++i) {
-        document->events.append(AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000),
-                                               std::chrono::milliseconds(i * 1000 + 900),
-                                               QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
+        document->events.append(
+            AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000), std::chrono::milliseconds(i * 1000 + 900),
+                           QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
     }
     return document;
 }
@@ -38,7 +38,8 @@ struct Session {
     Session()
     {
         BoxStore::init(dir.path());
-        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider, [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
+        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider,
+                                                       [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
         scope.overrideWith<std::shared_ptr<const AppLocalizations>>(
             appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale("en")); });
         editor = scope.read(editorControllerProvider).get();

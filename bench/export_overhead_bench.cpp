@@ -39,10 +39,12 @@ struct Fixture {
         clip = dir.filePath(QStringLiteral("clip.mp4"));
         QProcess make;
         make.setStandardInputFile(QProcess::nullDevice());
-        make.start(ffmpeg(), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=640x360:rate=25:duration=10", "-f", "lavfi", "-i",
-                              "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                              "yuv420p", "-c:a", "aac", "-shortest", clip});
+        make.start(ffmpeg(), {"-hide_banner", "-loglevel", "error",   "-y",
+                              "-f",           "lavfi",     "-i",      "testsrc=size=640x360:rate=25:duration=10",
+                              "-f",           "lavfi",     "-i",      "sine=frequency=440:duration=10",
+                              "-c:v",         "libx264",   "-preset", "ultrafast",
+                              "-pix_fmt",     "yuv420p",   "-c:a",    "aac",
+                              "-shortest",    clip});
         make.waitForFinished(-1);
 
         ass = dir.filePath(QStringLiteral("subs.ass"));

@@ -39,9 +39,10 @@ void run(const QStringList& args)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg(), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                  QStringLiteral("error"), QStringLiteral("-y")}
-                          + args);
+    p.start(ffmpeg(),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-y")}
+                + args);
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
         qFatal("ffmpeg failed: %s", p.readAllStandardError().constData());
@@ -63,7 +64,8 @@ QString film(const QString& extension)
              QStringLiteral("testsrc2=s=320x180:r=24000/1001:d=%1").arg(loopSeconds), QStringLiteral("-f"),
              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=%1").arg(loopSeconds),
              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), clip});
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+             clip});
     }
     run({QStringLiteral("-stream_loop"), QString::number(filmSeconds / loopSeconds - 1), QStringLiteral("-i"), clip,
          QStringLiteral("-c"), QStringLiteral("copy"), path});
@@ -92,14 +94,12 @@ void BM_TableOfTwoHourFilm(benchmark::State& state, const char* extension)
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, sinceTick.restart());
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestStallMs = std::max(longestStallMs, sinceTick.restart()); });
+        const auto done = QObject::connect(&timing, &VideoFrameTiming::statusChanged, &loop, [&](FrameTimingStatus s) {
+            if (s != FrameTimingStatus::reading)
+                loop.quit();
         });
-        const auto done = QObject::connect(&timing, &VideoFrameTiming::statusChanged, &loop,
-                                           [&](FrameTimingStatus s) {
-                                               if (s != FrameTimingStatus::reading)
-                                                   loop.quit();
-                                           });
         QElapsedTimer timer;
         const double cpuBefore = threadCpuMs();
         timer.start();
@@ -169,8 +169,8 @@ void BM_ParsePacketListing(benchmark::State& state)
     for (int i = 0; i < frames; ++i) {
         const qint64 pts = (static_cast<qint64>(i) * 1001 + 12) / 24;
         listing += QByteArray("0,") + QByteArray::number(pts - 42).rightJustified(11) + ','
-                   + QByteArray::number(pts).rightJustified(11) + ",       42,     1234, 0x1e618f1f"
-                   + (i % 48 == 0 ? "\n" : ", F=0x0\n");
+            + QByteArray::number(pts).rightJustified(11) + ",       42,     1234, 0x1e618f1f"
+            + (i % 48 == 0 ? "\n" : ", F=0x0\n");
     }
     for (auto _ : state) {
         FramePacketReader reader;
@@ -192,19 +192,20 @@ void BM_ShotsPerMinuteOf720p(benchmark::State& state)
     if (!QFile::exists(path)) {
         run({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
              QStringLiteral("testsrc2=s=1280x720:r=24000/1001:d=60"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-             QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-             path});
+             QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"), path});
     }
     VideoFrameTiming timing(ffmpeg(), FrameTimingCache(scratch().filePath(QStringLiteral("no-cache")), 0));
     for (auto _ : state) {
         QEventLoop loop;
         QElapsedTimer timer;
-        const auto onStatus = QObject::connect(&timing, &VideoFrameTiming::statusChanged, &loop, [&](FrameTimingStatus s) {
-            if (s == FrameTimingStatus::ready)
-                timer.start();
-            else if (s == FrameTimingStatus::failed)
-                loop.quit();
-        });
+        const auto onStatus =
+            QObject::connect(&timing, &VideoFrameTiming::statusChanged, &loop, [&](FrameTimingStatus s) {
+                if (s == FrameTimingStatus::ready)
+                    timer.start();
+                else if (s == FrameTimingStatus::failed)
+                    loop.quit();
+            });
         const auto onShots = QObject::connect(&timing, &VideoFrameTiming::shotsChanged, &loop, [&] {
             if (timing.shotsComplete())
                 loop.quit();

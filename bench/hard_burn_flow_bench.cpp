@@ -5,12 +5,12 @@
 // command with the same font configuration. The two alternate within each iteration.
 // Counters: direct_s and flow_s (mean wall seconds) and ratio (flow / direct).
 
+#include "ass/ass_generator.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_services.h"
 #include "features/export/hard_burn_flow.h"
 #include "fonts/font_box_store.h"
 #include "fonts/font_library.h"
-#include "ass/ass_generator.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"
 #include "storage/box_store.h"
@@ -76,22 +76,25 @@ struct Fixture {
         clip = dir.filePath(QStringLiteral("clip.mp4"));
         QProcess make;
         make.setStandardInputFile(QProcess::nullDevice());
-        make.start(ffmpeg(), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=640x360:rate=25:duration=10", "-f", "lavfi", "-i",
-                              "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                              "yuv420p", "-c:a", "aac", "-shortest", clip});
+        make.start(ffmpeg(), {"-hide_banner", "-loglevel", "error",   "-y",
+                              "-f",           "lavfi",     "-i",      "testsrc=size=640x360:rate=25:duration=10",
+                              "-f",           "lavfi",     "-i",      "sine=frequency=440:duration=10",
+                              "-c:v",         "libx264",   "-preset", "ultrafast",
+                              "-pix_fmt",     "yuv420p",   "-c:a",    "aac",
+                              "-shortest",    clip});
         make.waitForFinished(-1);
         qputenv("TMPDIR", dir.path().toUtf8());
         QDir().mkpath(dir.filePath(QStringLiteral("boxes")));
         BoxStore::init(dir.filePath(QStringLiteral("boxes")));
-        paths = FontPaths{bundle + QStringLiteral("/data/assets/subtitle_fonts"), dir.filePath(QStringLiteral("imported")),
-                          dir.filePath(QStringLiteral("fontconfig")), dir.filePath(QStringLiteral("fc-cache"))};
+        paths =
+            FontPaths{bundle + QStringLiteral("/data/assets/subtitle_fonts"), dir.filePath(QStringLiteral("imported")),
+                      dir.filePath(QStringLiteral("fontconfig")), dir.filePath(QStringLiteral("fc-cache"))};
 
         scope = std::make_unique<Scope>();
         scope->overrideWith<std::shared_ptr<const AppLocalizations>>(
             appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale(QStringLiteral("en"))); });
-        scope->overrideWith<std::shared_ptr<ExportSaveDialog>>(exportSaveDialogProvider,
-                                                               [this](Ref&) -> std::shared_ptr<ExportSaveDialog> { return saveDialog; });
+        scope->overrideWith<std::shared_ptr<ExportSaveDialog>>(
+            exportSaveDialogProvider, [this](Ref&) -> std::shared_ptr<ExportSaveDialog> { return saveDialog; });
         scope->overrideWith<std::shared_ptr<VideoExportService>>(
             videoExportServiceProvider, [this](Ref& ref) -> std::shared_ptr<VideoExportService> {
                 return std::shared_ptr<VideoExportService>(
@@ -113,10 +116,7 @@ struct Fixture {
         screen->show();
     }
 
-    QString fontConfig()
-    {
-        return scope->read(fontLibraryProvider)->confFiles().full(HanFallback::ja);
-    }
+    QString fontConfig() { return scope->read(fontLibraryProvider)->confFiles().full(HanFallback::ja); }
 };
 
 double directRun(Fixture& fx, const QString& out)
@@ -132,8 +132,9 @@ double directRun(Fixture& fx, const QString& out)
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(ffmpeg(), FfmpegExportService::buildFfmpegArgs(ass, ExportOptions{ExportContainer::mp4, ExportPreset::fast},
-                                                           out, fx.clip));
+    p.start(ffmpeg(),
+            FfmpegExportService::buildFfmpegArgs(ass, ExportOptions{ExportContainer::mp4, ExportPreset::fast}, out,
+                                                 fx.clip));
     p.waitForFinished(-1);
     if (p.exitCode() != 0) {
         qFatal("direct FFmpeg run failed");

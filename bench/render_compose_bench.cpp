@@ -66,18 +66,18 @@ const char* header =
 
 std::string typical()
 {
-    return std::string(header) +
-           "Dialogue: 0,0:00:00.00,0:00:04.00,Default,,0,0,0,,{\\fad(400,400)}The quick brown fox jumps over\\N"
-           "the lazy dog near the river bank\n";
+    return std::string(header)
+        + "Dialogue: 0,0:00:00.00,0:00:04.00,Default,,0,0,0,,{\\fad(400,400)}The quick brown fox jumps over\\N"
+          "the lazy dog near the river bank\n";
 }
 
 std::string heavy()
 {
-    return std::string(header) +
-           "Dialogue: 0,0:00:00.00,0:00:04.00,Sign,,0,0,0,,{\\fad(400,400)\\blur6\\frz12\\fscx130"
-           "\\t(0,4000,\\frx30\\fry20\\blur2)}Heavy SIGN text\\Nwith transforms\n"
-           "Dialogue: 0,0:00:00.00,0:00:04.00,Default,,0,0,0,,{\\fad(400,400)\\be4\\bord8\\3c&H402000&}"
-           "A second line under it, softened\n";
+    return std::string(header)
+        + "Dialogue: 0,0:00:00.00,0:00:04.00,Sign,,0,0,0,,{\\fad(400,400)\\blur6\\frz12\\fscx130"
+          "\\t(0,4000,\\frx30\\fry20\\blur2)}Heavy SIGN text\\Nwith transforms\n"
+          "Dialogue: 0,0:00:00.00,0:00:04.00,Default,,0,0,0,,{\\fad(400,400)\\be4\\bord8\\3c&H402000&}"
+          "A second line under it, softened\n";
 }
 
 struct Fixture {
@@ -101,7 +101,9 @@ Fixture& fixture()
     return f;
 }
 
-void quiet(int, const char*, va_list, void*) {}
+void quiet(int, const char*, va_list, void*)
+{
+}
 
 // libass alone, configured as lirenna_ass configures it.
 struct Libass {

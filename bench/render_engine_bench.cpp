@@ -29,13 +29,14 @@ const QString bundle = QStringLiteral(LIRENNA_BUNDLE_DIR);
 
 QString header()
 {
-    return QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
-                          "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
-                          "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
-                          "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-                          "Style: Default,Arimo,48,&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,"
-                          "2,2,20,20,20,1\n\n[Events]\n"
-                          "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
+    return QStringLiteral(
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
+        "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
+        "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,Arimo,48,&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,"
+        "2,2,20,20,20,1\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
 }
 
 // 10,000 lines of two seconds each, one after the other, some with tags.
@@ -46,8 +47,14 @@ const QString& bigDocument()
         for (int i = 0; i < 10000; ++i) {
             const int start = i * 2;
             s += QStringLiteral("Dialogue: 0,%1,%2,Default,,0,0,0,,%3Line number %4 of the long script\n")
-                     .arg(QStringLiteral("%1:%2:%3.00").arg(start / 3600).arg(start / 60 % 60, 2, 10, QLatin1Char('0')).arg(start % 60, 2, 10, QLatin1Char('0')),
-                          QStringLiteral("%1:%2:%3.90").arg((start + 1) / 3600).arg((start + 1) / 60 % 60, 2, 10, QLatin1Char('0')).arg((start + 1) % 60, 2, 10, QLatin1Char('0')),
+                     .arg(QStringLiteral("%1:%2:%3.00")
+                              .arg(start / 3600)
+                              .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(start % 60, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("%1:%2:%3.90")
+                              .arg((start + 1) / 3600)
+                              .arg((start + 1) / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg((start + 1) % 60, 2, 10, QLatin1Char('0')),
                           i % 3 == 0 ? QStringLiteral("{\\fad(200,200)\\b1}") : QString())
                      .arg(i);
         }

@@ -34,9 +34,9 @@ std::shared_ptr<AssDocument> documentOf(int lines)
 {
     auto document = AssDocument::empty();
     for (int i = 0; i < lines; ++i) {
-        document->events.append(AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000),
-                                               std::chrono::milliseconds(i * 1000 + 900),
-                                               QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
+        document->events.append(
+            AssEvent::make(newEventId(), std::chrono::milliseconds(i * 1000), std::chrono::milliseconds(i * 1000 + 900),
+                           QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)));
     }
     return document;
 }
@@ -61,11 +61,12 @@ struct Session {
     Session()
     {
         BoxStore::init(dir.path());
-        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider, [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
+        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider,
+                                                       [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
         scope.overrideWith<std::shared_ptr<const AppLocalizations>>(
             appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale("en")); });
         scope.overrideWith<FontScanner>(fontScannerProvider, [](Ref&) -> FontScanner {
-            return [](const QString&, QObject*, std::function<void(FontScanResult)>, std::function<void(QString)>) { };
+            return [](const QString&, QObject*, std::function<void(FontScanResult)>, std::function<void(QString)>) {};
         });
         editor = scope.read(editorControllerProvider).get();
         QCoreApplication::processEvents();
@@ -92,7 +93,8 @@ void BM_ListUpdateAfterOneEdit(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     // Both sizes show the same rows: the list's top.
-    state.counters["last_visible_row"] = panel.view()->indexAt(QPoint(40, panel.view()->viewport()->height() - 5)).row();
+    state.counters["last_visible_row"] =
+        panel.view()->indexAt(QPoint(40, panel.view()->viewport()->height() - 5)).row();
     // Two documents that differ in one visible line, as an edit leaves them.
     const auto before = session.editor->state().document;
     AssEventList edited = before->events;

@@ -44,7 +44,8 @@ void hiddenTagsOfAndEdit(benchmark::State& state)
     for (auto _ : state) {
         const HiddenTags t = HiddenTags::of(raw);
         const QString plain = t.plain();
-        const HiddenTags edited = t.edit(plain.left(plain.size() / 2) + u'X' + plain.mid(plain.size() / 2), plain.size() / 2 + 1);
+        const HiddenTags edited =
+            t.edit(plain.left(plain.size() / 2) + u'X' + plain.mid(plain.size() / 2), plain.size() / 2 + 1);
         benchmark::DoNotOptimize(edited.raw());
     }
     state.SetComplexityN(state.range(0));
@@ -90,7 +91,11 @@ void importSrt(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 // 100,000 cues are about 7 MB.
-BENCHMARK(importSrt)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(importSrt)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void decodeLegacyCodePage(benchmark::State& state)
 {

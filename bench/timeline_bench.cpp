@@ -41,8 +41,7 @@ AssEventList spreadEvents(int count)
 }
 
 struct Fixture {
-    explicit Fixture(int count)
-        : view(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead)
+    explicit Fixture(int count) : view(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead)
     {
         view.resize(1282, 260);
         TimelineViewInputs in;
@@ -84,7 +83,8 @@ void BM_PlayheadStep(benchmark::State& state)
         f.repaint();
         ++steps;
     }
-    state.counters["rebuilds_per_step"] = static_cast<double>(f.view.rebuildCount() - rebuildsBefore) / static_cast<double>(steps);
+    state.counters["rebuilds_per_step"] =
+        static_cast<double>(f.view.rebuildCount() - rebuildsBefore) / static_cast<double>(steps);
     state.counters["blocks_built"] = static_cast<double>(f.view.builtBlockIds().size());
 }
 BENCHMARK(BM_PlayheadStep)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -17,8 +17,8 @@
 #include "features/preview/mpv_video_player.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/video_preview.h"
-#include "frames/frame_table.h"
 #include "fonts/font_config_writer.h"
+#include "frames/frame_table.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"
 #include "lir_library.h"
@@ -83,12 +83,14 @@ std::unique_ptr<Scope> previewScope()
     LirLibrary::setPath(bundle + QStringLiteral("/lib/liblirenna_ass.so"));
     const QString root = work().path();
     QDir().mkpath(root + QStringLiteral("/imported"));
-    const FontConfigWriter writer(bundle + QStringLiteral("/data/assets/subtitle_fonts"), root + QStringLiteral("/imported"),
-                                  root + QStringLiteral("/fc-cache"), QStringLiteral("linux"), {});
+    const FontConfigWriter writer(bundle + QStringLiteral("/data/assets/subtitle_fonts"),
+                                  root + QStringLiteral("/imported"), root + QStringLiteral("/fc-cache"),
+                                  QStringLiteral("linux"), {});
     const QString conf = writer.writeAll(root + QStringLiteral("/fontconfig")).local(HanFallback::ja);
     auto scope = std::make_unique<Scope>();
-    scope->overrideWith<std::shared_ptr<const AppLocalizations>>(
-        appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))); });
+    scope->overrideWith<std::shared_ptr<const AppLocalizations>>(appLocalizationsProvider, [](Ref&) {
+        return lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en")));
+    });
     scope->overrideWith<std::shared_ptr<SubtitleEngine>>(subtitleEngineProvider, [conf](Ref& ref) {
         auto engine = std::make_shared<SubtitleEngine>();
         engine->setConf(conf, 1);
@@ -107,8 +109,9 @@ AssDocumentPtr twoLines()
     style->fontName = QStringLiteral("Arimo");
     doc->styles.insert(QStringLiteral("Default"), style);
     for (int i = 0; i < 12; ++i) {
-        doc->events.append(AssEvent::make(newEventId(), std::chrono::seconds(i), std::chrono::seconds(i + 1),
-                                          QStringLiteral("{\\fad(200,200)}Line %1 of the subtitles\\Nsecond row").arg(i)));
+        doc->events.append(
+            AssEvent::make(newEventId(), std::chrono::seconds(i), std::chrono::seconds(i + 1),
+                           QStringLiteral("{\\fad(200,200)}Line %1 of the subtitles\\Nsecond row").arg(i)));
     }
     return doc;
 }
@@ -146,8 +149,8 @@ Playback playInPreview(bool withOverlay)
     spin([&] { return playhead.value() >= 10s; }, 40s);
     const double cpu = cpuSeconds() - cpu0;
     const qint64 frames = player->renderedFrames() - frames0;
-    const double clipFrames = double(std::chrono::duration_cast<std::chrono::milliseconds>(playhead.value()).count())
-        * 30.0 / 1000.0;
+    const double clipFrames =
+        double(std::chrono::duration_cast<std::chrono::milliseconds>(playhead.value()).count()) * 30.0 / 1000.0;
     return Playback{frames > 0 ? cpu * 1000.0 / double(frames) : 0, clipFrames > 0 ? double(frames) / clipFrames : 0};
 }
 
@@ -160,8 +163,9 @@ void BM_PlaybackWithOverlay(benchmark::State& state)
         state.counters["presented_share_overlay"] = overlay.presentedShare;
         state.counters["cpu_ms_per_frame_bare"] = bare.cpuPerFrameMs;
         state.counters["cpu_ms_per_frame_overlay"] = overlay.cpuPerFrameMs;
-        state.counters["overlay_share_pct"] =
-            overlay.cpuPerFrameMs > 0 ? 100.0 * (overlay.cpuPerFrameMs - bare.cpuPerFrameMs) / overlay.cpuPerFrameMs : 0;
+        state.counters["overlay_share_pct"] = overlay.cpuPerFrameMs > 0
+            ? 100.0 * (overlay.cpuPerFrameMs - bare.cpuPerFrameMs) / overlay.cpuPerFrameMs
+            : 0;
     }
 }
 BENCHMARK(BM_PlaybackWithOverlay)->Iterations(1)->Unit(benchmark::kSecond);
@@ -181,7 +185,9 @@ void BM_ScrubWhilePaused(benchmark::State& state)
     PlayheadValue playhead(0s);
     const AssDocumentPtr doc = twoLines();
     VideoPreviewCallbacks c;
-    c.overlayBuilder = [&](QSize storage) -> QWidget* { return new LibassSubtitleLayer(*scope, playhead, doc, storage); };
+    c.overlayBuilder = [&](QSize storage) -> QWidget* {
+        return new LibassSubtitleLayer(*scope, playhead, doc, storage);
+    };
     VideoPreview preview(scope->read(appLocalizationsProvider), playhead, c);
     preview.resize(1280, 720);
     preview.show();
@@ -206,8 +212,11 @@ void BM_ScrubWhilePaused(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             playhead.setValue(t);
-            spin([&] { return pictures > 0 && player->position() && std::abs((*player->position() - t).count()) < 40'000; },
-                 5s);
+            spin(
+                [&] {
+                return pictures > 0 && player->position() && std::abs((*player->position() - t).count()) < 40'000;
+                },
+                5s);
             viaPreview.push_back(double(timer.nsecsElapsed()) / 1e6);
             QObject::disconnect(conn);
 
@@ -215,8 +224,11 @@ void BM_ScrubWhilePaused(benchmark::State& state)
             auto bareConn = QObject::connect(&bare, &VideoPlayer::pictureChanged, [&] { ++barePictures; });
             timer.restart();
             bare.seek(t, {});
-            spin([&] { return barePictures > 0 && bare.position() && std::abs((*bare.position() - t).count()) < 40'000; },
-                 5s);
+            spin(
+                [&] {
+                return barePictures > 0 && bare.position() && std::abs((*bare.position() - t).count()) < 40'000;
+                },
+                5s);
             viaBare.push_back(double(timer.nsecsElapsed()) / 1e6);
             QObject::disconnect(bareConn);
         }
@@ -265,9 +277,12 @@ void BM_FrameStep(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         preview.stepFrame(direction);
-        spin([&] { return pictures > 0 && std::abs((playhead.value() - target).count()) < 1000
-                          && player->position() && table.frameAt(*player->position()) == from + direction; },
-             10s);
+        spin(
+            [&] {
+            return pictures > 0 && std::abs((playhead.value() - target).count()) < 1000 && player->position()
+                && table.frameAt(*player->position()) == from + direction;
+            },
+            10s);
         out.push_back(double(timer.nsecsElapsed()) / 1e6);
         QObject::disconnect(conn);
     };

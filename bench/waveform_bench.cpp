@@ -47,7 +47,8 @@ QTemporaryDir& scratch()
 QString clip(const QString& codec, int minutes)
 {
     const bool ac3 = codec == QLatin1String("ac3");
-    const QString path = scratch().filePath(QStringLiteral("%1-%2min.%3").arg(codec).arg(minutes).arg(ac3 ? "mkv" : "m4a"));
+    const QString path =
+        scratch().filePath(QStringLiteral("%1-%2min.%3").arg(codec).arg(minutes).arg(ac3 ? "mkv" : "m4a"));
     if (QFile::exists(path)) {
         return path;
     }
@@ -55,13 +56,14 @@ QString clip(const QString& codec, int minutes)
     const QString layout = ac3 ? QStringLiteral("5.1") : QStringLiteral("stereo");
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("anoisesrc=r=48000:a=0.3:d=%1,volume='0.5+0.5*sin(t)':eval=frame,"
-                                      "aformat=channel_layouts=%2")
-                           .arg(seconds, layout),
-                       QStringLiteral("-c:a"), ac3 ? QStringLiteral("ac3") : QStringLiteral("aac"), QStringLiteral("-b:a"),
-                       ac3 ? QStringLiteral("384k") : QStringLiteral("160k"), path});
+    p.start(ffmpeg(),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("anoisesrc=r=48000:a=0.3:d=%1,volume='0.5+0.5*sin(t)':eval=frame,"
+                            "aformat=channel_layouts=%2")
+                 .arg(seconds, layout),
+             QStringLiteral("-c:a"), ac3 ? QStringLiteral("ac3") : QStringLiteral("aac"), QStringLiteral("-b:a"),
+             ac3 ? QStringLiteral("384k") : QStringLiteral("160k"), path});
     p.waitForFinished(-1);
     if (p.exitCode() != 0) {
         qFatal("could not make %s: %s", qPrintable(path), p.readAllStandardError().constData());
@@ -103,8 +105,20 @@ void BM_Extract(benchmark::State& state, const char* codec)
     state.counters["x_realtime"] = audio / seconds;
     state.counters["peaks_MB"] = static_cast<double>(reader.peaks()->memoryBytes()) / 1e6;
 }
-BENCHMARK_CAPTURE(BM_Extract, aac_stereo, "aac")->Arg(1)->Arg(3)->Arg(9)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Extract, ac3_5_1, "ac3")->Arg(1)->Arg(3)->Arg(9)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Extract, aac_stereo, "aac")
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(9)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Extract, ac3_5_1, "ac3")
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(9)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Peaks of a film of that length: speech-like levels that change every few seconds.
 WaveformPeaks syntheticPeaks(Duration length)
@@ -129,8 +143,8 @@ WaveformPeaks syntheticPeaks(Duration length)
 // a file stands in for the video, its key gets the synthetic peaks.
 struct BandFixture {
     explicit BandFixture(Duration length)
-        : reader(ffmpeg(), WaveformCache(scratch().filePath(QStringLiteral("cache-band")))),
-          view(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead)
+        : reader(ffmpeg(), WaveformCache(scratch().filePath(QStringLiteral("cache-band"))))
+        , view(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead)
     {
         const QString video = scratch().filePath(QStringLiteral("film-%1.bin").arg(length.count()));
         QFile f(video);

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ParsedTransition parsed = TransitionEngine::parse(text);
     (void)TransitionEngine::effectiveAlignment(text, style);
-    const auto event = AssEvent::make(QStringLiteral("id"), std::chrono::milliseconds(0), std::chrono::milliseconds(lineMs), text);
+    const auto event =
+        AssEvent::make(QStringLiteral("id"), std::chrono::milliseconds(0), std::chrono::milliseconds(lineMs), text);
     const QString out = TransitionEngine::apply(spec, *event, style, AssScriptInfo{});
     const ParsedTransition back = TransitionEngine::parse(out);
 

@@ -17,19 +17,19 @@
 enum { LAST_NONE = -1 };
 
 struct lir_context {
-    ASS_Library *library;
-    ASS_Renderer *renderer;
-    ASS_Track *track;
-    char *conf;        /* absolute path of the fontconfig configuration */
-    FcConfig *fonts;   /* the configuration with its faces, built on the first font query */
-    uint8_t *pixels;   /* the composed picture, reused between renders */
+    ASS_Library* library;
+    ASS_Renderer* renderer;
+    ASS_Track* track;
+    char* conf; /* absolute path of the fontconfig configuration */
+    FcConfig* fonts; /* the configuration with its faces, built on the first font query */
+    uint8_t* pixels; /* the composed picture, reused between renders */
     size_t capacity;
     int frameW;
     int frameH;
-    int last;          /* result of the previous render, LAST_NONE after any change of input */
+    int last; /* result of the previous render, LAST_NONE after any change of input */
 };
 
-static void fail(char *err, int32_t errLen, const char *format, ...)
+static void fail(char* err, int32_t errLen, const char* format, ...)
 {
     if (!err || errLen <= 0) {
         return;
@@ -41,7 +41,7 @@ static void fail(char *err, int32_t errLen, const char *format, ...)
 }
 
 /* libass reports through this; the library stays silent. */
-static void quiet(int level, const char *format, va_list args, void *data)
+static void quiet(int level, const char* format, va_list args, void* data)
 {
     (void)level;
     (void)format;
@@ -49,7 +49,7 @@ static void quiet(int level, const char *format, va_list args, void *data)
     (void)data;
 }
 
-lir_context *lir_create(const char *conf, const char *second, char *err, int32_t errLen)
+lir_context* lir_create(const char* conf, const char* second, char* err, int32_t errLen)
 {
     (void)second;
     if (err && errLen > 0) {
@@ -61,12 +61,12 @@ lir_context *lir_create(const char *conf, const char *second, char *err, int32_t
     }
     /* libass falls back to the system configuration for a path it cannot use,
      * so the path is made absolute and checked here. */
-    char *absolute = realpath(conf, NULL);
+    char* absolute = realpath(conf, NULL);
     if (!absolute) {
         fail(err, errLen, "font configuration not found: %s", conf);
         return NULL;
     }
-    FcConfig *check = lir_parse_config(absolute);
+    FcConfig* check = lir_parse_config(absolute);
     if (!check) {
         fail(err, errLen, "font configuration could not be read: %s", absolute);
         free(absolute);
@@ -74,7 +74,7 @@ lir_context *lir_create(const char *conf, const char *second, char *err, int32_t
     }
     FcConfigDestroy(check);
 
-    lir_context *ctx = calloc(1, sizeof *ctx);
+    lir_context* ctx = calloc(1, sizeof *ctx);
     if (!ctx) {
         fail(err, errLen, "out of memory");
         free(absolute);
@@ -100,7 +100,7 @@ lir_context *lir_create(const char *conf, const char *second, char *err, int32_t
     return ctx;
 }
 
-void lir_destroy(lir_context *ctx)
+void lir_destroy(lir_context* ctx)
 {
     if (!ctx) {
         return;
@@ -122,7 +122,7 @@ void lir_destroy(lir_context *ctx)
     free(ctx);
 }
 
-int32_t lir_set_document(lir_context *ctx, const char *text, int32_t length)
+int32_t lir_set_document(lir_context* ctx, const char* text, int32_t length)
 {
     if (!ctx || !text || length < 0) {
         return -1;
@@ -133,7 +133,7 @@ int32_t lir_set_document(lir_context *ctx, const char *text, int32_t length)
     }
     ctx->last = LAST_NONE;
     /* libass parses in place, so it gets a copy of its own. */
-    char *copy = malloc((size_t)length + 1);
+    char* copy = malloc((size_t)length + 1);
     if (!copy) {
         return -1;
     }
@@ -144,7 +144,7 @@ int32_t lir_set_document(lir_context *ctx, const char *text, int32_t length)
     return ctx->track ? 0 : -1;
 }
 
-void lir_set_sizes(lir_context *ctx, int32_t frameW, int32_t frameH, int32_t storageW, int32_t storageH)
+void lir_set_sizes(lir_context* ctx, int32_t frameW, int32_t frameH, int32_t storageW, int32_t storageH)
 {
     if (!ctx) {
         return;
@@ -159,7 +159,7 @@ void lir_set_sizes(lir_context *ctx, int32_t frameW, int32_t frameH, int32_t sto
 /* Draws n pixels of a coverage mask in one colour over d. Branch-free 16-bit
  * arithmetic so that the compiler vectorises it: with k + keep = 255,
  * c * k + d * keep + 128 + ((...) >> 8) stays below 65536. */
-static inline void blend_span(uint8_t *restrict d, const uint8_t *restrict mask, int n, uint16_t r, uint16_t g,
+static inline void blend_span(uint8_t* restrict d, const uint8_t* restrict mask, int n, uint16_t r, uint16_t g,
                               uint16_t b, uint16_t opacity)
 {
     for (int x = 0; x < n; ++x) {
@@ -182,8 +182,8 @@ static inline void blend_span(uint8_t *restrict d, const uint8_t *restrict mask,
 enum { SPAN = 32 };
 
 /* Draws one libass image (a coverage mask in one colour) over the picture. */
-__attribute__((target_clones("avx2", "default")))
-static void blend(uint8_t *restrict picture, size_t stride, const ASS_Image *im)
+__attribute__((target_clones("avx2", "default"))) static void blend(uint8_t* restrict picture, size_t stride,
+                                                                    const ASS_Image* im)
 {
     const uint16_t r = (uint16_t)(im->color >> 24);
     const uint16_t g = (uint16_t)((im->color >> 16) & 0xFF);
@@ -191,8 +191,8 @@ static void blend(uint8_t *restrict picture, size_t stride, const ASS_Image *im)
     const uint16_t opacity = (uint16_t)(255u - (im->color & 0xFF));
     const int w = im->w;
     for (int y = 0; y < im->h; ++y) {
-        const uint8_t *restrict mask = im->bitmap + (size_t)y * (size_t)im->stride;
-        uint8_t *restrict d = picture + (size_t)y * stride;
+        const uint8_t* restrict mask = im->bitmap + (size_t)y * (size_t)im->stride;
+        uint8_t* restrict d = picture + (size_t)y * stride;
         int x = 0;
         for (; x + SPAN <= w; x += SPAN) {
             uint64_t words[SPAN / 8];
@@ -206,16 +206,16 @@ static void blend(uint8_t *restrict picture, size_t stride, const ASS_Image *im)
     }
 }
 
-static int visible(const ASS_Image *im)
+static int visible(const ASS_Image* im)
 {
     return im->w > 0 && im->h > 0 && (im->color & 0xFF) != 0xFF;
 }
 
 /* Composes the image list into the context's picture; LIR_EMPTY when nothing shows. */
-static int32_t compose(lir_context *ctx, const ASS_Image *images, lir_frame *out)
+static int32_t compose(lir_context* ctx, const ASS_Image* images, lir_frame* out)
 {
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (const ASS_Image *im = images; im; im = im->next) {
+    for (const ASS_Image* im = images; im; im = im->next) {
         if (!visible(im)) {
             continue;
         }
@@ -232,7 +232,7 @@ static int32_t compose(lir_context *ctx, const ASS_Image *images, lir_frame *out
     const size_t stride = 4 * w;
     const size_t size = stride * h;
     if (size > ctx->capacity) {
-        uint8_t *grown = realloc(ctx->pixels, size);
+        uint8_t* grown = realloc(ctx->pixels, size);
         if (!grown) {
             return LIR_FAILED;
         }
@@ -240,7 +240,7 @@ static int32_t compose(lir_context *ctx, const ASS_Image *images, lir_frame *out
         ctx->capacity = size;
     }
     memset(ctx->pixels, 0, size);
-    for (const ASS_Image *im = images; im; im = im->next) {
+    for (const ASS_Image* im = images; im; im = im->next) {
         if (visible(im)) {
             blend(ctx->pixels + (size_t)(im->dst_y - y0) * stride + 4 * (size_t)(im->dst_x - x0), stride, im);
         }
@@ -254,7 +254,7 @@ static int32_t compose(lir_context *ctx, const ASS_Image *images, lir_frame *out
     return LIR_CHANGED;
 }
 
-int32_t lir_render(lir_context *ctx, int64_t timeMs, lir_frame *out)
+int32_t lir_render(lir_context* ctx, int64_t timeMs, lir_frame* out)
 {
     if (!ctx || !out) {
         return LIR_FAILED;
@@ -264,7 +264,7 @@ int32_t lir_render(lir_context *ctx, int64_t timeMs, lir_frame *out)
         return LIR_EMPTY;
     }
     int change = 2;
-    const ASS_Image *images = ass_render_frame(ctx->renderer, ctx->track, (long long)timeMs, &change);
+    const ASS_Image* images = ass_render_frame(ctx->renderer, ctx->track, (long long)timeMs, &change);
     if (change == 0 && ctx->last != LAST_NONE) {
         return ctx->last == LIR_CHANGED ? LIR_UNCHANGED : LIR_EMPTY;
     }
@@ -273,7 +273,7 @@ int32_t lir_render(lir_context *ctx, int64_t timeMs, lir_frame *out)
     return rc;
 }
 
-int32_t lir_list_fonts(lir_context *ctx, char **out)
+int32_t lir_list_fonts(lir_context* ctx, char** out)
 {
     if (!ctx || !out) {
         return -1;
@@ -289,8 +289,8 @@ int32_t lir_list_fonts(lir_context *ctx, char **out)
     return *out ? 0 : -1;
 }
 
-int32_t lir_family_charset(lir_context *ctx, const char *family, int32_t a, int32_t b, uint32_t **ranges,
-                           int32_t *count)
+int32_t lir_family_charset(lir_context* ctx, const char* family, int32_t a, int32_t b, uint32_t** ranges,
+                           int32_t* count)
 {
     (void)a;
     (void)b;
@@ -322,11 +322,11 @@ static void describe_versions(void)
         FT_Done_FreeType(ft);
     }
     snprintf(versions, sizeof versions, "lirenna_ass 1.0; libass %x.%x.%x; fontconfig %d.%d.%d; FreeType %d.%d.%d",
-             (ass >> 28) & 0xF, (ass >> 20) & 0xFF, (ass >> 12) & 0xFF, fc / 10000, fc / 100 % 100, fc % 100,
-             major, minor, patch);
+             (ass >> 28) & 0xF, (ass >> 20) & 0xFF, (ass >> 12) & 0xFF, fc / 10000, fc / 100 % 100, fc % 100, major,
+             minor, patch);
 }
 
-const char *lir_versions(void)
+const char* lir_versions(void)
 {
     pthread_once(&versionsOnce, describe_versions);
     return versions;

@@ -33,61 +33,56 @@ typedef struct lir_frame {
     int32_t h;
     int32_t stride;
     int32_t reserved;
-    uint8_t *pixels;
+    uint8_t* pixels;
 } lir_frame;
 
-enum {
-    LIR_UNCHANGED = 0,
-    LIR_CHANGED = 1,
-    LIR_EMPTY = 2,
-    LIR_FAILED = -1
-};
+enum { LIR_UNCHANGED = 0, LIR_CHANGED = 1, LIR_EMPTY = 2, LIR_FAILED = -1 };
 
 /* Creates a renderer over the fontconfig configuration file conf (made absolute
  * here). second is reserved and may be NULL. On failure returns NULL and writes
  * a NUL-terminated message of at most errLen bytes into err. */
-LIR_API lir_context *lir_create(const char *conf, const char *second, char *err, int32_t errLen);
+LIR_API lir_context* lir_create(const char* conf, const char* second, char* err, int32_t errLen);
 
 /* Releases the context and everything it owns. NULL is ignored. */
-LIR_API void lir_destroy(lir_context *ctx);
+LIR_API void lir_destroy(lir_context* ctx);
 
 /* Replaces the script with a copy of text (length bytes, UTF-8). 0 on success;
  * on failure the previous script is dropped and nothing is rendered. */
-LIR_API int32_t lir_set_document(lir_context *ctx, const char *text, int32_t length);
+LIR_API int32_t lir_set_document(lir_context* ctx, const char* text, int32_t length);
 
 /* Frame size (device pixels of the picture) and storage size (video or PlayRes). */
-LIR_API void lir_set_sizes(lir_context *ctx, int32_t frameW, int32_t frameH, int32_t storageW, int32_t storageH);
+LIR_API void lir_set_sizes(lir_context* ctx, int32_t frameW, int32_t frameH, int32_t storageW, int32_t storageH);
 
 /* Renders the script at timeMs. LIR_UNCHANGED: the picture equals the previous
  * one and out is not touched; LIR_CHANGED: out describes the new picture;
  * LIR_EMPTY: nothing is visible; negative: failure. */
-LIR_API int32_t lir_render(lir_context *ctx, int64_t timeMs, lir_frame *out);
+LIR_API int32_t lir_render(lir_context* ctx, int64_t timeMs, lir_frame* out);
 
 /* A static description of the versions of this library and its components. */
-LIR_API const char *lir_versions(void);
+LIR_API const char* lir_versions(void);
 
 /* Every face of the context's configuration as a JSON array of objects with the
  * keys family, style, file, index, weight, slant, cov. *out is the caller's
  * (lir_free). Negative on failure. */
-LIR_API int32_t lir_list_fonts(lir_context *ctx, char **out);
+LIR_API int32_t lir_list_fonts(lir_context* ctx, char** out);
 
 /* What the configuration can draw: *count inclusive ranges as 2 * *count code
  * points (first, last), ascending and merged. An empty family means every face;
  * otherwise only the faces of that family (case-insensitive). a and b are
  * reserved. *ranges is the caller's (lir_free). 0 on success. */
-LIR_API int32_t lir_family_charset(lir_context *ctx, const char *family, int32_t a, int32_t b, uint32_t **ranges,
-                                   int32_t *count);
+LIR_API int32_t lir_family_charset(lir_context* ctx, const char* family, int32_t a, int32_t b, uint32_t** ranges,
+                                   int32_t* count);
 
 /* The faces of the font file at path, as the JSON of lir_list_fonts. Negative
  * when the file has no usable face. *out is the caller's (lir_free). */
-LIR_API int32_t lir_query_file(const char *path, char **out);
+LIR_API int32_t lir_query_file(const char* path, char** out);
 
 /* Drops the cached scan of dir under the configuration conf, so that the next
  * context sees its current files. 0 on success. */
-LIR_API int32_t lir_invalidate_dir(const char *conf, const char *dir);
+LIR_API int32_t lir_invalidate_dir(const char* conf, const char* dir);
 
 /* Releases a text or array returned by the library. NULL is ignored. */
-LIR_API void lir_free(void *p);
+LIR_API void lir_free(void* p);
 
 #ifdef __cplusplus
 }

@@ -57,9 +57,7 @@ int intMember(const QJsonObject& json, const char* key)
 
 } // namespace
 
-LirException::LirException(QString message)
-    : _message(std::move(message))
-    , _what(toString().toUtf8())
+LirException::LirException(QString message) : _message(std::move(message)), _what(toString().toUtf8())
 {
 }
 
@@ -71,9 +69,12 @@ QString LirException::toString() const
 QString toString(LirResult result)
 {
     switch (result) {
-    case LirResult::unchanged: return QStringLiteral("LirResult.unchanged");
-    case LirResult::changed: return QStringLiteral("LirResult.changed");
-    case LirResult::empty: return QStringLiteral("LirResult.empty");
+    case LirResult::unchanged:
+        return QStringLiteral("LirResult.unchanged");
+    case LirResult::changed:
+        return QStringLiteral("LirResult.changed");
+    case LirResult::empty:
+        return QStringLiteral("LirResult.empty");
     }
     return {};
 }
@@ -116,9 +117,7 @@ QByteArray LirFontFace::toJson() const
     return out;
 }
 
-LirContext::LirContext(lir_context* handle)
-    : _handle(handle)
-    , _frame(std::make_unique<lir_frame>())
+LirContext::LirContext(lir_context* handle) : _handle(handle), _frame(std::make_unique<lir_frame>())
 {
     std::memset(_frame.get(), 0, sizeof(lir_frame));
 }
@@ -186,15 +185,18 @@ LirRender LirContext::render(qint64 timeMs)
     lir_context* handle = _live();
     const int32_t code = LirLibrary::api().render(handle, timeMs, _frame.get());
     switch (code) {
-    case LIR_UNCHANGED: return LirRender::unchanged();
-    case LIR_EMPTY: return LirRender::empty();
+    case LIR_UNCHANGED:
+        return LirRender::unchanged();
+    case LIR_EMPTY:
+        return LirRender::empty();
     case LIR_CHANGED: {
         const lir_frame& f = *_frame;
         LirFrame frame{f.x, f.y, f.w, f.h,
                        QByteArray(reinterpret_cast<const char*>(f.pixels), qsizetype(f.stride) * f.h)};
         return LirRender{LirResult::changed, std::move(frame)};
     }
-    default: throw _renderFailure(code);
+    default:
+        throw _renderFailure(code);
     }
 }
 

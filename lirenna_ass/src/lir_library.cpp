@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace lirenna {
 

@@ -5,7 +5,9 @@
 namespace lirenna {
 
 AdaptiveScaffold::AdaptiveScaffold(QWidget* portrait, QWidget* landscape, QWidget* parent)
-    : QStackedWidget(parent), _portrait(portrait), _landscape(landscape)
+    : QStackedWidget(parent)
+    , _portrait(portrait)
+    , _landscape(landscape)
 {
     setObjectName(QStringLiteral("adaptive-scaffold"));
     addWidget(_portrait);

@@ -93,11 +93,21 @@ protected:
         const double step = (e->modifiers() & Qt::ShiftModifier) ? 0.1 : 0.01;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         switch (e->key()) {
-        case Qt::Key_Left: _owner->_sat = clamp01(_owner->_sat + (rtl ? step : -step)); break;
-        case Qt::Key_Right: _owner->_sat = clamp01(_owner->_sat + (rtl ? -step : step)); break;
-        case Qt::Key_Up: _owner->_value = clamp01(_owner->_value + step); break;
-        case Qt::Key_Down: _owner->_value = clamp01(_owner->_value - step); break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Left:
+            _owner->_sat = clamp01(_owner->_sat + (rtl ? step : -step));
+            break;
+        case Qt::Key_Right:
+            _owner->_sat = clamp01(_owner->_sat + (rtl ? -step : step));
+            break;
+        case Qt::Key_Up:
+            _owner->_value = clamp01(_owner->_value + step);
+            break;
+        case Qt::Key_Down:
+            _owner->_value = clamp01(_owner->_value - step);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
         }
         _owner->_emit();
     }
@@ -191,11 +201,21 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         double delta = 0;
         switch (e->key()) {
-        case Qt::Key_Up: delta = -step; break;
-        case Qt::Key_Down: delta = step; break;
-        case Qt::Key_Left: delta = rtl ? step : -step; break;
-        case Qt::Key_Right: delta = rtl ? -step : step; break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Up:
+            delta = -step;
+            break;
+        case Qt::Key_Down:
+            delta = step;
+            break;
+        case Qt::Key_Left:
+            delta = rtl ? step : -step;
+            break;
+        case Qt::Key_Right:
+            delta = rtl ? -step : step;
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
         }
         if (_kind == alpha && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
             delta = -delta;
@@ -221,8 +241,10 @@ private:
 };
 
 ColorPicker::ColorPicker(QWidget* parent)
-    : QWidget(parent), _area(new Area(this)), _hueSlider(new Slider(this, Slider::hue)),
-      _alphaSlider(new Slider(this, Slider::alpha))
+    : QWidget(parent)
+    , _area(new Area(this))
+    , _hueSlider(new Slider(this, Slider::hue))
+    , _alphaSlider(new Slider(this, Slider::alpha))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +340,8 @@ const QList<QRgb>& ColorPickerDialog::swatches()
 }
 
 ColorPickerDialog::ColorPickerDialog(const AppLocalizations& l10n, const QColor& initial, QWidget* parent)
-    : QDialog(parent), _picker(new ColorPicker(this))
+    : QDialog(parent)
+    , _picker(new ColorPicker(this))
 {
     setObjectName(QStringLiteral("color-picker-dialog"));
     setWindowTitle(l10n.pickColor());

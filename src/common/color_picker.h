@@ -37,8 +37,8 @@ private:
 
     void _emit();
 
-    double _hue = 0;   // 0..1
-    double _sat = 0;   // 0..1
+    double _hue = 0; // 0..1
+    double _sat = 0; // 0..1
     double _value = 1; // 0..1
     double _alpha = 1; // 0..1
     Area* _area;

@@ -12,7 +12,9 @@ namespace lirenna {
 class PlayheadValue : public QObject {
     Q_OBJECT
 public:
-    explicit PlayheadValue(Duration initial = Duration{0}, QObject* parent = nullptr) : QObject(parent), _value(initial) { }
+    explicit PlayheadValue(Duration initial = Duration{0}, QObject* parent = nullptr) : QObject(parent), _value(initial)
+    {
+    }
 
     Duration value() const { return _value; }
     void setValue(Duration value)

@@ -30,7 +30,8 @@ SnackBar* SnackBar::show(QWidget* anyWidget, const QString& text, std::optional<
 
 SnackBar* SnackBar::current(QWidget* anyWidget)
 {
-    const auto bars = anyWidget->window()->findChildren<SnackBar*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
+    const auto bars =
+        anyWidget->window()->findChildren<SnackBar*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
     for (SnackBar* bar : bars) {
         if (!bar->property("dismissed").toBool()) {
             return bar;
@@ -39,14 +40,16 @@ SnackBar* SnackBar::current(QWidget* anyWidget)
     return nullptr;
 }
 
-SnackBar::SnackBar(QWidget* window, const QString& text, std::optional<Action> action, std::chrono::milliseconds duration)
+SnackBar::SnackBar(QWidget* window, const QString& text, std::optional<Action> action,
+                   std::chrono::milliseconds duration)
     : QFrame(window)
 {
     setObjectName(QString::fromLatin1(kObjectName));
     setAccessibleName(text);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("lirenna--SnackBar { background: #2E2E36; border-radius: 8px; border: 1px solid rgba(255,255,255,0.10); }"
-                                 "QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral(
+        "lirenna--SnackBar { background: #2E2E36; border-radius: 8px; border: 1px solid rgba(255,255,255,0.10); }"
+        "QLabel { color: white; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(8);

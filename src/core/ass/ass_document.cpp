@@ -9,7 +9,7 @@ namespace lirenna {
 
 namespace {
 
-template<typename T>
+template <typename T>
 void take(T& field, const std::optional<T>& change)
 {
     if (change) {
@@ -304,7 +304,8 @@ std::shared_ptr<AssDocument> AssDocument::copyWith(std::optional<AssEventList> n
 
 bool AssDocument::sameContent(const AssDocument& other) const
 {
-    if (!(*scriptInfo == *other.scriptInfo) || styles.size() != other.styles.size() || events.size() != other.events.size()) {
+    if (!(*scriptInfo == *other.scriptInfo) || styles.size() != other.styles.size()
+        || events.size() != other.events.size()) {
         return false;
     }
     for (qsizetype i = 0; i < styles.size(); ++i) {

@@ -61,26 +61,26 @@ struct AssStyle {
 
     // The editable fields; name, secondary colour and encoding always stay.
     struct Changes {
-        std::optional<QString> fontName {};
-        std::optional<double> fontSize {};
-        std::optional<Colour> primaryColour {};
-        std::optional<Colour> outlineColour {};
-        std::optional<Colour> backColour {};
-        std::optional<int> bold {};
-        std::optional<int> italic {};
-        std::optional<int> underline {};
-        std::optional<int> strikeOut {};
-        std::optional<double> scaleX {};
-        std::optional<double> scaleY {};
-        std::optional<double> spacing {};
-        std::optional<double> angle {};
-        std::optional<int> borderStyle {};
-        std::optional<double> outline {};
-        std::optional<double> shadow {};
-        std::optional<int> alignment {};
-        std::optional<int> marginL {};
-        std::optional<int> marginR {};
-        std::optional<int> marginV {};
+        std::optional<QString> fontName{};
+        std::optional<double> fontSize{};
+        std::optional<Colour> primaryColour{};
+        std::optional<Colour> outlineColour{};
+        std::optional<Colour> backColour{};
+        std::optional<int> bold{};
+        std::optional<int> italic{};
+        std::optional<int> underline{};
+        std::optional<int> strikeOut{};
+        std::optional<double> scaleX{};
+        std::optional<double> scaleY{};
+        std::optional<double> spacing{};
+        std::optional<double> angle{};
+        std::optional<int> borderStyle{};
+        std::optional<double> outline{};
+        std::optional<double> shadow{};
+        std::optional<int> alignment{};
+        std::optional<int> marginL{};
+        std::optional<int> marginR{};
+        std::optional<int> marginV{};
     };
     AssStylePtr copyWith(const Changes& changes) const;
 
@@ -109,19 +109,20 @@ struct AssEvent {
 
     // The editable fields; layer and name always stay.
     struct Changes {
-        std::optional<QString> id {};
-        std::optional<Duration> start {};
-        std::optional<Duration> end {};
-        std::optional<QString> style {};
-        std::optional<int> marginL {};
-        std::optional<int> marginR {};
-        std::optional<int> marginV {};
-        std::optional<QString> effect {};
-        std::optional<QString> text {};
+        std::optional<QString> id{};
+        std::optional<Duration> start{};
+        std::optional<Duration> end{};
+        std::optional<QString> style{};
+        std::optional<int> marginL{};
+        std::optional<int> marginR{};
+        std::optional<int> marginV{};
+        std::optional<QString> effect{};
+        std::optional<QString> text{};
     };
     AssEventPtr copyWith(const Changes& changes) const;
 
-    static AssEventPtr make(QString id, Duration start, Duration end, QString text, QString style = QStringLiteral("Default"));
+    static AssEventPtr make(QString id, Duration start, Duration end, QString text,
+                            QString style = QStringLiteral("Default"));
 
     Duration duration() const { return end - start; }
     // The text without override blocks, with "\N" and "\n" as newlines.

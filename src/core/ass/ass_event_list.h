@@ -51,7 +51,7 @@ public:
 
     // Calls change for each event in order; where it returns a new event, that event
     // takes the old one's place. Only chunks with a replaced event are copied.
-    template<typename Change>
+    template <typename Change>
     void replaceWhere(Change change)
     {
         for (qsizetype c = 0; c < _chunks.size(); ++c) {
@@ -66,7 +66,7 @@ public:
 
     // Calls visit with each stored chunk in order. Chunks that two lists share are
     // the same QList (same constData()), so a caller can recognise what it has seen.
-    template<typename Visit>
+    template <typename Visit>
     void forEachChunk(Visit visit) const
     {
         for (const QList<AssEventPtr>& chunk : _chunks) {
@@ -82,7 +82,7 @@ public:
     // after one edit of a copy this costs a chunk, not the whole list.
     QList<qsizetype> differingIndices(const AssEventList& other) const;
 
-    template<bool Const>
+    template <bool Const>
     class Iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -117,7 +117,10 @@ public:
             ++*this;
             return old;
         }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a._chunk == b._chunk && a._offset == b._offset; }
+        friend bool operator==(const Iterator& a, const Iterator& b)
+        {
+            return a._chunk == b._chunk && a._offset == b._offset;
+        }
 
     private:
         List* _list = nullptr;
@@ -141,7 +144,7 @@ private:
     void reindex();
 
     QList<QList<AssEventPtr>> _chunks; // never holds an empty chunk
-    QList<qsizetype> _starts;          // index of each chunk's first event
+    QList<qsizetype> _starts; // index of each chunk's first event
     qsizetype _size = 0;
 };
 

@@ -71,8 +71,8 @@ void appendAssTime(QString& out, Duration duration)
     // Work on the unsigned magnitude so the most negative count is handled too.
     const std::uint64_t abs = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
     out.append(QString::number(abs / 3600000));
-    const unsigned fields[3] = {static_cast<unsigned>((abs % 3600000) / 60000), static_cast<unsigned>((abs % 60000) / 1000),
-                                static_cast<unsigned>((abs % 1000) / 10)};
+    const unsigned fields[3] = {static_cast<unsigned>((abs % 3600000) / 60000),
+                                static_cast<unsigned>((abs % 60000) / 1000), static_cast<unsigned>((abs % 1000) / 10)};
     const char16_t seps[3] = {u':', u':', u'.'};
     for (int i = 0; i < 3; ++i) {
         out.append(QChar(seps[i]));

@@ -6,12 +6,12 @@
 
 namespace lirenna {
 
-const Provider<std::shared_ptr<HideTagsController>> hideTagsProvider{
-    "hideTagsProvider", [](Ref& ref) {
-        auto controller = std::make_shared<HideTagsController>();
-        ref.notifyOn(controller.get(), &HideTagsController::changed);
-        return controller;
-    }};
+const Provider<std::shared_ptr<HideTagsController>> hideTagsProvider{"hideTagsProvider",
+                                                                     [](Ref& ref) {
+    auto controller = std::make_shared<HideTagsController>();
+    ref.notifyOn(controller.get(), &HideTagsController::changed);
+    return controller;
+                                                                     }};
 
 HideTagsController::HideTagsController(QObject* parent) : QObject(parent)
 {

@@ -41,9 +41,9 @@ AssEventPtr _repair(const AssEvent& event, const AssDocument& document)
         spec.outMs = _ms(aText.capturedView(1));
     } else if (const QRegularExpressionMatch b = presetEffect.match(effect); b.hasMatch()) {
         const QStringView name = b.capturedView(1);
-        spec.inPreset = name == u"SlideUp"     ? TransitionPreset::slideUp
-                        : name == u"SlideDown" ? TransitionPreset::slideDown
-                                               : TransitionPreset::zoom;
+        spec.inPreset = name == u"SlideUp" ? TransitionPreset::slideUp
+            : name == u"SlideDown"         ? TransitionPreset::slideDown
+                                           : TransitionPreset::zoom;
         spec.inMs = _ms(b.capturedView(2));
         spec.outPreset = TransitionPreset::none;
         spec.outMs = 400;

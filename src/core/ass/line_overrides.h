@@ -18,23 +18,23 @@ namespace lirenna {
 enum class LineProperty {
     primaryColour, // Colour, tags "1c" "1a"
     outlineColour, // Colour, tags "3c" "3a"
-    backColour,    // Colour, tags "4c" "4a"
-    outline,       // double, "bord"
-    shadow,        // double, "shad"
-    fontSize,      // double, "fs"
-    fontName,      // QString, "fn"
-    alignment,     // int 1..9, "an"
-    bold,          // bool, "b"
-    italic,        // bool, "i"
-    underline,     // bool, "u"
-    strikeOut,     // bool, "s"
-    spacing,       // double, "fsp"
-    scaleX,        // double, "fscx"
-    scaleY,        // double, "fscy"
-    angle,         // double, "frz"
-    marginL,       // int, event field
-    marginR,       // int, event field
-    marginV,       // int, event field
+    backColour, // Colour, tags "4c" "4a"
+    outline, // double, "bord"
+    shadow, // double, "shad"
+    fontSize, // double, "fs"
+    fontName, // QString, "fn"
+    alignment, // int 1..9, "an"
+    bold, // bool, "b"
+    italic, // bool, "i"
+    underline, // bool, "u"
+    strikeOut, // bool, "s"
+    spacing, // double, "fsp"
+    scaleX, // double, "fscx"
+    scaleY, // double, "fscy"
+    angle, // double, "frz"
+    marginL, // int, event field
+    marginR, // int, event field
+    marginV, // int, event field
 };
 
 // A property value of the type the property takes (see LineProperty). A double
@@ -42,7 +42,7 @@ enum class LineProperty {
 using LineValue = std::variant<bool, int, double, QString, Colour>;
 
 // A small insertion-ordered map: setting an existing key keeps its place.
-template<typename K, typename V>
+template <typename K, typename V>
 class OrderedMap {
 public:
     using Entry = QPair<K, V>;

@@ -103,7 +103,8 @@ std::pair<std::int64_t, std::int64_t> TransitionEngine::clampDurations(std::int6
     if (d < total) {
         // round(in × d ÷ total), halves away from zero; total > d ≥ 0. The
         // magnitude is worked out unsigned: |in| × d < 2^126.
-        const UInt128 magnitude = inMs < 0 ? 0 - static_cast<UInt128>(static_cast<Int128>(inMs)) : static_cast<UInt128>(inMs);
+        const UInt128 magnitude =
+            inMs < 0 ? 0 - static_cast<UInt128>(static_cast<Int128>(inMs)) : static_cast<UInt128>(inMs);
         const UInt128 num = magnitude * static_cast<UInt128>(d);
         const auto den = static_cast<UInt128>(total);
         const UInt128 q = (2 * num + den) / (2 * den);
@@ -238,16 +239,18 @@ QString TransitionEngine::typewriterForm(const QString& body, std::int64_t entry
     if (visibleCount == 0) {
         return body;
     }
-    const QString restore = QStringLiteral("\\1a&H") + alphaHex(style.primaryColour) + QStringLiteral("&\\3a&H") + alphaHex(style.outlineColour)
-        + QStringLiteral("&\\4a&H") + alphaHex(style.backColour) + u'&';
+    const QString restore = QStringLiteral("\\1a&H") + alphaHex(style.primaryColour) + QStringLiteral("&\\3a&H")
+        + alphaHex(style.outlineColour) + QStringLiteral("&\\4a&H") + alphaHex(style.backColour) + u'&';
     QString out;
     out.reserve(body.size() + visibleCount * (restore.size() + 40));
     qsizetype k = 0;
     for (const Piece& piece : pieces) {
         if (piece.visible) {
             ++k;
-            const std::int64_t c = std::max<std::int64_t>(
-                1, roundHalfAway(static_cast<double>(entryMs) * static_cast<double>(k) / static_cast<double>(visibleCount)));
+            const std::int64_t c =
+                std::max<std::int64_t>(1,
+                                       roundHalfAway(static_cast<double>(entryMs) * static_cast<double>(k)
+                                                     / static_cast<double>(visibleCount)));
             out += QStringLiteral("{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(");
             out += num(c - 1);
             out += u',';
@@ -328,7 +331,8 @@ QString TransitionEngine::apply(const TransitionSpec& given, const AssEvent& eve
         entryTransform = entryT + QStringLiteral("\\fscx") + sx + QStringLiteral("\\fscy") + sy + u')';
         break;
     case P::pop:
-        entryInit = QStringLiteral("\\fscx") + tagNumber(1.2 * style.scaleX) + QStringLiteral("\\fscy") + tagNumber(1.2 * style.scaleY);
+        entryInit = QStringLiteral("\\fscx") + tagNumber(1.2 * style.scaleX) + QStringLiteral("\\fscy")
+            + tagNumber(1.2 * style.scaleY);
         entryTransform = entryT + QStringLiteral("\\fscx") + sx + QStringLiteral("\\fscy") + sy + u')';
         e = entryLen;
         break;
@@ -343,7 +347,8 @@ QString TransitionEngine::apply(const TransitionSpec& given, const AssEvent& eve
         break;
     case P::spin:
         entryInit = QStringLiteral("\\frz") + tagNumber(style.angle - 360) + QStringLiteral("\\fscx0\\fscy0");
-        entryTransform = entryT + QStringLiteral("\\frz") + tagNumber(style.angle) + QStringLiteral("\\fscx") + sx + QStringLiteral("\\fscy") + sy + u')';
+        entryTransform = entryT + QStringLiteral("\\frz") + tagNumber(style.angle) + QStringLiteral("\\fscx") + sx
+            + QStringLiteral("\\fscy") + sy + u')';
         break;
     case P::flip:
         entryInit = QStringLiteral("\\fry90");
@@ -369,8 +374,8 @@ QString TransitionEngine::apply(const TransitionSpec& given, const AssEvent& eve
         exitTransform = exitT + QStringLiteral("\\fscx0\\fscy0)");
         break;
     case P::pop:
-        exitTransform = exitT + QStringLiteral("\\fscx") + tagNumber(1.2 * style.scaleX) + QStringLiteral("\\fscy") + tagNumber(1.2 * style.scaleY)
-            + u')';
+        exitTransform = exitT + QStringLiteral("\\fscx") + tagNumber(1.2 * style.scaleX) + QStringLiteral("\\fscy")
+            + tagNumber(1.2 * style.scaleY) + u')';
         f = exitLen;
         break;
     case P::blur:
@@ -381,7 +386,8 @@ QString TransitionEngine::apply(const TransitionSpec& given, const AssEvent& eve
         if (in != P::wipe) {
             exitInit = QStringLiteral("\\clip(0,0,") + clipX + u',' + clipY + u')';
         }
-        exitTransform = exitT + QStringLiteral("\\clip(") + clipX + QStringLiteral(",0,") + clipX + u',' + clipY + QStringLiteral("))");
+        exitTransform = exitT + QStringLiteral("\\clip(") + clipX + QStringLiteral(",0,") + clipX + u',' + clipY
+            + QStringLiteral("))");
         break;
     default:
         break;

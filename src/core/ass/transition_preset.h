@@ -31,9 +31,9 @@ enum class TransitionPreset {
 };
 
 inline constexpr std::array<TransitionPreset, 14> allTransitionPresets = {
-    TransitionPreset::none,      TransitionPreset::fade,     TransitionPreset::slideUp,  TransitionPreset::slideDown,
-    TransitionPreset::slideLeft, TransitionPreset::slideRight, TransitionPreset::zoom,   TransitionPreset::pop,
-    TransitionPreset::blur,      TransitionPreset::wipe,     TransitionPreset::spin,     TransitionPreset::flip,
+    TransitionPreset::none,      TransitionPreset::fade,       TransitionPreset::slideUp, TransitionPreset::slideDown,
+    TransitionPreset::slideLeft, TransitionPreset::slideRight, TransitionPreset::zoom,    TransitionPreset::pop,
+    TransitionPreset::blur,      TransitionPreset::wipe,       TransitionPreset::spin,    TransitionPreset::flip,
     TransitionPreset::tracking,  TransitionPreset::typewriter,
 };
 
@@ -77,7 +77,7 @@ size_t qHash(const TransitionSpec& spec, size_t seed = 0) noexcept;
 
 } // namespace lirenna
 
-template<>
+template <>
 struct std::hash<lirenna::TransitionSpec> {
     std::size_t operator()(const lirenna::TransitionSpec& spec) const noexcept { return lirenna::qHash(spec); }
 };

@@ -31,7 +31,7 @@ struct Reader {
         p += word.size();
         return true;
     }
-    template<typename Pred>
+    template <typename Pred>
     qsizetype run(Pred pred)
     {
         const qsizetype from = p;

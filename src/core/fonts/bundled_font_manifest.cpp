@@ -47,8 +47,8 @@ QString text(const QJsonObject& object, const char* key)
 QString fileName(const QJsonObject& object, const char* key)
 {
     const QString name = text(object, key);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))) {
         malformed(QStringLiteral("member \"%1\" is not a file name").arg(QLatin1String(key)));
     }
     return name;
@@ -145,8 +145,8 @@ QList<BundledFontLicense> loadBundledFontLicenses(const QString& assetRoot)
         const QString path = assetRoot + QStringLiteral("/assets/subtitle_fonts/") + family.licenseFile;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw BundledFontManifestError("cannot read " + path.toStdString() + ": " +
-                                           file.errorString().toStdString());
+            throw BundledFontManifestError("cannot read " + path.toStdString() + ": "
+                                           + file.errorString().toStdString());
         }
         licenses.append({family.family + QStringLiteral(" (") + family.license + QLatin1Char(')'),
                          QString::fromUtf8(file.readAll())});

@@ -24,7 +24,7 @@ struct BundledFontFile {
 
 struct BundledFontFamily {
     QString family;
-    QString license;     // e.g. "OFL-1.1"
+    QString license; // e.g. "OFL-1.1"
     QString licenseFile; // a file name inside assets/subtitle_fonts
     QList<BundledFontFile> files;
 

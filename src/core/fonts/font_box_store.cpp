@@ -55,7 +55,8 @@ QList<ImportedFont> FontBoxStore::load()
                 || !o.value(QStringLiteral("family")).isString()) {
                 throw FontStoreError("imported fonts: an entry lacks \"path\" or \"family\"");
             }
-            fonts << ImportedFont{o.value(QStringLiteral("path")).toString(), o.value(QStringLiteral("family")).toString()};
+            fonts << ImportedFont{o.value(QStringLiteral("path")).toString(),
+                                  o.value(QStringLiteral("family")).toString()};
         }
         return fonts;
     }

@@ -126,10 +126,10 @@ QString FontConfigWriter::build(HanFallback fallback, bool includeSystem) const
     out += QStringLiteral("  <cachedir>") + _esc(_cacheDir) + QStringLiteral("</cachedir>\n");
     for (const Alias& alias : aliases) {
         out += QStringLiteral("  <alias binding=\"same\">\n");
-        out += QStringLiteral("    <family>") + _esc(QString::fromLatin1(alias.proprietary)) +
-               QStringLiteral("</family>\n");
-        out += QStringLiteral("    <accept><family>") + QString::fromLatin1(alias.substitute) +
-               QStringLiteral("</family></accept>\n");
+        out += QStringLiteral("    <family>") + _esc(QString::fromLatin1(alias.proprietary))
+            + QStringLiteral("</family>\n");
+        out += QStringLiteral("    <accept><family>") + QString::fromLatin1(alias.substitute)
+            + QStringLiteral("</family></accept>\n");
         out += QStringLiteral("  </alias>\n");
     }
     out += QStringLiteral("  <alias>\n    <family>sans-serif</family>\n    <prefer>\n");

@@ -15,7 +15,8 @@ const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider{
     "fontLibraryProvider", [](Ref&) { return std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>()); }};
 
 FontLibrary::FontLibrary(std::shared_ptr<FontBoxStore> store, std::optional<FontPaths> paths)
-    : _store(std::move(store)), _paths(std::move(paths))
+    : _store(std::move(store))
+    , _paths(std::move(paths))
 {
 }
 
@@ -85,7 +86,8 @@ std::optional<ImportedFont> FontLibrary::importFile(const QString& path)
     QList<ImportedFont> fonts = _store->load();
     const QDir folder(paths().importedDir);
     if (!QDir().mkpath(folder.path())) {
-        logDiagnostic(QStringLiteral("font import failed: cannot create ") + folder.path(), {}, QStringLiteral("fonts"));
+        logDiagnostic(QStringLiteral("font import failed: cannot create ") + folder.path(), {},
+                      QStringLiteral("fonts"));
         return std::nullopt;
     }
     QString target = folder.filePath(source.fileName());

@@ -25,7 +25,10 @@ using FontFilePicker = std::function<std::optional<QString>()>;
 class FontFileRefused : public std::runtime_error {
 public:
     explicit FontFileRefused(const QString& path)
-        : std::runtime_error("not an importable font: " + path.toStdString()), path(path) { }
+        : std::runtime_error("not an importable font: " + path.toStdString())
+        , path(path)
+    {
+    }
     QString path;
 };
 

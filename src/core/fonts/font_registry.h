@@ -30,7 +30,10 @@ enum class FontScript { tr, ru, el, ar, ja, zh };
 inline constexpr FontScript allFontScripts[] = {FontScript::tr, FontScript::ru, FontScript::el,
                                                 FontScript::ar, FontScript::ja, FontScript::zh};
 
-constexpr int fontScriptBit(FontScript script) { return 1 << static_cast<int>(script); }
+constexpr int fontScriptBit(FontScript script)
+{
+    return 1 << static_cast<int>(script);
+}
 
 struct FontFamilyInfo {
     QString family; // display name: as spelled by the first face seen

@@ -42,11 +42,11 @@ void scanFontsInWorker(const QString& confPath, QObject* receiver, std::function
     QObject::connect(
         thread, &QThread::finished, receiver,
         [outcome, done = std::move(done), failed = std::move(failed)]() {
-            if (auto* result = std::get_if<FontScanResult>(outcome.get())) {
-                done(std::move(*result));
-            } else if (const auto* error = std::get_if<QString>(outcome.get())) {
-                failed(*error);
-            }
+        if (auto* result = std::get_if<FontScanResult>(outcome.get())) {
+            done(std::move(*result));
+        } else if (const auto* error = std::get_if<QString>(outcome.get())) {
+            failed(*error);
+        }
         },
         Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

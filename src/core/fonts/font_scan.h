@@ -20,9 +20,9 @@ struct FontScanResult {
 // Scans the fonts of a configuration file off the calling thread. Exactly one of
 // done and failed is called later, on receiver's thread, unless receiver is gone
 // by then.
-using FontScanner = std::function<void(const QString& confPath, QObject* receiver,
-                                       std::function<void(FontScanResult)> done,
-                                       std::function<void(QString error)> failed)>;
+using FontScanner =
+    std::function<void(const QString& confPath, QObject* receiver, std::function<void(FontScanResult)> done,
+                       std::function<void(QString error)> failed)>;
 
 // Runs the scan on a short-lived worker thread of its own that creates a native
 // context on confPath, lists its fonts and what they can draw, and disposes the

@@ -8,15 +8,14 @@
 
 namespace lirenna {
 
-const Provider<std::shared_ptr<FontsController>> fontsProvider{
-    "fontsProvider", [](Ref& ref) {
-        auto controller =
-            std::make_shared<FontsController>(ref.read(fontLibraryProvider), ref.read(fontScannerProvider));
-        ref.notifyOn(controller.get(), &FontsController::changed);
-        ref.onDispose([c = controller.get()] { c->dispose(); });
-        controller->build();
-        return controller;
-    }};
+const Provider<std::shared_ptr<FontsController>> fontsProvider{"fontsProvider",
+                                                               [](Ref& ref) {
+    auto controller = std::make_shared<FontsController>(ref.read(fontLibraryProvider), ref.read(fontScannerProvider));
+    ref.notifyOn(controller.get(), &FontsController::changed);
+    ref.onDispose([c = controller.get()] { c->dispose(); });
+    controller->build();
+    return controller;
+                                                               }};
 
 std::optional<ImportedFont> FontsState::importedFamily(const QString& family) const
 {
@@ -29,7 +28,9 @@ std::optional<ImportedFont> FontsState::importedFamily(const QString& family) co
 }
 
 FontsController::FontsController(std::shared_ptr<FontLibrary> library, FontScanner scanner, QObject* parent)
-    : QObject(parent), _library(std::move(library)), _scanner(std::move(scanner))
+    : QObject(parent)
+    , _library(std::move(library))
+    , _scanner(std::move(scanner))
 {
 }
 
@@ -89,7 +90,9 @@ void FontsController::refresh()
     const auto failed = [this](const QString& error) { _scanFailed(error); };
     // Pass 1 publishes the delivered and imported fonts before pass 2, which
     // reads the system's fonts too, begins.
-    _scanner(conf.local(HanFallback::ja), this, [this, conf, paths, failed](const FontScanResult& local) {
+    _scanner(
+        conf.local(HanFallback::ja), this,
+        [this, conf, paths, failed](const FontScanResult& local) {
         if (_disposed) {
             return;
         }
@@ -98,7 +101,9 @@ void FontsController::refresh()
         next.glyphs = GlyphCoverage{local.drawable};
         next.scanning = true;
         _setState(std::move(next));
-        _scanner(conf.full(HanFallback::ja), this, [this, paths](const FontScanResult& full) {
+        _scanner(
+            conf.full(HanFallback::ja), this,
+            [this, paths](const FontScanResult& full) {
             if (_disposed) {
                 return;
             }
@@ -107,8 +112,10 @@ void FontsController::refresh()
             next.glyphs = GlyphCoverage{full.drawable};
             next.scanning = false;
             _setState(std::move(next));
-        }, failed);
-    }, failed);
+            },
+            failed);
+        },
+        failed);
 }
 
 void FontsController::_changed()
@@ -168,7 +175,8 @@ QMap<QString, QString> FontsController::legacyAliases()
     try {
         return _library->legacyAliases();
     } catch (const std::exception& e) {
-        logDiagnostic(QStringLiteral("font alias lookup failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+        logDiagnostic(QStringLiteral("font alias lookup failed: ") + errorText(e), errorText(e),
+                      QStringLiteral("fonts"));
         return {};
     }
 }

@@ -18,9 +18,9 @@ struct FontsState {
     QList<ImportedFont> imported;
     FontRegistry registry = FontRegistry::empty();
     std::optional<FontConfigFiles> conf; // absent until the configuration is written
-    bool scanning = true;                // the scan with system fonts has not finished
+    bool scanning = true; // the scan with system fonts has not finished
     std::optional<GlyphCoverage> glyphs; // absent until the first scan pass finished
-    int revision = 0;                    // raised on every import or removal
+    int revision = 0; // raised on every import or removal
 
     // The first imported font of the family, ignoring letter case.
     std::optional<ImportedFont> importedFamily(const QString& family) const;

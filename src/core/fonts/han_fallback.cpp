@@ -5,9 +5,12 @@ namespace lirenna {
 QString hanFallbackName(HanFallback fallback)
 {
     switch (fallback) {
-    case HanFallback::ja: return QStringLiteral("ja");
-    case HanFallback::zh: return QStringLiteral("zh");
-    case HanFallback::tw: return QStringLiteral("tw");
+    case HanFallback::ja:
+        return QStringLiteral("ja");
+    case HanFallback::zh:
+        return QStringLiteral("zh");
+    case HanFallback::tw:
+        return QStringLiteral("tw");
     }
     return {};
 }
@@ -18,9 +21,12 @@ QStringList hanFamilies(HanFallback fallback)
     const QString sc = QStringLiteral("Noto Sans SC");
     const QString tc = QStringLiteral("Noto Sans TC");
     switch (fallback) {
-    case HanFallback::ja: return {jp, sc, tc};
-    case HanFallback::zh: return {sc, jp, tc};
-    case HanFallback::tw: return {tc, jp, sc};
+    case HanFallback::ja:
+        return {jp, sc, tc};
+    case HanFallback::zh:
+        return {sc, jp, tc};
+    case HanFallback::tw:
+        return {tc, jp, sc};
     }
     return {};
 }

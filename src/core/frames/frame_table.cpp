@@ -63,8 +63,8 @@ Duration FrameTable::boundaryTime(int k) const
     const qint64 before = (k - 1 < frameCount() ? _times[static_cast<std::size_t>(k - 1)]
                                                 : _times.back() + meanFrameDuration() * (k - frameCount()))
                               .count();
-    const qint64 at = k < frameCount() ? _times[static_cast<std::size_t>(k)].count()
-                                       : before + meanFrameDuration().count();
+    const qint64 at =
+        k < frameCount() ? _times[static_cast<std::size_t>(k)].count() : before + meanFrameDuration().count();
     const qint64 mid = roundToAssStep(before + (at - before) / 2);
     if (mid > before && mid <= at)
         return Duration{mid};

@@ -14,7 +14,8 @@ constexpr quint32 shotMagic = 0x4C53484F;
 }
 
 FrameTimingCache::FrameTimingCache(QString folder, qint64 capBytes)
-    : _tables(folder, QStringLiteral(".frames"), capBytes), _shots(folder, QStringLiteral(".shots"), capBytes / 4)
+    : _tables(folder, QStringLiteral(".frames"), capBytes)
+    , _shots(folder, QStringLiteral(".shots"), capBytes / 4)
 {
 }
 
@@ -25,8 +26,9 @@ QString FrameTimingCache::defaultFolder()
 
 std::optional<QString> FrameTimingCache::keyFor(const QString& videoPath)
 {
-    return videoFileKey(videoPath, QByteArrayLiteral("lirenna frames ") + QByteArray::number(FrameTable::formatVersion)
-                                       + ' ' + QByteArray::number(shotFormatVersion));
+    return videoFileKey(videoPath,
+                        QByteArrayLiteral("lirenna frames ") + QByteArray::number(FrameTable::formatVersion) + ' '
+                            + QByteArray::number(shotFormatVersion));
 }
 
 std::optional<FrameTable> FrameTimingCache::loadTable(const QString& key) const

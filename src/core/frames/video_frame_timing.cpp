@@ -36,13 +36,19 @@ VideoFrameTiming::VideoFrameTiming(QString binaryPath, QObject* parent)
 }
 
 VideoFrameTiming::VideoFrameTiming(QString binaryPath, FrameTimingCache cache, QObject* parent)
-    : QObject(parent), _binaryPath(std::move(binaryPath)), _cache(std::move(cache)), _shotTimer(new QTimer(this))
+    : QObject(parent)
+    , _binaryPath(std::move(binaryPath))
+    , _cache(std::move(cache))
+    , _shotTimer(new QTimer(this))
 {
     _shotTimer->setSingleShot(true);
     connect(_shotTimer, &QTimer::timeout, this, &VideoFrameTiming::flushShots);
 }
 
-VideoFrameTiming::~VideoFrameTiming() { stopProcesses(); }
+VideoFrameTiming::~VideoFrameTiming()
+{
+    stopProcesses();
+}
 
 QStringList VideoFrameTiming::tableArguments(const QString& videoPath)
 {
@@ -51,12 +57,22 @@ QStringList VideoFrameTiming::tableArguments(const QString& videoPath)
     // of the input on standard error says where the player's clock starts. FFmpeg would
     // write each packet's line to the pipe at once: buffered, the UI thread wakes once
     // per 32 KiB instead of once per frame.
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),  QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"),    QStringLiteral("info"),      QStringLiteral("-copyts"),
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("info"),
+            QStringLiteral("-copyts"),
             QStringLiteral("-i"),
-            inputArgument(videoPath),       QStringLiteral("-map"),      QStringLiteral("0:V:0"),
-            QStringLiteral("-c"),           QStringLiteral("copy"),      QStringLiteral("-flush_packets"),
-            QStringLiteral("0"),            QStringLiteral("-f"),        QStringLiteral("framecrc"),
+            inputArgument(videoPath),
+            QStringLiteral("-map"),
+            QStringLiteral("0:V:0"),
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            QStringLiteral("-flush_packets"),
+            QStringLiteral("0"),
+            QStringLiteral("-f"),
+            QStringLiteral("framecrc"),
             QStringLiteral("pipe:1")};
 }
 
@@ -71,13 +87,26 @@ QStringList VideoFrameTiming::shotArguments(const QString& videoPath)
                                            "select='gt(scene,%2)',metadata=print")
                                 .arg(shotScoreWidth)
                                 .arg(lowestKeptScore);
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"),    QStringLiteral("repeat+info"), QStringLiteral("-copyts"),
-            QStringLiteral("-skip_loop_filter"), QStringLiteral("all"),    QStringLiteral("-i"),
-            inputArgument(videoPath),       QStringLiteral("-map"),     QStringLiteral("0:V:0"),
-            QStringLiteral("-an"),          QStringLiteral("-sn"),      QStringLiteral("-dn"),
-            QStringLiteral("-vf"),          filters,                    QStringLiteral("-f"),
-            QStringLiteral("null"),         QStringLiteral("-")};
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("repeat+info"),
+            QStringLiteral("-copyts"),
+            QStringLiteral("-skip_loop_filter"),
+            QStringLiteral("all"),
+            QStringLiteral("-i"),
+            inputArgument(videoPath),
+            QStringLiteral("-map"),
+            QStringLiteral("0:V:0"),
+            QStringLiteral("-an"),
+            QStringLiteral("-sn"),
+            QStringLiteral("-dn"),
+            QStringLiteral("-vf"),
+            filters,
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
 }
 
 void VideoFrameTiming::open(const QString& videoPath)
@@ -126,9 +155,15 @@ void VideoFrameTiming::cancel()
     flushShots(); // what was found stays
 }
 
-qint64 VideoFrameTiming::tableProcessId() const { return _tableProcess ? _tableProcess->processId() : 0; }
+qint64 VideoFrameTiming::tableProcessId() const
+{
+    return _tableProcess ? _tableProcess->processId() : 0;
+}
 
-qint64 VideoFrameTiming::shotProcessId() const { return _shotProcess ? _shotProcess->processId() : 0; }
+qint64 VideoFrameTiming::shotProcessId() const
+{
+    return _shotProcess ? _shotProcess->processId() : 0;
+}
 
 QProcess* VideoFrameTiming::startProcess(const QStringList& arguments, int niceness)
 {

@@ -18,10 +18,10 @@ class QTimer;
 namespace lirenna {
 
 enum class FrameTimingStatus {
-    idle,    // no video
+    idle, // no video
     reading, // the frame table is being read
-    ready,   // the frame table is complete (shot detection may still run)
-    failed,  // the video's frames could not be read
+    ready, // the frame table is complete (shot detection may still run)
+    failed, // the video's frames could not be read
 };
 
 // What the program knows about the frames of the open video: the frame table

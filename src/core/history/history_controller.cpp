@@ -14,7 +14,8 @@ struct FlagGuard {
 } // namespace
 
 HistoryController::HistoryController(std::shared_ptr<Scheduler> scheduler, QObject* parent)
-    : QObject(parent), _scheduler(std::move(scheduler))
+    : QObject(parent)
+    , _scheduler(std::move(scheduler))
 {
     _state.present = HistoryEntry{AssDocument::empty(), std::nullopt, QStringLiteral("init")};
 }

@@ -26,7 +26,7 @@ struct HistoryEntry {
 
 struct HistoryState {
     QList<HistoryEntry> past; // oldest first, at most maxDepth
-    HistoryEntry present;     // what the editor shows now
+    HistoryEntry present; // what the editor shows now
     QList<HistoryEntry> future; // next to redo first, at most maxDepth
 
     bool canUndo() const { return !past.isEmpty(); }
@@ -109,11 +109,11 @@ private:
     bool _restoring = false;
 };
 
-inline const Provider<std::shared_ptr<HistoryController>> historyControllerProvider{
-    "historyControllerProvider", [](Ref& ref) {
-        auto history = std::make_shared<HistoryController>(ref.read(schedulerProvider));
-        ref.notifyOn(history.get(), &HistoryController::changed);
-        return history;
-    }};
+inline const Provider<std::shared_ptr<HistoryController>> historyControllerProvider{"historyControllerProvider",
+                                                                                    [](Ref& ref) {
+    auto history = std::make_shared<HistoryController>(ref.read(schedulerProvider));
+    ref.notifyOn(history.get(), &HistoryController::changed);
+    return history;
+                                                                                    }};
 
 } // namespace lirenna

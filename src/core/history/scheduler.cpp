@@ -11,8 +11,7 @@ namespace {
 
 class QtTimerHandle final : public ScheduledTimer {
 public:
-    QtTimerHandle(std::chrono::milliseconds delay, bool repeating, std::function<void()> action)
-        : _timer(new QTimer)
+    QtTimerHandle(std::chrono::milliseconds delay, bool repeating, std::function<void()> action) : _timer(new QTimer)
     {
         _timer->setSingleShot(!repeating);
         _timer->setTimerType(Qt::PreciseTimer);

@@ -47,7 +47,8 @@ QString canonicalCountryCode(const QString& country)
 }
 
 AppLocale::AppLocale(const QString& language, const QString& script, const QString& country)
-    : languageCode(canonicalLanguageCode(language)), countryCode(canonicalCountryCode(country))
+    : languageCode(canonicalLanguageCode(language))
+    , countryCode(canonicalCountryCode(country))
 {
     if (!script.isEmpty()) {
         scriptCode = script.left(1).toUpper() + script.mid(1).toLower();
@@ -95,13 +96,26 @@ QLocale AppLocale::toQLocale() const
 const QList<AppLocale>& supportedAppLocales()
 {
     static const QList<AppLocale> locales{
-        AppLocale(QStringLiteral("ar")), AppLocale(QStringLiteral("de")), AppLocale(QStringLiteral("en")),
-        AppLocale(QStringLiteral("es")), AppLocale(QStringLiteral("es"), {}, QStringLiteral("419")),
-        AppLocale(QStringLiteral("fr")), AppLocale(QStringLiteral("hi")), AppLocale(QStringLiteral("id")),
-        AppLocale(QStringLiteral("it")), AppLocale(QStringLiteral("ja")), AppLocale(QStringLiteral("ko")),
-        AppLocale(QStringLiteral("nl")), AppLocale(QStringLiteral("pl")), AppLocale(QStringLiteral("pt")),
-        AppLocale(QStringLiteral("ru")), AppLocale(QStringLiteral("th")), AppLocale(QStringLiteral("tr")),
-        AppLocale(QStringLiteral("uk")), AppLocale(QStringLiteral("vi")), AppLocale(QStringLiteral("zh")),
+        AppLocale(QStringLiteral("ar")),
+        AppLocale(QStringLiteral("de")),
+        AppLocale(QStringLiteral("en")),
+        AppLocale(QStringLiteral("es")),
+        AppLocale(QStringLiteral("es"), {}, QStringLiteral("419")),
+        AppLocale(QStringLiteral("fr")),
+        AppLocale(QStringLiteral("hi")),
+        AppLocale(QStringLiteral("id")),
+        AppLocale(QStringLiteral("it")),
+        AppLocale(QStringLiteral("ja")),
+        AppLocale(QStringLiteral("ko")),
+        AppLocale(QStringLiteral("nl")),
+        AppLocale(QStringLiteral("pl")),
+        AppLocale(QStringLiteral("pt")),
+        AppLocale(QStringLiteral("ru")),
+        AppLocale(QStringLiteral("th")),
+        AppLocale(QStringLiteral("tr")),
+        AppLocale(QStringLiteral("uk")),
+        AppLocale(QStringLiteral("vi")),
+        AppLocale(QStringLiteral("zh")),
         AppLocale(QStringLiteral("zh"), QStringLiteral("Hant")),
     };
     return locales;

@@ -9,7 +9,8 @@
 namespace lirenna {
 
 AppLocalizations::AppLocalizations(const QString& localeName, const QStringList& resources)
-    : _localeName(localeName), _plural(std::make_unique<PluralRules>(localeName))
+    : _localeName(localeName)
+    , _plural(std::make_unique<PluralRules>(localeName))
 {
     for (const QString& resource : resources) {
         const QString path = QStringLiteral(":/l10n/%1.json").arg(resource);

@@ -59,13 +59,28 @@ public:
     QString redone() const { return text("redone"); }
     QString setEdgeTooShort() const { return text("setEdgeTooShort"); }
     QString filesOpened(const QString& names) const { return format("filesOpened", QStringLiteral("names"), names); }
-    QString unsupportedFiles(const QString& names) const { return format("unsupportedFiles", QStringLiteral("names"), names); }
+    QString unsupportedFiles(const QString& names) const
+    {
+        return format("unsupportedFiles", QStringLiteral("names"), names);
+    }
     QString assExported(const QString& path) const { return format("assExported", QStringLiteral("path"), path); }
-    QString assExportFailed(const QString& error) const { return format("assExportFailed", QStringLiteral("error"), error); }
+    QString assExportFailed(const QString& error) const
+    {
+        return format("assExportFailed", QStringLiteral("error"), error);
+    }
     QString saveAssDialogTitle() const { return text("saveAssDialogTitle"); }
-    QString videoOpenFailed(const QString& name) const { return format("videoOpenFailed", QStringLiteral("name"), name); }
-    QString repairedTransitions(qint64 count) const { return format("repairedTransitions", QStringLiteral("count"), count); }
-    QString migratedFontNames(qint64 count) const { return format("migratedFontNames", QStringLiteral("count"), count); }
+    QString videoOpenFailed(const QString& name) const
+    {
+        return format("videoOpenFailed", QStringLiteral("name"), name);
+    }
+    QString repairedTransitions(qint64 count) const
+    {
+        return format("repairedTransitions", QStringLiteral("count"), count);
+    }
+    QString migratedFontNames(qint64 count) const
+    {
+        return format("migratedFontNames", QStringLiteral("count"), count);
+    }
     QString newSubtitleText() const { return text("newSubtitleText"); }
     QString demoWelcome() const { return text("demoWelcome"); }
     QString demoEditHere() const { return text("demoEditHere"); }
@@ -99,7 +114,10 @@ public:
     QString pickFont() const { return text("pickFont"); }
     QString importFontEllipsis() const { return text("importFontEllipsis"); }
     QString fontLoaded(const QString& family) const { return format("fontLoaded", QStringLiteral("family"), family); }
-    QString missingGlyphs(const QString& glyphs) const { return format("missingGlyphs", QStringLiteral("glyphs"), glyphs); }
+    QString missingGlyphs(const QString& glyphs) const
+    {
+        return format("missingGlyphs", QStringLiteral("glyphs"), glyphs);
+    }
     QString save() const { return text("save"); }
     QString styleEditor() const { return text("styleEditor"); }
     QString selectSubtitleToEdit() const { return text("selectSubtitleToEdit"); }
@@ -109,7 +127,10 @@ public:
     QString styleNameNoComma() const { return text("styleNameNoComma"); }
     QString add() const { return text("add"); }
     QString applyToAllSubtitles() const { return text("applyToAllSubtitles"); }
-    QString applyToAllSubtitlesHint(const QString& style) const { return format("applyToAllSubtitlesHint", QStringLiteral("style"), style); }
+    QString applyToAllSubtitlesHint(const QString& style) const
+    {
+        return format("applyToAllSubtitlesHint", QStringLiteral("style"), style);
+    }
     QString stylePresets() const { return text("stylePresets"); }
     QString stylePresetClassic() const { return text("stylePresetClassic"); }
     QString stylePresetYellow() const { return text("stylePresetYellow"); }
@@ -130,7 +151,10 @@ public:
     QString shadow() const { return text("shadow"); }
     QString fontSize() const { return text("fontSize"); }
     QString font() const { return text("font"); }
-    QString fontMissingTooltip(const QString& family) const { return format("fontMissingTooltip", QStringLiteral("family"), family); }
+    QString fontMissingTooltip(const QString& family) const
+    {
+        return format("fontMissingTooltip", QStringLiteral("family"), family);
+    }
     QString formatItalic() const { return text("formatItalic"); }
     QString formatUnderline() const { return text("formatUnderline"); }
     QString formatStrikethrough() const { return text("formatStrikethrough"); }
@@ -147,7 +171,10 @@ public:
     QString boxPadding() const { return text("boxPadding"); }
     QString strokeReplacedByBox() const { return text("strokeReplacedByBox"); }
     QString backgroundBoxStyleOnly() const { return text("backgroundBoxStyleOnly"); }
-    QString opacityPercent(qint64 percent) const { return format("opacityPercent", QStringLiteral("percent"), percent); }
+    QString opacityPercent(qint64 percent) const
+    {
+        return format("opacityPercent", QStringLiteral("percent"), percent);
+    }
     QString transition() const { return text("transition"); }
     QString transitionEntrance() const { return text("transitionEntrance"); }
     QString transitionExit() const { return text("transitionExit"); }
@@ -204,7 +231,10 @@ public:
     QString fontSectionSystem() const { return text("fontSectionSystem"); }
     QString systemFontsScanning() const { return text("systemFontsScanning"); }
     QString deleteFontTitle() const { return text("deleteFontTitle"); }
-    QString fontWillBeDeleted(const QString& family) const { return format("fontWillBeDeleted", QStringLiteral("family"), family); }
+    QString fontWillBeDeleted(const QString& family) const
+    {
+        return format("fontWillBeDeleted", QStringLiteral("family"), family);
+    }
     QString scriptArabic() const { return text("scriptArabic"); }
     QString scriptChinese() const { return text("scriptChinese"); }
     QString scriptCyrillic() const { return text("scriptCyrillic"); }

@@ -48,7 +48,8 @@ protected:
 
 class AppLocalizationsEs419 : public AppLocalizationsEs {
 public:
-    AppLocalizationsEs419() : AppLocalizationsEs(QStringLiteral("es_419"), {QStringLiteral("es"), QStringLiteral("es_419")})
+    AppLocalizationsEs419()
+        : AppLocalizationsEs(QStringLiteral("es_419"), {QStringLiteral("es"), QStringLiteral("es_419")})
     {
     }
 };

@@ -65,12 +65,12 @@ void LocaleController::_setState(const std::optional<AppLocale>& locale)
     Q_EMIT changed();
 }
 
-const Provider<std::shared_ptr<LocaleController>> localeControllerProvider{
-    "localeControllerProvider", [](Ref& ref) {
-        auto controller = std::make_shared<LocaleController>();
-        ref.notifyOn(controller.get(), &LocaleController::changed);
-        return controller;
-    }};
+const Provider<std::shared_ptr<LocaleController>> localeControllerProvider{"localeControllerProvider",
+                                                                           [](Ref& ref) {
+    auto controller = std::make_shared<LocaleController>();
+    ref.notifyOn(controller.get(), &LocaleController::changed);
+    return controller;
+                                                                           }};
 
 const Provider<QList<AppLocale>> systemLocalesProvider{"systemLocalesProvider",
                                                        [](Ref&) { return systemPreferredLocales(); }};
@@ -84,7 +84,6 @@ const Provider<AppLocale> uiLocaleProvider{"uiLocaleProvider", [](Ref& ref) {
                                            }};
 
 const Provider<std::shared_ptr<const AppLocalizations>> appLocalizationsProvider{
-    "appLocalizationsProvider",
-    [](Ref& ref) { return lookupAppLocalizations(ref.watch(uiLocaleProvider)); }};
+    "appLocalizationsProvider", [](Ref& ref) { return lookupAppLocalizations(ref.watch(uiLocaleProvider)); }};
 
 } // namespace lirenna

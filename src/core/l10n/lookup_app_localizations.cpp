@@ -40,7 +40,8 @@ std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const AppLocale& 
     };
     const auto it = byLanguage.find(language);
     if (it == byLanguage.end()) {
-        throw UnsupportedLocaleError("no message catalogue for locale \"" + locale.toLanguageTag().toStdString() + "\"");
+        throw UnsupportedLocaleError("no message catalogue for locale \"" + locale.toLanguageTag().toStdString()
+                                     + "\"");
     }
     return it->second();
 }

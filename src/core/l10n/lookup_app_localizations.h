@@ -1,7 +1,7 @@
 #pragma once
 
-#include "l10n/app_localizations.h"
 #include "l10n/app_locale.h"
+#include "l10n/app_localizations.h"
 
 #include <memory>
 #include <stdexcept>

@@ -40,9 +40,12 @@ bool allInts(const QVariantList& m, qsizetype from, qsizetype to)
 QString toString(EngineStatus status)
 {
     switch (status) {
-    case EngineStatus::starting: return QStringLiteral("EngineStatus.starting");
-    case EngineStatus::ready: return QStringLiteral("EngineStatus.ready");
-    case EngineStatus::failed: return QStringLiteral("EngineStatus.failed");
+    case EngineStatus::starting:
+        return QStringLiteral("EngineStatus.starting");
+    case EngineStatus::ready:
+        return QStringLiteral("EngineStatus.ready");
+    case EngineStatus::failed:
+        return QStringLiteral("EngineStatus.failed");
     }
     return {};
 }
@@ -204,10 +207,13 @@ void SubtitleEngine::_start()
     // The worker's contexts are released on its own thread before the exit notice
     // goes out; the worker object is deleted there too, the thread object here.
     connect(_thread, &QThread::finished, worker, &SubtitleRenderWorker::releaseContexts, Qt::DirectConnection);
-    connect(_thread, &QThread::finished, this, [this] {
+    connect(
+        _thread, &QThread::finished, this,
+        [this] {
         _onMessage(QVariant());
         Q_EMIT workerFinished();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     connect(_thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
     _thread->start();

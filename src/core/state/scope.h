@@ -41,7 +41,7 @@ private:
     const char* _name;
 };
 
-template<typename T>
+template <typename T>
 class Provider : public ProviderBase {
 public:
     using Create = std::function<T(Ref&)>;
@@ -76,7 +76,7 @@ public:
     std::uint64_t order = 0; // creation order, for disposal in reverse
 };
 
-template<typename T>
+template <typename T>
 class Cell final : public CellBase {
 public:
     Cell(Scope& scope, const Provider<T>& p) : CellBase(scope, p), typed(p) { }
@@ -104,21 +104,21 @@ public:
 class Ref {
 public:
     // Reads a cell and recomputes this one whenever that cell changes.
-    template<typename T>
+    template <typename T>
     const T& watch(const Provider<T>& provider);
     // Reads a cell without depending on it.
-    template<typename T>
+    template <typename T>
     const T& read(const Provider<T>& provider);
     // Runs when this cell's value is thrown away.
     void onDispose(std::function<void()> hook) { _cell.disposers.push_back(std::move(hook)); }
     // Marks this cell changed whenever sender emits signal (for controller cells).
-    template<typename Sender, typename Signal>
+    template <typename Sender, typename Signal>
     void notifyOn(const Sender* sender, Signal signal);
     Scope& scope() { return _cell.scope; }
 
 private:
     friend class detail::CellBase;
-    template<typename T>
+    template <typename T>
     friend class detail::Cell;
     explicit Ref(detail::CellBase& cell) : _cell(cell) { }
     detail::CellBase& _cell;
@@ -132,19 +132,19 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
-    template<typename T>
+    template <typename T>
     const T& read(const Provider<T>& provider);
 
     // Replaces a cell's create function; only before the cell is first read.
-    template<typename T>
+    template <typename T>
     void overrideWith(const Provider<T>& provider, std::function<T(Ref&)> create);
 
     // Replaces the value of a cell directly (a plain state cell) and notifies.
-    template<typename T>
+    template <typename T>
     void set(const Provider<T>& provider, T value);
 
     // Calls listener after each change of the cell's value. The returned id removes it.
-    template<typename T>
+    template <typename T>
     int listen(const Provider<T>& provider, std::function<void()> listener);
     void unlisten(const ProviderBase& provider, int id);
 
@@ -158,7 +158,7 @@ public:
 
 private:
     friend class Ref;
-    template<typename T>
+    template <typename T>
     detail::Cell<T>& cellFor(const Provider<T>& provider);
     void recomputeDependents(detail::CellBase& cell);
 
@@ -170,7 +170,7 @@ private:
 
 // --- implementation ---------------------------------------------------------
 
-template<typename T>
+template <typename T>
 void detail::Cell<T>::compute()
 {
     computing = true;
@@ -182,7 +182,7 @@ void detail::Cell<T>::compute()
     value.emplace(overrideCreate ? overrideCreate(ref) : typed.create()(ref));
 }
 
-template<typename T>
+template <typename T>
 detail::Cell<T>& Scope::cellFor(const Provider<T>& provider)
 {
     auto it = _cells.find(&provider);
@@ -194,7 +194,7 @@ detail::Cell<T>& Scope::cellFor(const Provider<T>& provider)
     return static_cast<detail::Cell<T>&>(*it->second);
 }
 
-template<typename T>
+template <typename T>
 const T& Scope::read(const Provider<T>& provider)
 {
     auto& cell = cellFor(provider);
@@ -207,7 +207,7 @@ const T& Scope::read(const Provider<T>& provider)
     return *cell.value;
 }
 
-template<typename T>
+template <typename T>
 void Scope::overrideWith(const Provider<T>& provider, std::function<T(Ref&)> create)
 {
     auto& cell = cellFor(provider);
@@ -215,7 +215,7 @@ void Scope::overrideWith(const Provider<T>& provider, std::function<T(Ref&)> cre
     cell.overrideCreate = std::move(create);
 }
 
-template<typename T>
+template <typename T>
 void Scope::set(const Provider<T>& provider, T value)
 {
     auto& cell = cellFor(provider);
@@ -228,7 +228,7 @@ void Scope::set(const Provider<T>& provider, T value)
     markChanged(cell);
 }
 
-template<typename T>
+template <typename T>
 int Scope::listen(const Provider<T>& provider, std::function<void()> listener)
 {
     auto& cell = cellFor(provider);
@@ -238,7 +238,7 @@ int Scope::listen(const Provider<T>& provider, std::function<void()> listener)
     return id;
 }
 
-template<typename T>
+template <typename T>
 const T& Ref::watch(const Provider<T>& provider)
 {
     const T& value = _cell.scope.read(provider);
@@ -248,13 +248,13 @@ const T& Ref::watch(const Provider<T>& provider)
     return value;
 }
 
-template<typename T>
+template <typename T>
 const T& Ref::read(const Provider<T>& provider)
 {
     return _cell.scope.read(provider);
 }
 
-template<typename Sender, typename Signal>
+template <typename Sender, typename Signal>
 void Ref::notifyOn(const Sender* sender, Signal signal)
 {
     detail::CellBase* cell = &_cell;

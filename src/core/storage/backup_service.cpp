@@ -10,7 +10,9 @@
 
 namespace lirenna {
 
-BackupService::BackupService(std::shared_ptr<Scheduler> scheduler) : _scheduler(std::move(scheduler)) { }
+BackupService::BackupService(std::shared_ptr<Scheduler> scheduler) : _scheduler(std::move(scheduler))
+{
+}
 
 BackupService::~BackupService() = default;
 
@@ -32,7 +34,8 @@ void BackupService::_open()
         if (!lock->tryLock(0)) {
             if (lock->error() == QLockFile::LockFailedError) {
                 _heldElsewhere = true;
-                logDiagnostic(QStringLiteral("backup held by another running copy"), QString(), QStringLiteral("backup"));
+                logDiagnostic(QStringLiteral("backup held by another running copy"), QString(),
+                              QStringLiteral("backup"));
                 return;
             }
             // The folder cannot hold a lock file: work without the guard.
@@ -113,10 +116,11 @@ std::optional<HistoryState> BackupService::restoreHistory() const
 
 void BackupService::scheduleSave(AssDocumentPtr document, std::optional<QString> videoPath)
 {
-    _timer = _scheduler->start(saveDelay, false, [this, document = std::move(document), videoPath = std::move(videoPath)] {
-        auto self = std::move(_timer); // this timer is done; keep it alive until the save returns
-        saveNow(document, videoPath);
-    });
+    _timer =
+        _scheduler->start(saveDelay, false, [this, document = std::move(document), videoPath = std::move(videoPath)] {
+            auto self = std::move(_timer); // this timer is done; keep it alive until the save returns
+            saveNow(document, videoPath);
+        });
 }
 
 bool BackupService::hasPendingSave() const

@@ -94,7 +94,6 @@ private:
 
 // The one backup service of the program; created on first read and never disposed.
 inline const Provider<std::shared_ptr<BackupService>> backupServiceProvider{
-    "backupServiceProvider",
-    [](Ref& ref) { return std::make_shared<BackupService>(ref.read(schedulerProvider)); }};
+    "backupServiceProvider", [](Ref& ref) { return std::make_shared<BackupService>(ref.read(schedulerProvider)); }};
 
 } // namespace lirenna

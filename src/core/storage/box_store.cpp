@@ -18,7 +18,8 @@ QString& boxDirectory()
 
 QString errorText(sqlite3* db, const char* what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 struct Statement {
@@ -146,7 +147,8 @@ QStringList Box::keys(const QString& prefix) const
 {
     Statement s;
     // Keys sort as text: every key with the prefix lies in [prefix, prefix + U+FFFF).
-    if (sqlite3_prepare_v2(_db, "SELECT key FROM entries WHERE key >= ?1 AND key < ?2 ORDER BY key", -1, &s.stmt, nullptr)
+    if (sqlite3_prepare_v2(_db, "SELECT key FROM entries WHERE key >= ?1 AND key < ?2 ORDER BY key", -1, &s.stmt,
+                           nullptr)
         != SQLITE_OK) {
         throw BoxError(errorText(_db, "read").toStdString());
     }
@@ -253,7 +255,8 @@ std::unique_ptr<Box> BoxStore::open(const QString& name)
     const QString path = pathOf(name);
     sqlite3* db = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
-    if (sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
         != SQLITE_OK) {
         const QString error = errorText(db, "open");
         sqlite3_close_v2(db);
@@ -271,7 +274,8 @@ std::unique_ptr<Box> BoxStore::open(const QString& name)
 void BoxStore::deleteBox(const QString& name)
 {
     const QString path = pathOf(name);
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
         QFile::remove(path + suffix);
     }
 }

@@ -8,7 +8,8 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lirenna"), QStringLiteral("lirenna"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lirenna"),
+                     QStringLiteral("lirenna"));
 }
 
 } // namespace

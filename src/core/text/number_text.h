@@ -33,7 +33,8 @@ QString formatShortestReal(double value);
 // a time in whole milliseconds, computed exactly, with the sign of the whole total
 // turned when `negate`. Nothing when the seconds are not finite or the total is
 // beyond what a signed 64-bit count of microseconds holds (about 9.2e15 ms).
-std::optional<std::int64_t> timeMilliseconds(std::int64_t hours, std::int64_t minutes, double seconds, bool negate = false);
+std::optional<std::int64_t> timeMilliseconds(std::int64_t hours, std::int64_t minutes, double seconds,
+                                             bool negate = false);
 
 // Rounds half away from zero to the nearest integer.
 std::int64_t roundHalfAway(double value);

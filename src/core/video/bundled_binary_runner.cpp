@@ -21,14 +21,14 @@ struct BundledBinaryRunner::Run {
     Completion<FfmpegRunResult> done;
     bool cancelled = false;
     QString log;
-    QByteArray pending;      // bytes of an unfinished line
+    QByteArray pending; // bytes of an unfinished line
     bool skipLineFeed = false; // the last line ended with "\r"; a following "\n" belongs to it
 };
 
 namespace {
 
 // Calls done with outcome after the caller has returned, unless receiver is gone.
-template<typename T>
+template <typename T>
 void completeLater(QObject* receiver, Completion<T> done, Outcome<T> outcome)
 {
     QTimer::singleShot(0, receiver, [done = std::move(done), outcome = std::move(outcome)]() { done(outcome); });
@@ -37,7 +37,8 @@ void completeLater(QObject* receiver, Completion<T> done, Outcome<T> outcome)
 } // namespace
 
 BundledBinaryRunner::BundledBinaryRunner(QString binaryPath, QObject* parent)
-    : QObject(parent), _binaryPath(std::move(binaryPath))
+    : QObject(parent)
+    , _binaryPath(std::move(binaryPath))
 {
 }
 
@@ -147,9 +148,8 @@ void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime,
     process->setProcessChannelMode(QProcess::SeparateChannels);
 
     connect(process, &QProcess::readyReadStandardError, this, &BundledBinaryRunner::_readStandardError);
-    connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        _finish(exitCode, status == QProcess::NormalExit);
-    });
+    connect(process, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus status) { _finish(exitCode, status == QProcess::NormalExit); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             _failStart(process->errorString());

@@ -22,14 +22,17 @@ QString exportErrorCodeName(ExportErrorCode code)
 }
 
 ExportException::ExportException(ExportErrorCode code, QString message, std::optional<QString> detail)
-    : _code(code), _message(std::move(message)), _detail(std::move(detail)), _what(toString().toUtf8())
+    : _code(code)
+    , _message(std::move(message))
+    , _detail(std::move(detail))
+    , _what(toString().toUtf8())
 {
 }
 
 QString ExportException::toString() const
 {
     QString text = QStringLiteral("ExportException(ExportErrorCode.") + exportErrorCodeName(_code)
-                   + QStringLiteral("): ") + _message;
+        + QStringLiteral("): ") + _message;
     if (_detail) {
         text += QStringLiteral(" - ") + *_detail;
     }

@@ -12,15 +12,15 @@ enum class ExportContainer { mp4, mkv, mov };
 // Speed against quality of the H.264 encoding; the order is fixed.
 enum class ExportPreset { fast, standard, quality };
 
-QString containerName(ExportContainer container);       // "mp4", "mkv", "mov"
-QString containerExtension(ExportContainer container);  // "mp4", "mkv", "mov"
-QString containerMimeType(ExportContainer container);   // "video/mp4", ...
-QString containerMuxer(ExportContainer container);      // "mp4", "matroska", "mov"
+QString containerName(ExportContainer container); // "mp4", "mkv", "mov"
+QString containerExtension(ExportContainer container); // "mp4", "mkv", "mov"
+QString containerMimeType(ExportContainer container); // "video/mp4", ...
+QString containerMuxer(ExportContainer container); // "mp4", "matroska", "mov"
 std::optional<ExportContainer> containerFromName(const QString& name);
 
-QString presetName(ExportPreset preset);                // "fast", "standard", "quality"
-QString presetX264Preset(ExportPreset preset);          // "veryfast", "medium", "slow"
-int presetCrf(ExportPreset preset);                     // 23, 20, 17
+QString presetName(ExportPreset preset); // "fast", "standard", "quality"
+QString presetX264Preset(ExportPreset preset); // "veryfast", "medium", "slow"
+int presetCrf(ExportPreset preset); // 23, 20, 17
 std::optional<ExportPreset> presetFromName(const QString& name);
 
 struct ExportOptions {

@@ -57,9 +57,9 @@ struct FfmpegExportService::Job {
     QString videoPath;
     std::optional<Duration> duration;
     Duration playerShift{0};
-    FfmpegInputHeader header;                 // the running encode's description of its input
-    std::optional<Duration> restartShift;     // the shift the run being stopped is to be run again with
-    bool restarted = false;                   // at most one run again
+    FfmpegInputHeader header; // the running encode's description of its input
+    std::optional<Duration> restartShift; // the shift the run being stopped is to be run again with
+    bool restarted = false; // at most one run again
     double lastRatio = 0;
 
     bool open() const { return stream && !stream->isClosed(); }
@@ -67,7 +67,7 @@ struct FfmpegExportService::Job {
 
 namespace {
 
-template<typename T>
+template <typename T>
 void completeLater(QObject* context, Completion<T> done, Outcome<T> outcome)
 {
     QTimer::singleShot(0, context, [done = std::move(done), outcome = std::move(outcome)]() { done(outcome); });
@@ -102,7 +102,9 @@ bool sameFolder(const QString& a, const QString& b)
 
 FfmpegExportService::FfmpegExportService(BundledBinaryRunner* runner, std::shared_ptr<ExportSaveDialog> saveDialog,
                                          QObject* parent)
-    : QObject(parent), _runner(runner), _saveDialog(std::move(saveDialog))
+    : QObject(parent)
+    , _runner(runner)
+    , _saveDialog(std::move(saveDialog))
 {
     _runner->setParent(this);
 }
@@ -285,8 +287,8 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
 {
     if (_cancelRequested) {
         // Cancelled before FFmpeg started: nothing to stop, but the export must not go on.
-        _fail(job, std::make_exception_ptr(
-                       ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
+        _fail(job,
+              std::make_exception_ptr(ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
         return;
     }
     auto onTime = [job](Duration time, double speed) {
@@ -317,37 +319,39 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
             _runner->cancel();
         }
     };
-    _runner->run(buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift),
-                 onTime,
-                 [this, job](const Outcome<FfmpegRunResult>& outcome) {
-                     if (!outcome.ok()) {
-                         _fail(job, outcome.error());
-                         return;
-                     }
-                     const FfmpegRunResult& result = outcome.value();
-                     if (const std::optional<Duration> shift = std::exchange(job->restartShift, std::nullopt);
-                         shift && !_cancelRequested) {
-                         job->playerShift = *shift;
-                         job->restarted = true;
-                         _encode(job);
-                         return;
-                     }
-                     if (result.cancelled) {
-                         _fail(job, std::make_exception_ptr(ExportException(ExportErrorCode::cancelled,
-                                                                            QStringLiteral("Export cancelled"))));
-                         return;
-                     }
-                     if (!result.ok) {
-                         _fail(job, std::make_exception_ptr(ExportException(
-                                        ExportErrorCode::codecError, QStringLiteral("FFmpeg failed"), logTail(result.log))));
-                         return;
-                     }
-                     if (job->open()) {
-                         job->stream->add(FfmpegProgress{1.0, std::nullopt});
-                     }
-                     _end(job);
-                 },
-                 onLine);
+    _runner->run(
+        buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift), onTime,
+        [this, job](const Outcome<FfmpegRunResult>& outcome) {
+        if (!outcome.ok()) {
+            _fail(job, outcome.error());
+            return;
+        }
+        const FfmpegRunResult& result = outcome.value();
+        if (const std::optional<Duration> shift = std::exchange(job->restartShift, std::nullopt);
+            shift && !_cancelRequested) {
+            job->playerShift = *shift;
+            job->restarted = true;
+            _encode(job);
+            return;
+        }
+        if (result.cancelled) {
+            _fail(job,
+                  std::make_exception_ptr(
+                      ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
+            return;
+        }
+        if (!result.ok) {
+            _fail(job,
+                  std::make_exception_ptr(ExportException(ExportErrorCode::codecError, QStringLiteral("FFmpeg failed"),
+                                                          logTail(result.log))));
+            return;
+        }
+        if (job->open()) {
+            job->stream->add(FfmpegProgress{1.0, std::nullopt});
+        }
+        _end(job);
+        },
+        onLine);
 }
 
 void FfmpegExportService::_fail(const std::shared_ptr<Job>& job, std::exception_ptr error)
@@ -399,9 +403,15 @@ void FfmpegExportService::remuxForPlayback(const QString& videoPath, const QStri
         return;
     }
     const QString output = QDir(targetDir).filePath(QFileInfo(videoPath).fileName());
-    const QStringList args{QStringLiteral("-y"),   QStringLiteral("-i"),        videoPath,
-                           QStringLiteral("-map"), QStringLiteral("0"),         QStringLiteral("-c"),
-                           QStringLiteral("copy"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+    const QStringList args{QStringLiteral("-y"),
+                           QStringLiteral("-i"),
+                           videoPath,
+                           QStringLiteral("-map"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("copy"),
+                           QStringLiteral("-movflags"),
+                           QStringLiteral("+faststart"),
                            output};
     _runner->run(args, nullptr, [output, done = std::move(done)](const Outcome<FfmpegRunResult>& outcome) {
         if (outcome.ok() && outcome.value().ok) {
@@ -419,8 +429,8 @@ void FfmpegExportService::remuxForPlayback(const QString& videoPath, const QStri
             }
         }
         const QString log = outcome.ok() ? outcome.value().log : errorText(outcome.error());
-        done(Outcome<QString>::failure(std::make_exception_ptr(ExportException(
-            ExportErrorCode::codecError, QStringLiteral("Video could not be remuxed"), logTail(log)))));
+        done(Outcome<QString>::failure(std::make_exception_ptr(
+            ExportException(ExportErrorCode::codecError, QStringLiteral("Video could not be remuxed"), logTail(log)))));
     });
 }
 
@@ -436,19 +446,19 @@ void FfmpegExportService::pickDestination(ExportContainer container, const QStri
     QPointer<FfmpegExportService> self(this);
     _saveDialog->askSavePath(dialogTitle, fileName,
                              [self, container, done = std::move(done)](std::optional<QString> path) {
-                                 if (!self) {
-                                     return;
-                                 }
-                                 if (!path || path->isEmpty()) {
-                                     done(Result::success(std::nullopt));
-                                     return;
-                                 }
-                                 QString chosen = *path;
-                                 if (QFileInfo(chosen).suffix().isEmpty()) {
-                                     chosen += u'.' + containerExtension(container);
-                                 }
-                                 done(Result::success(ExportDestination{chosen}));
-                             });
+        if (!self) {
+            return;
+        }
+        if (!path || path->isEmpty()) {
+            done(Result::success(std::nullopt));
+            return;
+        }
+        QString chosen = *path;
+        if (QFileInfo(chosen).suffix().isEmpty()) {
+            chosen += u'.' + containerExtension(container);
+        }
+        done(Result::success(ExportDestination{chosen}));
+    });
 }
 
 void FfmpegExportService::deliver(const QString& tempPath, const ExportDestination& destination,

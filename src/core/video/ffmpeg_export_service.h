@@ -36,9 +36,8 @@ public:
     // those times to get the player's clock. When it is not 0 the subtitles are drawn at
     // the shifted times: -vf setpts=round(PTS+S/TB),ass='<escaped>',setpts=round(PTS-S/TB),
     // so the output keeps the times it would have had without the shift.
-    static QStringList buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
-                                       const QString& outputPath, const QString& videoPath,
-                                       Duration playerShift = Duration{0});
+    static QStringList buildFfmpegArgs(const QString& assPath, const ExportOptions& options, const QString& outputPath,
+                                       const QString& videoPath, Duration playerShift = Duration{0});
     // What to add to the times FFmpeg gives the filters of videoPath to get the player's,
     // read from the input description FFmpeg prints before it encodes. Nothing when the
     // description is incomplete.

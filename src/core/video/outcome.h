@@ -10,7 +10,7 @@ namespace lirenna {
 // The result of an asynchronous operation handed to its completion callback: a
 // value or the error it failed with. value() rethrows the error, so a caller can
 // handle the outcome with an ordinary try/catch.
-template<typename T>
+template <typename T>
 class Outcome {
 public:
     static Outcome success(T value) { return Outcome(std::move(value), nullptr); }
@@ -32,7 +32,7 @@ private:
     std::exception_ptr _error;
 };
 
-template<typename T>
+template <typename T>
 using Completion = std::function<void(Outcome<T>)>;
 
 } // namespace lirenna

@@ -88,7 +88,7 @@ inline const Provider<std::shared_ptr<ExportSaveDialog>> exportSaveDialogProvide
 std::shared_ptr<VideoExportService> createVideoExportService(Ref& ref);
 
 // The one export service of the program, over the FFmpeg beside the program.
-inline const Provider<std::shared_ptr<VideoExportService>> videoExportServiceProvider{
-    "videoExportServiceProvider", createVideoExportService};
+inline const Provider<std::shared_ptr<VideoExportService>> videoExportServiceProvider{"videoExportServiceProvider",
+                                                                                      createVideoExportService};
 
 } // namespace lirenna

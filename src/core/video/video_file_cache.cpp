@@ -41,7 +41,9 @@ std::optional<QString> videoFileKey(const QString& videoPath, QByteArrayView sal
 }
 
 CacheFolder::CacheFolder(QString folder, QString suffix, qint64 capBytes)
-    : _folder(std::move(folder)), _suffix(std::move(suffix)), _cap(capBytes)
+    : _folder(std::move(folder))
+    , _suffix(std::move(suffix))
+    , _cap(capBytes)
 {
 }
 

@@ -6,7 +6,8 @@
 namespace lirenna {
 
 WaveformCache::WaveformCache(QString folder, qint64 capBytes)
-    : _folder(std::move(folder)), _files(_folder, QStringLiteral(".peaks"), capBytes)
+    : _folder(std::move(folder))
+    , _files(_folder, QStringLiteral(".peaks"), capBytes)
 {
 }
 
@@ -17,8 +18,9 @@ QString WaveformCache::defaultFolder()
 
 std::optional<QString> WaveformCache::keyFor(const QString& videoPath, int streamIndex)
 {
-    return videoFileKey(videoPath, QByteArrayLiteral("lirenna waveform") + QByteArray::number(WaveformPeaks::formatVersion)
-                                       + QByteArray::number(streamIndex));
+    return videoFileKey(videoPath,
+                        QByteArrayLiteral("lirenna waveform") + QByteArray::number(WaveformPeaks::formatVersion)
+                            + QByteArray::number(streamIndex));
 }
 
 QString WaveformCache::filePath(const QString& key) const

@@ -19,7 +19,9 @@ constexpr int reportEveryMs = 50;
 } // namespace
 
 WaveformExtractor::WaveformExtractor(QString binaryPath, WaveformCache cache, QObject* parent)
-    : QObject(parent), _binaryPath(std::move(binaryPath)), _cache(std::move(cache))
+    : QObject(parent)
+    , _binaryPath(std::move(binaryPath))
+    , _cache(std::move(cache))
 {
 }
 
@@ -31,14 +33,29 @@ WaveformExtractor::~WaveformExtractor()
 QStringList WaveformExtractor::arguments(const QString& videoPath)
 {
     // "file:" keeps a name such as "-x.mp4" or "pipe:3" from being read as an option or protocol.
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
-            QStringLiteral("file:") + QFileInfo(videoPath).absoluteFilePath(), QStringLiteral("-map"),
-            QStringLiteral("0:a:%1").arg(audioStream), QStringLiteral("-vn"), QStringLiteral("-sn"),
-            QStringLiteral("-dn"), QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"),
-            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-            QString::number(WaveformPeaks::sampleRate), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-            QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")};
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-i"),
+            QStringLiteral("file:") + QFileInfo(videoPath).absoluteFilePath(),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a:%1").arg(audioStream),
+            QStringLiteral("-vn"),
+            QStringLiteral("-sn"),
+            QStringLiteral("-dn"),
+            QStringLiteral("-af"),
+            QStringLiteral("aresample=async=1:first_pts=0"),
+            QStringLiteral("-ac"),
+            QStringLiteral("1"),
+            QStringLiteral("-ar"),
+            QString::number(WaveformPeaks::sampleRate),
+            QStringLiteral("-c:a"),
+            QStringLiteral("pcm_s16le"),
+            QStringLiteral("-f"),
+            QStringLiteral("s16le"),
+            QStringLiteral("pipe:1")};
 }
 
 qint64 WaveformExtractor::processId() const
@@ -90,9 +107,8 @@ void WaveformExtractor::_start()
     process->setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, childNiceness); });
     connect(process, &QProcess::readyReadStandardOutput, this, &WaveformExtractor::_readOutput);
     connect(process, &QProcess::readyReadStandardError, this, &WaveformExtractor::_readError);
-    connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        _finished(code, status == QProcess::NormalExit);
-    });
+    connect(process, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { _finished(code, status == QProcess::NormalExit); });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             _errorText = QStringLiteral("FFmpeg did not start: ") + _process->errorString();

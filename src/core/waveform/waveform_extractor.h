@@ -15,11 +15,11 @@ class QProcess;
 namespace lirenna {
 
 enum class WaveformStatus {
-    idle,      // nothing opened
-    reading,   // FFmpeg is running; the peaks grow
-    ready,     // every sample read (from FFmpeg or the cache)
-    noAudio,   // the video has no audio stream: nothing to show, nothing wrong
-    failed,    // the file or its audio could not be read
+    idle, // nothing opened
+    reading, // FFmpeg is running; the peaks grow
+    ready, // every sample read (from FFmpeg or the cache)
+    noAudio, // the video has no audio stream: nothing to show, nothing wrong
+    failed, // the file or its audio could not be read
     cancelled, // stopped before the end; nothing kept
 };
 

@@ -11,7 +11,9 @@
 namespace lirenna {
 
 FontListDialog::FontListDialog(const AppLocalizations& l10n, const QStringList& families, QWidget* parent)
-    : QDialog(parent), _view(new QListView(this)), _model(new QStringListModel(families, this))
+    : QDialog(parent)
+    , _view(new QListView(this))
+    , _model(new QStringListModel(families, this))
 {
     setObjectName(QStringLiteral("font-list-dialog"));
     setWindowTitle(l10n.pickFont());

@@ -9,7 +9,8 @@
 namespace lirenna {
 
 LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
-    : QFrame(parent), _preview(new LibassLinePreview(scope, this))
+    : QFrame(parent)
+    , _preview(new LibassLinePreview(scope, this))
 {
     setObjectName(QStringLiteral("edit-preview"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -16,17 +16,17 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -86,8 +86,11 @@ int channel(float v)
 } // namespace
 
 SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget* parent)
-    : QDialog(parent), _scope(scope), _event(std::move(event)), _l10n(scope.read(appLocalizationsProvider)),
-      _style(_event->style)
+    : QDialog(parent)
+    , _scope(scope)
+    , _event(std::move(event))
+    , _l10n(scope.read(appLocalizationsProvider))
+    , _style(_event->style)
 {
     const AppLocalizations& l10n = *_l10n;
     setObjectName(QStringLiteral("edit-subtitle-dialog"));
@@ -371,7 +374,8 @@ void SubtitleEditDialog::_show(const QString& raw, qsizetype rawCursor)
         cursor = _hidden->plainOffset(cursor);
     }
     _settingText = true;
-    if (_text->objectName() != QStringLiteral("edit-text-") + (_hidden ? QStringLiteral("true") : QStringLiteral("false"))) {
+    if (_text->objectName()
+        != QStringLiteral("edit-text-") + (_hidden ? QStringLiteral("true") : QStringLiteral("false"))) {
         _buildText(shown, cursor);
     } else {
         {
@@ -466,7 +470,7 @@ QString SubtitleEditDialog::colorTag(const QColor& color)
     float r = 0, g = 0, b = 0, a = 1;
     color.toRgb().getRgbF(&r, &g, &b, &a);
     return QStringLiteral("{\\c") + AssColor::toAss(Colour::fromArgb(channel(a), channel(r), channel(g), channel(b)))
-           + QStringLiteral("}");
+        + QStringLiteral("}");
 }
 
 void SubtitleEditDialog::_pickColor()
@@ -567,10 +571,8 @@ AssEventPtr SubtitleEditDialog::previewEvent() const
 
 AssEventPtr SubtitleEditDialog::editedEvent() const
 {
-    return _event->copyWith({.start = parseAssTime(_start->text()),
-                             .end = parseAssTime(_end->text()),
-                             .style = _style,
-                             .text = rawText()});
+    return _event->copyWith(
+        {.start = parseAssTime(_start->text()), .end = parseAssTime(_end->text()), .style = _style, .text = rawText()});
 }
 
 void SubtitleEditDialog::_refresh()
@@ -584,7 +586,8 @@ void SubtitleEditDialog::_refreshPreview()
 {
     // Straight to the preview: it waits for a pause in typing itself, so another
     // wait here would only add to the time before the picture changes.
-    _preview->setLine(previewEvent(), previewStyle(), *_scope.read(editorControllerProvider)->state().document->scriptInfo);
+    _preview->setLine(previewEvent(), previewStyle(),
+                      *_scope.read(editorControllerProvider)->state().document->scriptInfo);
 }
 
 void SubtitleEditDialog::save()

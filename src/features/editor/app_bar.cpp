@@ -132,9 +132,10 @@ AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
     _add = iconButton(QStringLiteral("add-button"), IconKind::add, this);
     _exportVideo = iconButton(QStringLiteral("export-video-button"), IconKind::movie, this);
     _exportVideo->setProperty("tonal", true);
-    _exportVideo->setStyleSheet(QStringLiteral(
-        "QToolButton[tonal=\"true\"][compact=\"false\"] { background: rgba(108,92,231,0.25); color: white; border-radius: 18px; padding: 6px 14px; }"
-        "QToolButton[tonal=\"true\"][compact=\"false\"]:hover { background: rgba(108,92,231,0.40); }"));
+    _exportVideo->setStyleSheet(
+        QStringLiteral("QToolButton[tonal=\"true\"][compact=\"false\"] { background: rgba(108,92,231,0.25); color: "
+                       "white; border-radius: 18px; padding: 6px 14px; }"
+                       "QToolButton[tonal=\"true\"][compact=\"false\"]:hover { background: rgba(108,92,231,0.40); }"));
     _pickVideo = iconButton(QStringLiteral("pick-video-button"), IconKind::video, this);
     _import = iconButton(QStringLiteral("import-button"), IconKind::upload, this);
     _exportAss = iconButton(QStringLiteral("export-ass-button"), IconKind::save, this);
@@ -158,8 +159,8 @@ AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
     _menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     connect(_menu, &QMenu::triggered, this, [this](QAction* action) { Q_EMIT menuChosen(action->data().toString()); });
 
-    for (QWidget* w : std::initializer_list<QWidget*>{_undo, _redo, divider, _add, _exportVideo, _pickVideo, _import, _exportAss,
-                                                      _menuButton}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{_undo, _redo, divider, _add, _exportVideo, _pickVideo, _import,
+                                                      _exportAss, _menuButton}) {
         row->addWidget(w);
     }
 

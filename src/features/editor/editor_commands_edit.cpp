@@ -244,7 +244,8 @@ bool EditorController::splitSelectedAtPlayhead(std::optional<Duration> where)
                                                  *first, *style, *document.scriptInfo);
         first = first->copyWith(firstText);
         AssEvent::Changes secondText;
-        secondText.text = TransitionEngine::apply(spec->copyWith(TransitionPreset::none), *second, *style, *document.scriptInfo);
+        secondText.text =
+            TransitionEngine::apply(spec->copyWith(TransitionPreset::none), *second, *style, *document.scriptInfo);
         second = second->copyWith(secondText);
     }
     AssEventList events = document.events;

@@ -20,7 +20,7 @@ namespace lirenna {
 
 namespace {
 
-const QStringList videoExtensions{".mp4", ".mkv", ".mov", ".webm", ".avi", ".m4v",
+const QStringList videoExtensions{".mp4", ".mkv", ".mov", ".webm", ".avi",  ".m4v",
                                   ".wmv", ".flv", ".ts",  ".mpg",  ".mpeg", ".3gp"};
 
 QString baseName(const QString& path)
@@ -109,7 +109,8 @@ void EditorController::importAss()
 {
     std::optional<QString> path;
     try {
-        path = _services->dialogs->openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
+        path =
+            _services->dialogs->openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("import failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
         return;
@@ -224,13 +225,14 @@ void EditorController::remuxVideoForPreview(const QString& path)
             return;
         }
         // The program's export service; the result arrives later on this thread.
-        _scope.read(videoExportServiceProvider)->remuxForPlayback(path, target, [done, failed](Outcome<QString> outcome) {
-            try {
-                done(outcome.value());
-            } catch (const std::exception& e) {
-                failed(errorText(e));
-            }
-        });
+        _scope.read(videoExportServiceProvider)
+            ->remuxForPlayback(path, target, [done, failed](Outcome<QString> outcome) {
+                try {
+                    done(outcome.value());
+                } catch (const std::exception& e) {
+                    failed(errorText(e));
+                }
+            });
     } catch (const std::exception& e) {
         failed(errorText(e));
     }

@@ -96,25 +96,44 @@ AssDocumentPtr EditorController::_refreshTransitions(const AssDocumentPtr& docum
 QString EditorController::linePropertyName(LineProperty property)
 {
     switch (property) {
-    case LineProperty::primaryColour: return QStringLiteral("primaryColour");
-    case LineProperty::outlineColour: return QStringLiteral("outlineColour");
-    case LineProperty::backColour: return QStringLiteral("backColour");
-    case LineProperty::outline: return QStringLiteral("outline");
-    case LineProperty::shadow: return QStringLiteral("shadow");
-    case LineProperty::fontSize: return QStringLiteral("fontSize");
-    case LineProperty::fontName: return QStringLiteral("fontName");
-    case LineProperty::alignment: return QStringLiteral("alignment");
-    case LineProperty::bold: return QStringLiteral("bold");
-    case LineProperty::italic: return QStringLiteral("italic");
-    case LineProperty::underline: return QStringLiteral("underline");
-    case LineProperty::strikeOut: return QStringLiteral("strikeOut");
-    case LineProperty::spacing: return QStringLiteral("spacing");
-    case LineProperty::scaleX: return QStringLiteral("scaleX");
-    case LineProperty::scaleY: return QStringLiteral("scaleY");
-    case LineProperty::angle: return QStringLiteral("angle");
-    case LineProperty::marginL: return QStringLiteral("marginL");
-    case LineProperty::marginR: return QStringLiteral("marginR");
-    case LineProperty::marginV: return QStringLiteral("marginV");
+    case LineProperty::primaryColour:
+        return QStringLiteral("primaryColour");
+    case LineProperty::outlineColour:
+        return QStringLiteral("outlineColour");
+    case LineProperty::backColour:
+        return QStringLiteral("backColour");
+    case LineProperty::outline:
+        return QStringLiteral("outline");
+    case LineProperty::shadow:
+        return QStringLiteral("shadow");
+    case LineProperty::fontSize:
+        return QStringLiteral("fontSize");
+    case LineProperty::fontName:
+        return QStringLiteral("fontName");
+    case LineProperty::alignment:
+        return QStringLiteral("alignment");
+    case LineProperty::bold:
+        return QStringLiteral("bold");
+    case LineProperty::italic:
+        return QStringLiteral("italic");
+    case LineProperty::underline:
+        return QStringLiteral("underline");
+    case LineProperty::strikeOut:
+        return QStringLiteral("strikeOut");
+    case LineProperty::spacing:
+        return QStringLiteral("spacing");
+    case LineProperty::scaleX:
+        return QStringLiteral("scaleX");
+    case LineProperty::scaleY:
+        return QStringLiteral("scaleY");
+    case LineProperty::angle:
+        return QStringLiteral("angle");
+    case LineProperty::marginL:
+        return QStringLiteral("marginL");
+    case LineProperty::marginR:
+        return QStringLiteral("marginR");
+    case LineProperty::marginV:
+        return QStringLiteral("marginV");
     }
     return {};
 }

@@ -18,13 +18,13 @@ namespace lirenna {
 
 using namespace std::chrono_literals;
 
-const Provider<std::shared_ptr<EditorController>> editorControllerProvider{
-    "editorControllerProvider", [](Ref& ref) {
-        auto controller = std::make_shared<EditorController>(ref.scope());
-        ref.notifyOn(controller.get(), &EditorController::changed);
-        controller->build();
-        return controller;
-    }};
+const Provider<std::shared_ptr<EditorController>> editorControllerProvider{"editorControllerProvider",
+                                                                           [](Ref& ref) {
+    auto controller = std::make_shared<EditorController>(ref.scope());
+    ref.notifyOn(controller.get(), &EditorController::changed);
+    controller->build();
+    return controller;
+                                                                           }};
 
 EditorController::EditorController(Scope& scope, QObject* parent)
     : QObject(parent)

@@ -39,7 +39,7 @@ class EditorController : public QObject {
 public:
     static constexpr std::chrono::milliseconds playbackTick{100};
     static constexpr Duration playbackLimit{600'000'000}; // ten minutes
-    static constexpr Duration minimumLength{200'000};      // shortest line an edge or split may leave
+    static constexpr Duration minimumLength{200'000}; // shortest line an edge or split may leave
     // A gesture with no commit for this long is closed, so recording never stops for good.
     static constexpr std::chrono::seconds gestureTimeout{30};
     // Larger subtitle files are refused instead of read.

@@ -106,8 +106,8 @@ const char* tabKey(EditorScreen::Tab tab)
     return "preview";
 }
 
-constexpr EditorScreen::Tab allTabs[] = {EditorScreen::Tab::preview, EditorScreen::Tab::timeline, EditorScreen::Tab::list,
-                                         EditorScreen::Tab::style};
+constexpr EditorScreen::Tab allTabs[] = {EditorScreen::Tab::preview, EditorScreen::Tab::timeline,
+                                         EditorScreen::Tab::list, EditorScreen::Tab::style};
 
 // The keys the screen answers, and whether each waits while the user types.
 struct ShortcutSpec {
@@ -218,7 +218,7 @@ QWidget* EditorScreen::buildNavigation(bool vertical)
     for (Tab tab : allTabs) {
         auto* b = new QToolButton(nav);
         b->setObjectName(QStringLiteral("%1-%2").arg(vertical ? QStringLiteral("rail") : QStringLiteral("tab"),
-                                                      QString::fromLatin1(tabKey(tab))));
+                                                     QString::fromLatin1(tabKey(tab))));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setIcon(makeIcon(tabIcon(tab)));
@@ -226,8 +226,9 @@ QWidget* EditorScreen::buildNavigation(bool vertical)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(vertical ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
         b->setMinimumWidth(vertical ? 56 : 0);
-        b->setStyleSheet(QStringLiteral("QToolButton { padding: 4px 6px; border-radius: 12px; color: rgba(255,255,255,0.7); }"
-                                        "QToolButton:checked { background: rgba(108,92,231,0.30); color: white; }"));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 4px 6px; border-radius: 12px; color: rgba(255,255,255,0.7); }"
+                           "QToolButton:checked { background: rgba(108,92,231,0.30); color: white; }"));
         group->addButton(b);
         layout->addWidget(b);
         buttons.append(b);

@@ -21,10 +21,10 @@
 
 namespace lirenna {
 
-const Provider<OnboardingStore> onboardingStoreProvider{"onboardingStoreProvider", [](Ref&) {
-                                                            return OnboardingStore{
-                                                                [] { return Preferences::getBool(QStringLiteral("hasSeenOnboarding")); },
-                                                                [] { Preferences::setBool(QStringLiteral("hasSeenOnboarding"), true); }};
+const Provider<OnboardingStore> onboardingStoreProvider{"onboardingStoreProvider",
+                                                        [](Ref&) {
+    return OnboardingStore{[] { return Preferences::getBool(QStringLiteral("hasSeenOnboarding")); },
+                           [] { Preferences::setBool(QStringLiteral("hasSeenOnboarding"), true); }};
                                                         }};
 
 bool focusIsInEditableText()

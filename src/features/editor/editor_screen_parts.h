@@ -42,7 +42,11 @@ class DropOverlay : public QWidget {
     Q_OBJECT
 public:
     explicit DropOverlay(QWidget* parent);
-    void setText(const QString& text) { _text = text; update(); }
+    void setText(const QString& text)
+    {
+        _text = text;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

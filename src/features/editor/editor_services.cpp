@@ -10,15 +10,16 @@ namespace lirenna {
 
 std::optional<QString> QtFileDialogs::openFile(const QString& title, const QStringList& patterns)
 {
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(),
-                                                      patterns.join(QLatin1Char(' ')));
+    const QString path =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), patterns.join(QLatin1Char(' ')));
     if (path.isEmpty()) {
         return std::nullopt;
     }
     return path;
 }
 
-std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes)
+std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QString& proposedName,
+                                               const QByteArray& bytes)
 {
     const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposedName);
     if (path.isEmpty()) {

@@ -22,14 +22,16 @@ public:
     virtual std::optional<QString> openFile(const QString& title, const QStringList& patterns) = 0;
     // Asks where to save and writes bytes there; the chosen path, or none on cancel.
     // Throws std::runtime_error when the file cannot be written.
-    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes) = 0;
+    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName,
+                                            const QByteArray& bytes) = 0;
 };
 
 // QFileDialog, parented to the active window.
 class QtFileDialogs final : public FileDialogs {
 public:
     std::optional<QString> openFile(const QString& title, const QStringList& patterns) override;
-    std::optional<QString> saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes) override;
+    std::optional<QString> saveFile(const QString& title, const QString& proposedName,
+                                    const QByteArray& bytes) override;
 };
 
 // Writes bytes to path through a temporary file and a rename. Throws std::runtime_error.

@@ -5,25 +5,25 @@
 
 namespace lirenna {
 
-const Provider<std::shared_ptr<VideoFrameTiming>> videoFrameTimingProvider{
-    "videoFrameTimingProvider", [](Ref& ref) {
-        auto timing = std::make_shared<VideoFrameTiming>(BundledBinaryRunner::defaultBinaryPath());
-        ref.notifyOn(timing.get(), &VideoFrameTiming::tableChanged);
-        ref.notifyOn(timing.get(), &VideoFrameTiming::shotsChanged);
-        const std::shared_ptr<EditorController> editor = ref.read(editorControllerProvider);
-        VideoFrameTiming* raw = timing.get();
-        auto follow = [raw, weak = std::weak_ptr<EditorController>(editor)] {
-            const auto controller = weak.lock();
-            if (!controller)
-                return;
-            const QString path = controller->state().videoPath.value_or(QString());
-            if (path != raw->videoPath())
-                raw->open(path);
-        };
-        const auto connection = QObject::connect(editor.get(), &EditorController::changed, raw, follow);
-        ref.onDispose([connection] { QObject::disconnect(connection); });
-        follow();
-        return timing;
-    }};
+const Provider<std::shared_ptr<VideoFrameTiming>> videoFrameTimingProvider{"videoFrameTimingProvider",
+                                                                           [](Ref& ref) {
+    auto timing = std::make_shared<VideoFrameTiming>(BundledBinaryRunner::defaultBinaryPath());
+    ref.notifyOn(timing.get(), &VideoFrameTiming::tableChanged);
+    ref.notifyOn(timing.get(), &VideoFrameTiming::shotsChanged);
+    const std::shared_ptr<EditorController> editor = ref.read(editorControllerProvider);
+    VideoFrameTiming* raw = timing.get();
+    auto follow = [raw, weak = std::weak_ptr<EditorController>(editor)] {
+        const auto controller = weak.lock();
+        if (!controller)
+            return;
+        const QString path = controller->state().videoPath.value_or(QString());
+        if (path != raw->videoPath())
+            raw->open(path);
+    };
+    const auto connection = QObject::connect(editor.get(), &EditorController::changed, raw, follow);
+    ref.onDispose([connection] { QObject::disconnect(connection); });
+    follow();
+    return timing;
+                                                                           }};
 
 } // namespace lirenna

@@ -70,8 +70,9 @@ ExportFailureDialog::ExportFailureDialog(const AppLocalizations& l10n, const Exp
     small.setPointSizeF(font().pointSizeF() * 0.85);
     body->setFont(small);
     body->setPlainText(exportFailureText(l10n, error));
-    body->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgba(0,0,0,0.25); border: 1px solid rgba(255,255,255,0.10);"
-                                       " border-radius: 8px; padding: 6px; }"));
+    body->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: rgba(0,0,0,0.25); border: 1px solid rgba(255,255,255,0.10);"
+                       " border-radius: 8px; padding: 6px; }"));
     column->addWidget(body, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -71,7 +71,9 @@ private:
 } // namespace
 
 ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const ExportOptions& initial, QWidget* parent)
-    : QDialog(parent), _container(initial.container), _preset(initial.preset)
+    : QDialog(parent)
+    , _container(initial.container)
+    , _preset(initial.preset)
 {
     setObjectName(QStringLiteral("export-options-dialog"));
     setWindowTitle(l10n.exportOptionsTitle());
@@ -125,12 +127,13 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
         const bool roundLeft = rtl ? last : first;
         const bool roundRight = rtl ? first : last;
         segment->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid rgba(255,255,255,0.22); padding: 6px 10px; background: transparent;"
-                           " border-radius: 0; border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
-                           " border-top-right-radius: %2px; border-bottom-right-radius: %2px; }"
-                           "QPushButton:hover { background: rgba(255,255,255,0.06); }"
-                           "QPushButton:checked { background: rgba(108,92,231,0.35); border-color: #6C5CE7; font-weight: 600; }"
-                           "QPushButton:focus { border-color: #A29BFE; }")
+            QStringLiteral(
+                "QPushButton { border: 1px solid rgba(255,255,255,0.22); padding: 6px 10px; background: transparent;"
+                " border-radius: 0; border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
+                " border-top-right-radius: %2px; border-bottom-right-radius: %2px; }"
+                "QPushButton:hover { background: rgba(255,255,255,0.06); }"
+                "QPushButton:checked { background: rgba(108,92,231,0.35); border-color: #6C5CE7; font-weight: 600; }"
+                "QPushButton:focus { border-color: #A29BFE; }")
                 .arg(roundLeft ? 10 : 0)
                 .arg(roundRight ? 10 : 0));
         formatGroup->addButton(segment);

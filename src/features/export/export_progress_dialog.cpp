@@ -43,8 +43,9 @@ QString exportProgressText(const std::optional<FfmpegProgress>& progress)
 
 ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportProgressValue* progress,
                                            std::function<void()> onCancel, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), _progress(progress),
-      _onCancel(std::move(onCancel))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , _progress(progress)
+    , _onCancel(std::move(onCancel))
 {
     setObjectName(QStringLiteral("export-progress-dialog"));
     setWindowTitle(l10n.exporting());
@@ -67,8 +68,9 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
     _bar->setAccessibleName(l10n.exporting());
     _bar->setTextVisible(false);
     _bar->setFixedHeight(6);
-    _bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: rgba(255,255,255,0.12); }"
-                                       "QProgressBar::chunk { border-radius: 3px; background: #6C5CE7; }"));
+    _bar->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: rgba(255,255,255,0.12); }"
+                       "QProgressBar::chunk { border-radius: 3px; background: #6C5CE7; }"));
     column->addWidget(_bar);
 
     _text = new QLabel(this);

@@ -37,9 +37,9 @@ void QtExportSaveDialog::askSavePath(const QString& title, const QString& fileNa
 
 void installExportServices(Scope& scope)
 {
-    scope.overrideWith<std::shared_ptr<ExportSaveDialog>>(exportSaveDialogProvider, [](Ref&) -> std::shared_ptr<ExportSaveDialog> {
-        return std::make_shared<QtExportSaveDialog>();
-    });
+    scope.overrideWith<std::shared_ptr<ExportSaveDialog>>(
+        exportSaveDialogProvider,
+        [](Ref&) -> std::shared_ptr<ExportSaveDialog> { return std::make_shared<QtExportSaveDialog>(); });
 }
 
 } // namespace lirenna

@@ -60,8 +60,9 @@ HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer con
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString tag = QString::number(stamp) + (attempt ? u'_' + QString::number(attempt) : QString());
-        HardBurnFiles files{temp.filePath(QStringLiteral("lirenna_burn_") + tag + QStringLiteral(".ass")),
-                            temp.filePath(QStringLiteral("lirenna_hardburn_") + tag + u'.' + containerExtension(container))};
+        HardBurnFiles files{
+            temp.filePath(QStringLiteral("lirenna_burn_") + tag + QStringLiteral(".ass")),
+            temp.filePath(QStringLiteral("lirenna_hardburn_") + tag + u'.' + containerExtension(container))};
         QFile ass(files.assPath);
         if (!ass.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(files.assPath) || QFileInfo(files.assPath).isSymLink()) {
@@ -76,7 +77,8 @@ HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer con
             if (QFileInfo::exists(files.outputPath) || QFileInfo(files.outputPath).isSymLink()) {
                 continue;
             }
-            throw std::runtime_error(("Could not create " + files.outputPath + ": " + output.errorString()).toStdString());
+            throw std::runtime_error(
+                ("Could not create " + files.outputPath + ": " + output.errorString()).toStdString());
         }
         output.close();
         if (ass.write(script) != script.size() || !ass.flush()) {
@@ -126,12 +128,13 @@ public:
     {
         _progress = new ExportProgressValue(this);
         QWidget* window = _s.context->window();
-        _dialog = new ExportProgressDialog(*_s.l10n, _progress, [service = _s.service] { service->cancel(); }, window);
+        _dialog = new ExportProgressDialog(
+            *_s.l10n, _progress, [service = _s.service] { service->cancel(); }, window);
         _dialog->setAttribute(Qt::WA_DeleteOnClose);
         _dialog->open();
 
-        _stream = _s.service->exportStream(_s.files.assPath, _s.fontConfig, _s.options, _s.files.outputPath,
-                                           _s.videoPath);
+        _stream =
+            _s.service->exportStream(_s.files.assPath, _s.fontConfig, _s.options, _s.files.outputPath, _s.videoPath);
         connect(_stream, &ExportStream::progress, this, [this](const FfmpegProgress& p) { _progress->set(p); });
         connect(_stream, &ExportStream::failed, this, [this](const ExportException& e) { _streamError = e; });
         connect(_stream, &ExportStream::closed, this, &HardBurnRun::streamEnded);
@@ -193,7 +196,8 @@ private:
         }
         if (_stopping) {
             // FFmpeg finished just as the window asked it to stop: keep nothing.
-            failed(std::make_exception_ptr(ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
+            failed(std::make_exception_ptr(
+                ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
             return;
         }
         _delivering = true;
@@ -281,17 +285,17 @@ private:
     bool _ended = false;
 };
 
-const Provider<std::shared_ptr<HardBurnExports>> hardBurnExportsProvider{
-    "hardBurnExportsProvider", [](Ref& ref) {
-        auto exports = std::make_shared<HardBurnExports>();
-        HardBurnExports* raw = exports.get();
-        ref.onDispose([raw] {
-            if (raw->current) {
-                raw->current->abandon();
-            }
-        });
-        return exports;
-    }};
+const Provider<std::shared_ptr<HardBurnExports>> hardBurnExportsProvider{"hardBurnExportsProvider", [](Ref& ref) {
+                                                                             auto exports =
+                                                                                 std::make_shared<HardBurnExports>();
+                                                                             HardBurnExports* raw = exports.get();
+                                                                             ref.onDispose([raw] {
+                                                                                 if (raw->current) {
+                                                                                     raw->current->abandon();
+                                                                                 }
+                                                                             });
+                                                                             return exports;
+                                                                         }};
 
 // Steps 3 to 6, once the options are known.
 void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions options)
@@ -307,43 +311,43 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
     service->pickDestination(
         options.container, l10n->saveVideoDialogTitle(), name,
         [context, &scope, service, l10n, editor, options](const Outcome<std::optional<ExportDestination>>& picked) {
-            if (!context) {
-                return;
-            }
-            if (!picked.ok()) {
-                editor->setStatus(l10n->exportFailed(errorText(picked.error())));
-                return;
-            }
-            if (!picked.value()) {
-                editor->setStatus(l10n->videoNotSaved());
-                return;
-            }
-            const ExportDestination destination = *picked.value();
-            // The state may have changed while the dialog was open.
-            const EditorState state = editor->state();
-            if (!state.videoPath) {
-                return;
-            }
-            if (sameFile(destination.path, *state.videoPath)) {
-                editor->setStatus(l10n->exportErrSameAsSource());
-                return;
-            }
-            auto exports = scope.read(hardBurnExportsProvider);
-            if (exports->current) {
-                return;
-            }
-            HardBurnRun::Setup setup{context, service, l10n, editor, exports, options, destination, *state.videoPath,
-                                     {}, {}};
-            try {
-                const QByteArray script = AssGenerator::generate(*state.document).toUtf8();
-                const FontConfigFiles conf = scope.read(fontLibraryProvider)->confFiles();
-                setup.fontConfig = conf.full(hanFallbackOf(state.document->scriptInfo->language, l10n->localeName()));
-                setup.files = createTemporaryFiles(script, options.container);
-            } catch (...) {
-                editor->setStatus(l10n->exportFailed(errorText(std::current_exception())));
-                return;
-            }
-            (new HardBurnRun(std::move(setup)))->start();
+        if (!context) {
+            return;
+        }
+        if (!picked.ok()) {
+            editor->setStatus(l10n->exportFailed(errorText(picked.error())));
+            return;
+        }
+        if (!picked.value()) {
+            editor->setStatus(l10n->videoNotSaved());
+            return;
+        }
+        const ExportDestination destination = *picked.value();
+        // The state may have changed while the dialog was open.
+        const EditorState state = editor->state();
+        if (!state.videoPath) {
+            return;
+        }
+        if (sameFile(destination.path, *state.videoPath)) {
+            editor->setStatus(l10n->exportErrSameAsSource());
+            return;
+        }
+        auto exports = scope.read(hardBurnExportsProvider);
+        if (exports->current) {
+            return;
+        }
+        HardBurnRun::Setup setup{context,     service,          l10n, editor, exports, options,
+                                 destination, *state.videoPath, {},   {}};
+        try {
+            const QByteArray script = AssGenerator::generate(*state.document).toUtf8();
+            const FontConfigFiles conf = scope.read(fontLibraryProvider)->confFiles();
+            setup.fontConfig = conf.full(hanFallbackOf(state.document->scriptInfo->language, l10n->localeName()));
+            setup.files = createTemporaryFiles(script, options.container);
+        } catch (...) {
+            editor->setStatus(l10n->exportFailed(errorText(std::current_exception())));
+            return;
+        }
+        (new HardBurnRun(std::move(setup)))->start();
         });
 }
 
@@ -383,7 +387,8 @@ bool confirmCloseWhileExporting(QWidget* window, Scope& scope)
         return false;
     }
     const auto l10n = scope.read(appLocalizationsProvider);
-    QMessageBox box(QMessageBox::Warning, l10n->exporting(), l10n->closeWhileExporting(), QMessageBox::NoButton, window);
+    QMessageBox box(QMessageBox::Warning, l10n->exporting(), l10n->closeWhileExporting(), QMessageBox::NoButton,
+                    window);
     box.setObjectName(QStringLiteral("export-close-confirm"));
     QPushButton* stop = box.addButton(l10n->stopExportAndClose(), QMessageBox::DestructiveRole);
     stop->setObjectName(QStringLiteral("export-close-stop"));

@@ -39,8 +39,10 @@ bool joinsLetters(const QString& text)
         case QChar::Script_Nko:
         case QChar::Script_Mongolian:
         case QChar::Script_Mandaic:
-        case QChar::Script_Adlam: return true;
-        default: break;
+        case QChar::Script_Adlam:
+            return true;
+        default:
+            break;
         }
     }
     return false;
@@ -53,12 +55,18 @@ constexpr QRgb accent = 0xFF6C5CE7;
 QString scriptBadge(FontScript script)
 {
     switch (script) {
-    case FontScript::tr: return QStringLiteral("TR");
-    case FontScript::ru: return QStringLiteral("RU");
-    case FontScript::el: return QStringLiteral("EL");
-    case FontScript::ar: return QStringLiteral("AR");
-    case FontScript::ja: return QStringLiteral("JA");
-    case FontScript::zh: return QStringLiteral("ZH");
+    case FontScript::tr:
+        return QStringLiteral("TR");
+    case FontScript::ru:
+        return QStringLiteral("RU");
+    case FontScript::el:
+        return QStringLiteral("EL");
+    case FontScript::ar:
+        return QStringLiteral("AR");
+    case FontScript::ja:
+        return QStringLiteral("JA");
+    case FontScript::zh:
+        return QStringLiteral("ZH");
     }
     return {};
 }
@@ -66,18 +74,25 @@ QString scriptBadge(FontScript script)
 QString scriptName(const AppLocalizations& l10n, FontScript script)
 {
     switch (script) {
-    case FontScript::tr: return l10n.scriptTurkish();
-    case FontScript::ru: return l10n.scriptCyrillic();
-    case FontScript::el: return l10n.scriptGreek();
-    case FontScript::ar: return l10n.scriptArabic();
-    case FontScript::ja: return l10n.scriptJapanese();
-    case FontScript::zh: return l10n.scriptChinese();
+    case FontScript::tr:
+        return l10n.scriptTurkish();
+    case FontScript::ru:
+        return l10n.scriptCyrillic();
+    case FontScript::el:
+        return l10n.scriptGreek();
+    case FontScript::ar:
+        return l10n.scriptArabic();
+    case FontScript::ja:
+        return l10n.scriptJapanese();
+    case FontScript::zh:
+        return l10n.scriptChinese();
     }
     return {};
 }
 
 FontListModel::FontListModel(std::shared_ptr<const AppLocalizations> l10n, QObject* parent)
-    : QAbstractListModel(parent), _l10n(std::move(l10n))
+    : QAbstractListModel(parent)
+    , _l10n(std::move(l10n))
 {
 }
 
@@ -88,9 +103,15 @@ void FontListModel::setFamilies(const FontRegistry& registry, const QString& que
     QList<FontFamilyInfo> imported, system, free;
     for (const FontFamilyInfo& info : registry.search(query)) {
         switch (info.source) {
-        case FontSource::imported: imported << info; break;
-        case FontSource::system: system << info; break;
-        case FontSource::bundled: free << info; break;
+        case FontSource::imported:
+            imported << info;
+            break;
+        case FontSource::system:
+            system << info;
+            break;
+        case FontSource::bundled:
+            free << info;
+            break;
         }
     }
     QList<Row> rows;
@@ -169,18 +190,24 @@ QVariant FontListModel::data(const QModelIndex& index, int role) const
             return row.title.toUpper();
         }
         return row.kind == Kind::family ? row.key : row.title;
-    case KindRole: return int(row.kind);
+    case KindRole:
+        return int(row.kind);
     case ControlKeyRole:
         switch (row.kind) {
-        case Kind::section: return QStringLiteral("font-section-") + row.key;
-        case Kind::family: return QStringLiteral("font-row-") + row.key;
-        case Kind::scanning: return QStringLiteral("font-system-scanning");
+        case Kind::section:
+            return QStringLiteral("font-section-") + row.key;
+        case Kind::family:
+            return QStringLiteral("font-row-") + row.key;
+        case Kind::scanning:
+            return QStringLiteral("font-system-scanning");
         }
         return {};
-    case FamilyRole: return row.kind == Kind::family ? row.key : QString();
+    case FamilyRole:
+        return row.kind == Kind::family ? row.key : QString();
     case CurrentRole:
         return row.kind == Kind::family && row.key.trimmed().compare(_current, Qt::CaseInsensitive) == 0;
-    case DeletableRole: return row.kind == Kind::family && row.info.source == FontSource::imported;
+    case DeletableRole:
+        return row.kind == Kind::family && row.info.source == FontSource::imported;
     case ScriptsRole: {
         QList<int> scripts;
         for (FontScript s : row.info.scripts()) {
@@ -205,7 +232,8 @@ QVariant FontListModel::data(const QModelIndex& index, int role) const
         }
         return names.join(QStringLiteral(", "));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -310,7 +338,8 @@ void FontListModel::_changedFamily(const QString& family)
 // --- delegate ------------------------------------------------------------------
 
 FontRowDelegate::FontRowDelegate(std::shared_ptr<const AppLocalizations> l10n, QObject* parent)
-    : QStyledItemDelegate(parent), _l10n(std::move(l10n))
+    : QStyledItemDelegate(parent)
+    , _l10n(std::move(l10n))
 {
 }
 
@@ -318,8 +347,8 @@ QSize FontRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 {
     const auto kind = FontListModel::Kind(index.data(FontListModel::KindRole).toInt());
     const int h = kind == FontListModel::Kind::family ? familyHeight
-                  : kind == FontListModel::Kind::section ? sectionHeight
-                                                         : scanningHeight;
+        : kind == FontListModel::Kind::section        ? sectionHeight
+                                                      : scanningHeight;
     return {option.rect.width() > 0 ? option.rect.width() : 400, h};
 }
 
@@ -342,8 +371,8 @@ QList<QPair<QRect, int>> FontRowDelegate::_badges(const QStyleOptionViewItem& op
     const bool deletable = index.data(FontListModel::DeletableRole).toBool();
     const QRect r = option.rect.adjusted(8, 0, -8, 0);
     // The badge area ends where the delete mark begins (or at the row's end).
-    const int end = deletable ? (rtl ? r.left() + deleteWidth + 4 : r.right() - deleteWidth - 4)
-                              : (rtl ? r.left() : r.right());
+    const int end =
+        deletable ? (rtl ? r.left() + deleteWidth + 4 : r.right() - deleteWidth - 4) : (rtl ? r.left() : r.right());
     const int bw = 24;
     const int bh = 16;
     const int gap = 3;
@@ -438,7 +467,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     if (deletable) {
         const QRect del = deleteRect(option);
         const bool hover = (option.state & QStyle::State_MouseOver)
-                           && del.contains(option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint());
+            && del.contains(option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint());
         p->setPen(QPen(hover ? QColor(0xEF, 0x53, 0x50) : dim, 1.6, Qt::SolidLine, Qt::RoundCap));
         // A waste bin: lid, handle and body.
         const QRectF b = QRectF(del).adjusted(9, 8, -9, -8);
@@ -471,8 +500,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
 
     // The sample: the name drawn in its own font, or the plain name until it comes.
-    const QRect sampleArea(start, r.top() + (r.height() - sampleHeight) / 2, std::max(0, end - start),
-                           sampleHeight);
+    const QRect sampleArea(start, r.top() + (r.height() - sampleHeight) / 2, std::max(0, end - start), sampleHeight);
     const QImage image = index.data(FontListModel::SampleRole).value<QImage>();
     if (!image.isNull()) {
         const double s = double(sampleHeight) / FontSampleCache::height;

@@ -31,10 +31,10 @@ public:
         KindRole = Qt::UserRole + 1,
         ControlKeyRole, // "font-section-system", "font-row-Arimo", "font-system-scanning"
         FamilyRole,
-        CurrentRole,    // the family in use
-        DeletableRole,  // an imported family
-        ScriptsRole,    // QList<int> of FontScript values
-        SampleRole,     // QImage of the name drawn in its font (null until rendered); offset() places it in the frame
+        CurrentRole, // the family in use
+        DeletableRole, // an imported family
+        ScriptsRole, // QList<int> of FontScript values
+        SampleRole, // QImage of the name drawn in its font (null until rendered); offset() places it in the frame
     };
 
     FontListModel(std::shared_ptr<const AppLocalizations> l10n, QObject* parent = nullptr);
@@ -61,7 +61,7 @@ public:
 private:
     struct Row {
         Kind kind = Kind::family;
-        QString key;   // section key or family
+        QString key; // section key or family
         QString title; // section title
         FontFamilyInfo info;
     };

@@ -52,7 +52,9 @@ private:
 } // namespace
 
 FontPicker::FontPicker(Scope& scope, const QString& currentFamily, QWidget* parent)
-    : QDialog(parent), _scope(scope), _current(currentFamily)
+    : QDialog(parent)
+    , _scope(scope)
+    , _current(currentFamily)
 {
     auto l10n = scope.read(appLocalizationsProvider);
     setObjectName(QStringLiteral("font-picker"));
@@ -126,12 +128,10 @@ FontPicker::FontPicker(Scope& scope, const QString& currentFamily, QWidget* pare
     connect(scope.read(fontsProvider).get(), &FontsController::changed, this, &FontPicker::_rebuild);
     _model->setEngine(scope.read(subtitleEngineProvider).get());
     _model->setCache(scope.read(fontSampleCacheProvider));
-    _cacheListener = scope.listen(fontSampleCacheProvider, [this] {
-        _model->setCache(_scope.read(fontSampleCacheProvider));
-    });
-    _engineListener = scope.listen(subtitleEngineProvider, [this] {
-        _model->setEngine(_scope.read(subtitleEngineProvider).get());
-    });
+    _cacheListener =
+        scope.listen(fontSampleCacheProvider, [this] { _model->setCache(_scope.read(fontSampleCacheProvider)); });
+    _engineListener =
+        scope.listen(subtitleEngineProvider, [this] { _model->setEngine(_scope.read(subtitleEngineProvider).get()); });
     _rebuild();
     _search->setFocus();
 }

@@ -9,7 +9,9 @@
 
 namespace lirenna {
 
-FontSampleCache::FontSampleCache(QObject* parent) : QObject(parent) { }
+FontSampleCache::FontSampleCache(QObject* parent) : QObject(parent)
+{
+}
 
 FontSampleCache::~FontSampleCache()
 {
@@ -123,22 +125,24 @@ void FontSampleCache::_render(const QString& family, SubtitleEngine* engine)
             return;
         }
         frame
-            .then(this,
-                  [this, family](const SubtitleFrame& f) {
-                      _release();
-                      QImage image;
-                      if (!_disposed && f.result == LirResult::changed && !f.pixels.isEmpty() && f.width > 0
-                          && f.height > 0 && f.pixels.size() >= qsizetype(f.width) * f.height * 4) {
-                          // The frame's bytes are shared, not copied: the image keeps them alive.
-                          const QByteArray pixels = f.pixels;
-                          image = QImage(reinterpret_cast<const uchar*>(pixels.constData()), f.width, f.height,
-                                         f.width * 4, QImage::Format_RGBA8888_Premultiplied,
-                                         [](void* p) { delete static_cast<QByteArray*>(p); }, new QByteArray(pixels));
-                          image.setOffset(QPoint(f.x, f.y)); // where the name lies in the frame
-                          _store(family, image);
-                      }
-                      _finish(family, image);
-                  })
+            .then(
+                this,
+                [this, family](const SubtitleFrame& f) {
+            _release();
+            QImage image;
+            if (!_disposed && f.result == LirResult::changed && !f.pixels.isEmpty() && f.width > 0 && f.height > 0
+                && f.pixels.size() >= qsizetype(f.width) * f.height * 4) {
+                // The frame's bytes are shared, not copied: the image keeps them alive.
+                const QByteArray pixels = f.pixels;
+                image = QImage(
+                    reinterpret_cast<const uchar*>(pixels.constData()), f.width, f.height, f.width * 4,
+                    QImage::Format_RGBA8888_Premultiplied, [](void* p) { delete static_cast<QByteArray*>(p); },
+                    new QByteArray(pixels));
+                image.setOffset(QPoint(f.x, f.y)); // where the name lies in the frame
+                _store(family, image);
+            }
+            _finish(family, image);
+                })
             .onFailed(this, [this, family] {
                 logDiagnostic(QStringLiteral("font sample \"%1\" failed: render error").arg(family));
                 _release();
@@ -183,13 +187,13 @@ QStringList FontSampleCache::families() const
     return QStringList(_order.begin(), _order.end());
 }
 
-const Provider<std::shared_ptr<FontSampleCache>> fontSampleCacheProvider{
-    "fontSampleCacheProvider", [](Ref& ref) {
-        ref.watch(previewConfProvider);
-        auto cache = std::make_shared<FontSampleCache>();
-        FontSampleCache* raw = cache.get();
-        ref.onDispose([raw] { raw->dispose(); });
-        return cache;
-    }};
+const Provider<std::shared_ptr<FontSampleCache>> fontSampleCacheProvider{"fontSampleCacheProvider", [](Ref& ref) {
+                                                                             ref.watch(previewConfProvider);
+                                                                             auto cache =
+                                                                                 std::make_shared<FontSampleCache>();
+                                                                             FontSampleCache* raw = cache.get();
+                                                                             ref.onDispose([raw] { raw->dispose(); });
+                                                                             return cache;
+                                                                         }};
 
 } // namespace lirenna

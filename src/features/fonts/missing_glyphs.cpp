@@ -11,7 +11,10 @@
 namespace lirenna {
 
 MissingGlyphs::MissingGlyphs(const AppLocalizations& l10n, QWidget* parent)
-    : QWidget(parent), _l10n(l10n), _icon(new QLabel(this)), _text(new QLabel(this))
+    : QWidget(parent)
+    , _l10n(l10n)
+    , _icon(new QLabel(this))
+    , _text(new QLabel(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);

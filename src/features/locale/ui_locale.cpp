@@ -23,7 +23,7 @@ struct ScriptFont {
 };
 
 const ScriptFont kScriptFonts[] = {
-    {"NotoSansArabic", ""}, {"NotoSansDevanagari", ""}, {"NotoSansThai", ""},   {"NotoSansJP", "ja"},
+    {"NotoSansArabic", ""}, {"NotoSansDevanagari", ""}, {"NotoSansThai", ""},      {"NotoSansJP", "ja"},
     {"NotoSansKR", "ko"},   {"NotoSansSC", "zh"},       {"NotoSansTC", "zh-Hant"},
 };
 
@@ -85,8 +85,7 @@ void applyUiLocale(const AppLocale& locale)
         }
     }
 
-    QGuiApplication::setLayoutDirection(locale.languageCode == QLatin1String("ar") ? Qt::RightToLeft
-                                                                                    : Qt::LeftToRight);
+    QGuiApplication::setLayoutDirection(locale.languageCode == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 
     if (!scriptFamilies.isEmpty()) {
         QFont font = QApplication::font();

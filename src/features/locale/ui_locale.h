@@ -9,9 +9,9 @@ namespace lirenna {
 class Scope;
 
 // Puts a UI locale into effect for the whole application: the toolkit's own
-// translations of its standard dialogs (qtbase), the layout direction (right to left for Arabic) and the font fallback order for the
-// language's script. Every widget then receives a LanguageChange event and takes
-// its texts from the catalogue again.
+// translations of its standard dialogs (qtbase), the layout direction (right to left for Arabic) and the font fallback
+// order for the language's script. Every widget then receives a LanguageChange event and takes its texts from the
+// catalogue again.
 void applyUiLocale(const AppLocale& locale);
 
 // Applies the current UI locale now and again each time it changes.

@@ -52,18 +52,32 @@ QFont fontFor(const TextSegment& s, const AssStyle& style)
 int columnOf(int alignment)
 {
     switch (alignment) {
-    case 1: case 4: case 7: return 0;
-    case 3: case 6: case 9: return 2;
-    default: return 1;
+    case 1:
+    case 4:
+    case 7:
+        return 0;
+    case 3:
+    case 6:
+    case 9:
+        return 2;
+    default:
+        return 1;
     }
 }
 
 int rowOf(int alignment)
 {
     switch (alignment) {
-    case 7: case 8: case 9: return 0;
-    case 4: case 5: case 6: return 1;
-    default: return 2;
+    case 7:
+    case 8:
+    case 9:
+        return 0;
+    case 4:
+    case 5:
+    case 6:
+        return 1;
+    default:
+        return 2;
     }
 }
 
@@ -179,9 +193,12 @@ void ApproximateSubtitleRenderer::_clearCache()
 Qt::Alignment ApproximateSubtitleRenderer::_alignTextAlign(int alignment)
 {
     switch (columnOf(alignment)) {
-    case 0: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case 2: return Qt::AlignRight | Qt::AlignAbsolute;
-    default: return Qt::AlignHCenter;
+    case 0:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case 2:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    default:
+        return Qt::AlignHCenter;
     }
 }
 
@@ -259,8 +276,8 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
 
     const bool outlined = style.borderStyle == 1
         && (style.outline > 0 || std::any_of(l.segments.begin(), l.segments.end(), [](const TextSegment& s) {
-               return s.border.value_or(0) > 0;
-           }));
+                              return s.border.value_or(0) > 0;
+                          }));
     // Outline layer, under the fill.
     if (outlined) {
         for (qsizetype i = 0; i < l.segments.size(); ++i) {
@@ -288,7 +305,8 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
 }
 
 ApproximateSubtitlePreview::ApproximateSubtitlePreview(QWidget* parent)
-    : QWidget(parent), _line(new ApproximateSubtitleRenderer(this))
+    : QWidget(parent)
+    , _line(new ApproximateSubtitleRenderer(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _line->hide();
@@ -353,7 +371,9 @@ void ApproximateSubtitlePreview::resizeEvent(QResizeEvent*)
 }
 
 ApproximateOverlay::ApproximateOverlay(const QString& noticeText, PlayheadValue& playhead, QWidget* parent)
-    : QWidget(parent), _preview(new ApproximateSubtitlePreview(this)), _chip(new QLabel(this))
+    : QWidget(parent)
+    , _preview(new ApproximateSubtitlePreview(this))
+    , _chip(new QLabel(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _chip->setObjectName(QStringLiteral("preview-approximate-chip"));

@@ -7,9 +7,9 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEvent>
 #include <QSlider>
 #include <QToolButton>
 
@@ -89,13 +89,17 @@ void ControlsBar::changeEvent(QEvent* event)
 }
 
 ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
-    : QWidget(parent), _scope(scope), _playhead(playhead), _controller(scope.read(editorControllerProvider)),
-      _play(iconButton(QStringLiteral("controls-play-pause"), this)),
-      _back(iconButton(QStringLiteral("controls-back"), this)),
-      _forward(iconButton(QStringLiteral("controls-forward"), this)),
-      _frameBack(iconButton(QStringLiteral("controls-frameBack"), this)),
-      _frameForward(iconButton(QStringLiteral("controls-frameForward"), this)), _slider(new QSlider(Qt::Horizontal, this)),
-      _time(new QLabel(this))
+    : QWidget(parent)
+    , _scope(scope)
+    , _playhead(playhead)
+    , _controller(scope.read(editorControllerProvider))
+    , _play(iconButton(QStringLiteral("controls-play-pause"), this))
+    , _back(iconButton(QStringLiteral("controls-back"), this))
+    , _forward(iconButton(QStringLiteral("controls-forward"), this))
+    , _frameBack(iconButton(QStringLiteral("controls-frameBack"), this))
+    , _frameForward(iconButton(QStringLiteral("controls-frameForward"), this))
+    , _slider(new QSlider(Qt::Horizontal, this))
+    , _time(new QLabel(this))
 {
     setObjectName(QStringLiteral("controls-bar"));
     const QColor accent = QColor::fromRgba(AppTheme::accent);
@@ -212,7 +216,8 @@ void ControlsBar::refresh()
     _slider->setMaximum(sliderMaximumMs(state));
     _slider->setValue(int(std::clamp<qint64>(ms, 0, _slider->maximum())));
     const QString text = formatAssTime(_playhead.value());
-    _time->setText(_time->fontMetrics().elidedText(text, Qt::ElideRight, std::max(_time->width(), _time->minimumWidth())));
+    _time->setText(
+        _time->fontMetrics().elidedText(text, Qt::ElideRight, std::max(_time->width(), _time->minimumWidth())));
     _slider->setAccessibleDescription(text);
 }
 

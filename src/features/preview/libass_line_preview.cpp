@@ -39,8 +39,12 @@ LastDetached& lastDetached()
 } // namespace
 
 LibassLinePreview::LibassLinePreview(Scope& scope, QWidget* parent)
-    : QWidget(parent), _scope(scope), _engine(scope.read(subtitleEngineProvider)), _debounce(new QTimer(this)),
-      _view(new SubtitleImage(this)), _approximate(new ApproximateSubtitleRenderer(this))
+    : QWidget(parent)
+    , _scope(scope)
+    , _engine(scope.read(subtitleEngineProvider))
+    , _debounce(new QTimer(this))
+    , _view(new SubtitleImage(this))
+    , _approximate(new ApproximateSubtitleRenderer(this))
 {
     setObjectName(QStringLiteral("line-preview"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -79,8 +83,8 @@ void LibassLinePreview::setLine(AssEventPtr event, AssStylePtr style, const AssS
 {
     const bool sameRatio = _scriptInfo.playResX == scriptInfo.playResX && _scriptInfo.playResY == scriptInfo.playResY;
     _scriptInfo = scriptInfo;
-    const bool same = _event && event && _event->text == event->text && _event->duration() == event->duration()
-        && style == _style;
+    const bool same =
+        _event && event && _event->text == event->text && _event->duration() == event->duration() && style == _style;
     _event = std::move(event);
     _style = std::move(style);
     _script.reset();
@@ -109,7 +113,8 @@ void LibassLinePreview::holdForInput()
     if (!_heldForInput) {
         _heldForInput = true;
         // The key's own handling, and the change it makes, end within this pass.
-        QMetaObject::invokeMethod(this, [this] { _heldForInput = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _heldForInput = false; }, Qt::QueuedConnection);
     }
 }
 
@@ -129,7 +134,7 @@ qint64 LibassLinePreview::previewTimeMs(const AssEvent& event)
 }
 
 LibassLinePreview::Script LibassLinePreview::scriptOf(const AssEvent& event, const AssStylePtr& style,
-                                                     const AssScriptInfo& scriptInfo)
+                                                      const AssScriptInfo& scriptInfo)
 {
     Duration d = event.duration();
     if (d < Duration{1}) {
@@ -209,8 +214,8 @@ void LibassLinePreview::_request(QSize size)
     }
     const Script& script = *_script;
     _engine
-        ->renderDetached(script.text, size.width(), size.height(), int(_scriptInfo.playResX),
-                         int(_scriptInfo.playResY), script.timeMs)
+        ->renderDetached(script.text, size.width(), size.height(), int(_scriptInfo.playResX), int(_scriptInfo.playResY),
+                         script.timeMs)
         .then(this, [this, g, size](const SubtitleFrame& frame) {
             if (_generation != g) {
                 return; // a newer request owns the picture

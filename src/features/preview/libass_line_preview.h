@@ -96,8 +96,8 @@ private:
     std::optional<Script> _script; // of the line above, once written
     QTimer* _debounce;
     std::chrono::steady_clock::time_point _pauseStarted;
-    bool _stale = false;         // the line changed since the last render was asked for
-    bool _heldForInput = false;  // a keystroke started the running pause in this pass
+    bool _stale = false; // the line changed since the last render was asked for
+    bool _heldForInput = false; // a keystroke started the running pause in this pass
     SubtitleImage* _view;
     ApproximateSubtitleRenderer* _approximate;
     QSize _lastSize{0, 0};

@@ -8,8 +8,8 @@
 #include "l10n/locale_controller.h"
 #include "state/scope.h"
 
-#include <QPointer>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -43,10 +43,15 @@ struct LayerFrameSink {
 
 LibassSubtitleLayer::LibassSubtitleLayer(Scope& scope, PlayheadValue& playhead, AssDocumentPtr document,
                                          QSize storageSize, QWidget* parent)
-    : QWidget(parent), _scope(scope), _playhead(&playhead), _document(std::move(document)),
-      _storageSize(storageSize), _engine(scope.read(subtitleEngineProvider)), _docDebounce(new QTimer(this)),
-      _view(new SubtitleImage(this)),
-      _approximate(new ApproximateOverlay(scope.read(appLocalizationsProvider)->previewMayDiffer(), playhead, this))
+    : QWidget(parent)
+    , _scope(scope)
+    , _playhead(&playhead)
+    , _document(std::move(document))
+    , _storageSize(storageSize)
+    , _engine(scope.read(subtitleEngineProvider))
+    , _docDebounce(new QTimer(this))
+    , _view(new SubtitleImage(this))
+    , _approximate(new ApproximateOverlay(scope.read(appLocalizationsProvider)->previewMayDiffer(), playhead, this))
 {
     setObjectName(QStringLiteral("subtitle-overlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

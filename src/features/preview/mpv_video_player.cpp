@@ -28,7 +28,9 @@ Duration secondsToDuration(double seconds)
 
 } // namespace
 
-MpvVideoPlayer::MpvVideoPlayer(const QString& path, QObject* parent) : VideoPlayer(parent), _path(path) { }
+MpvVideoPlayer::MpvVideoPlayer(const QString& path, QObject* parent) : VideoPlayer(parent), _path(path)
+{
+}
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
@@ -46,10 +48,18 @@ void MpvVideoPlayer::initialize(Initialized done)
     // Decoded in software, no configuration files, no subtitles of its own (the
     // overlay draws them), and no audio rather than no video without a sound device.
     const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},      {"terminal", "no"},        {"vo", "libmpv"},
-        {"hwdec", "no"},       {"keep-open", "yes"},      {"sid", "no"},
-        {"hr-seek", "yes"},    {"pause", "yes"},          {"audio-fallback-to-null", "yes"},
-        {"idle", "yes"},       {"input-default-bindings", "no"}, {"osc", "no"},
+        {"config", "no"},
+        {"terminal", "no"},
+        {"vo", "libmpv"},
+        {"hwdec", "no"},
+        {"keep-open", "yes"},
+        {"sid", "no"},
+        {"hr-seek", "yes"},
+        {"pause", "yes"},
+        {"audio-fallback-to-null", "yes"},
+        {"idle", "yes"},
+        {"input-default-bindings", "no"},
+        {"osc", "no"},
     };
     for (const auto& [name, value] : options) {
         mpv_set_option_string(_mpv, name, value);
@@ -288,10 +298,13 @@ void MpvVideoPlayer::onWakeup(void* self)
 {
     auto* p = static_cast<MpvVideoPlayer*>(self);
     if (!p->_wakeupPosted.exchange(true)) {
-        QMetaObject::invokeMethod(p, [p] {
+        QMetaObject::invokeMethod(
+            p,
+            [p] {
             p->_wakeupPosted = false;
             p->drainEvents();
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -302,10 +315,13 @@ void MpvVideoPlayer::onUpdate(void* self)
         // Every update redraws: when this thread was too slow to take a frame,
         // libmpv makes it the current one without flagging it as new, and only a
         // redraw shows it (a paused seek would otherwise keep the old picture).
-        QMetaObject::invokeMethod(p, [p] {
+        QMetaObject::invokeMethod(
+            p,
+            [p] {
             p->_updatePosted = false;
             p->renderIfNeeded(true);
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -347,8 +363,9 @@ void MpvVideoPlayer::drainEvents()
             if (_seeking && _seekAnswered) {
                 // The restart of an earlier seek can come after the answer to the
                 // latest; the latest's restart finds the player at its time.
-                if (!_seekTarget || (_position && *_position >= *_seekTarget - std::chrono::milliseconds(5)
-                                     && *_position < *_seekTarget + std::chrono::milliseconds(100))) {
+                if (!_seekTarget
+                    || (_position && *_position >= *_seekTarget - std::chrono::milliseconds(5)
+                        && *_position < *_seekTarget + std::chrono::milliseconds(100))) {
                     seekFinished();
                 } else {
                     // A player that lands further away still lets the steps go soon.
@@ -433,7 +450,8 @@ void MpvVideoPlayer::renderIfNeeded(bool force)
         return;
     }
     // A copy of the rows, so a picture still held elsewhere is never written into.
-    std::memcpy(_picture.bits(), _buffer.constBits(), std::size_t(_picture.bytesPerLine()) * std::size_t(target.height()));
+    std::memcpy(_picture.bits(), _buffer.constBits(),
+                std::size_t(_picture.bytesPerLine()) * std::size_t(target.height()));
     ++_renderedFrames;
     Q_EMIT pictureChanged();
 }

@@ -4,7 +4,10 @@ namespace lirenna {
 
 SeekThrottle::SeekThrottle(std::function<void(Duration)> seek, std::chrono::milliseconds interval, Clock clock,
                            std::shared_ptr<Scheduler> timers)
-    : _seek(std::move(seek)), _interval(interval), _clock(std::move(clock)), _timers(std::move(timers))
+    : _seek(std::move(seek))
+    , _interval(interval)
+    , _clock(std::move(clock))
+    , _timers(std::move(timers))
 {
 }
 

@@ -13,8 +13,9 @@ QImage subtitleFrameImage(const SubtitleFrame& frame)
         return {};
     }
     auto* bytes = new QByteArray(frame.pixels); // shares the buffer, no copy
-    return QImage(reinterpret_cast<const uchar*>(bytes->constData()), frame.width, frame.height, frame.width * 4,
-                  QImage::Format_RGBA8888_Premultiplied, [](void* p) { delete static_cast<QByteArray*>(p); }, bytes);
+    return QImage(
+        reinterpret_cast<const uchar*>(bytes->constData()), frame.width, frame.height, frame.width * 4,
+        QImage::Format_RGBA8888_Premultiplied, [](void* p) { delete static_cast<QByteArray*>(p); }, bytes);
 }
 
 SubtitleImage::SubtitleImage(QWidget* parent) : QWidget(parent)

@@ -40,9 +40,14 @@ qint64 wholeMs(Duration t)
 VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue& playhead,
                            VideoPreviewCallbacks callbacks, VideoPlayerFactory factory,
                            std::shared_ptr<Scheduler> timers, QWidget* parent)
-    : QWidget(parent), _l10n(std::move(l10n)), _playhead(playhead), _callbacks(std::move(callbacks)),
-      _factory(std::move(factory)), _timers(timers ? std::move(timers) : std::make_shared<QtScheduler>()),
-      _time(new QLabel(this)), _playButton(new QToolButton(this))
+    : QWidget(parent)
+    , _l10n(std::move(l10n))
+    , _playhead(playhead)
+    , _callbacks(std::move(callbacks))
+    , _factory(std::move(factory))
+    , _timers(timers ? std::move(timers) : std::make_shared<QtScheduler>())
+    , _time(new QLabel(this))
+    , _playButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("video-preview"));
     if (!_factory) {
@@ -58,9 +63,10 @@ VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, Playhea
     _playButton->setObjectName(QStringLiteral("preview-play-pause"));
     _playButton->setFixedSize(40, 40);
     _playButton->setIconSize(QSize(22, 22));
-    _playButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 150); border-radius: 20px;"
-                                              " border: none; } QToolButton:hover { background: rgba(40, 40, 48, 200); }"
-                                              " QToolButton:focus { border: 2px solid #6C5CE7; }"));
+    _playButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgba(0, 0, 0, 150); border-radius: 20px;"
+                       " border: none; } QToolButton:hover { background: rgba(40, 40, 48, 200); }"
+                       " QToolButton:focus { border: 2px solid #6C5CE7; }"));
     connect(_playButton, &QToolButton::clicked, this, [this] {
         if (_callbacks.onTogglePlay) {
             _callbacks.onTogglePlay();
@@ -171,9 +177,9 @@ QRect VideoPreview::pictureRect() const
 SeekThrottle& VideoPreview::throttle()
 {
     if (!_seekThrottle) {
-        _seekThrottle = std::make_unique<SeekThrottle>([this](Duration t) { _seek(t); }, kSeekInterval,
-                                                       [this] { return std::chrono::milliseconds(_stopwatch.elapsed()); },
-                                                       _timers);
+        _seekThrottle =
+            std::make_unique<SeekThrottle>([this](Duration t) { _seek(t); }, kSeekInterval,
+                                           [this] { return std::chrono::milliseconds(_stopwatch.elapsed()); }, _timers);
     }
     return *_seekThrottle;
 }

@@ -15,7 +15,10 @@
 namespace lirenna {
 
 VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidget* parent)
-    : QWidget(parent), _scope(scope), _playhead(playhead), _controller(scope.read(editorControllerProvider))
+    : QWidget(parent)
+    , _scope(scope)
+    , _playhead(playhead)
+    , _controller(scope.read(editorControllerProvider))
 {
     setObjectName(QStringLiteral("preview-pane"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -75,9 +78,8 @@ VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidge
     _preview = new VideoPreview(scope.read(appLocalizationsProvider), playhead, std::move(callbacks), {}, {}, this);
     connect(_controller.get(), &EditorController::changed, this, [this] { sync(); });
     connect(_controller.get(), &EditorController::frameStepRequested, _preview, &VideoPreview::stepFrame);
-    _localeListener = scope.listen(appLocalizationsProvider, [this] {
-        _preview->setLocalizations(_scope.read(appLocalizationsProvider));
-    });
+    _localeListener = scope.listen(appLocalizationsProvider,
+                                   [this] { _preview->setLocalizations(_scope.read(appLocalizationsProvider)); });
     sync();
 }
 

@@ -110,7 +110,8 @@ void AlignmentField::paintEvent(QPaintEvent*)
     p.setBrush(QColor(accent));
     p.drawRoundedRect(QRectF(x, y, barW, barH), 2, 2);
 
-    StyleIcons::alignmentArrow(_alignment).paint(&p, QRect(static_cast<int>(frame.right()) + 10, (height() - 18) / 2, 18, 18));
+    StyleIcons::alignmentArrow(_alignment)
+        .paint(&p, QRect(static_cast<int>(frame.right()) + 10, (height() - 18) / 2, 18, 18));
 }
 
 } // namespace lirenna

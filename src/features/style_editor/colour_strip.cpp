@@ -31,7 +31,9 @@ bool sameRgb(Colour a, Colour b)
 } // namespace
 
 SwatchButton::SwatchButton(Colour colour, bool custom, QWidget* parent)
-    : QAbstractButton(parent), _colour(colour), _custom(custom)
+    : QAbstractButton(parent)
+    , _colour(colour)
+    , _custom(custom)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -97,20 +99,24 @@ void SwatchButton::paintEvent(QPaintEvent*)
 
 const QList<Colour>& ColourStrip::swatchColours()
 {
-    static const QList<Colour> colours = {Colour(0xFFFFFFFF), Colour(0xFF000000), Colour(0xFFFFE000), Colour(0xFFFF9800),
-                                          Colour(0xFFE53935), Colour(0xFFEC407A), Colour(0xFF6C5CE7), Colour(0xFF1E88E5),
-                                          Colour(0xFF00E5FF), Colour(0xFF43A047)};
+    static const QList<Colour> colours = {
+        Colour(0xFFFFFFFF), Colour(0xFF000000), Colour(0xFFFFE000), Colour(0xFFFF9800), Colour(0xFFE53935),
+        Colour(0xFFEC407A), Colour(0xFF6C5CE7), Colour(0xFF1E88E5), Colour(0xFF00E5FF), Colour(0xFF43A047)};
     return colours;
 }
 
 ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent)
-    : QWidget(parent), _name(name), _l10n(l10n), _label(new QLabel(this)), _human(new QLabel(this)),
-      _custom(new SwatchButton(Colour(), true, this)),
-      _picker([](QWidget* parent, Colour start, const AppLocalizations& l10n, std::function<void(Colour)> onPicked) {
-          showColorPicker(parent, l10n, toQColor(start), [onPicked = std::move(onPicked)](const QColor& c) {
-              onPicked(Colour::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
-          });
-      })
+    : QWidget(parent)
+    , _name(name)
+    , _l10n(l10n)
+    , _label(new QLabel(this))
+    , _human(new QLabel(this))
+    , _custom(new SwatchButton(Colour(), true, this))
+    , _picker([](QWidget* parent, Colour start, const AppLocalizations& l10n, std::function<void(Colour)> onPicked) {
+        showColorPicker(parent, l10n, toQColor(start), [onPicked = std::move(onPicked)](const QColor& c) {
+            onPicked(Colour::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
+        });
+    })
 {
     setObjectName(QStringLiteral("colour-strip-") + name);
     _human->setObjectName(QStringLiteral("colour-") + name + QStringLiteral("-human"));
@@ -139,9 +145,8 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
         }
         auto* swatch = new SwatchButton(colours[i], false, this);
         swatch->setObjectName(QStringLiteral("swatch-%1-%2").arg(name).arg(i));
-        connect(swatch, &QAbstractButton::clicked, this, [this, i] {
-            Q_EMIT colourChosen(swatchColours()[i].withAlpha(_colour.alpha()));
-        });
+        connect(swatch, &QAbstractButton::clicked, this,
+                [this, i] { Q_EMIT colourChosen(swatchColours()[i].withAlpha(_colour.alpha())); });
         _swatches << swatch;
         row->addWidget(swatch);
     }

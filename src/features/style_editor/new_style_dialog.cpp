@@ -26,7 +26,9 @@ QString NewStyleDialog::proposedName()
 }
 
 NewStyleDialog::NewStyleDialog(const AppLocalizations& l10n, QWidget* parent)
-    : QDialog(parent), _field(new QLineEdit(this)), _reason(new QLabel(this))
+    : QDialog(parent)
+    , _field(new QLineEdit(this))
+    , _reason(new QLabel(this))
 {
     setObjectName(QStringLiteral("new-style-dialog"));
     setWindowTitle(l10n.newStyle());

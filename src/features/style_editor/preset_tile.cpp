@@ -37,8 +37,8 @@ QSize PresetTile::sizeHint() const
 {
     // Room for a name in any language: fallback fonts (Arabic, CJK) stand taller than the widget's own
     // font, and the strip's height is fixed before the language can change.
-    const int nameHeight = std::max(fontMetrics().height(),
-                                    fontMetrics().boundingRect(QStringLiteral("Ag كلاسيكي 日本")).height());
+    const int nameHeight =
+        std::max(fontMetrics().height(), fontMetrics().boundingRect(QStringLiteral("Ag كلاسيكي 日本")).height());
     return {tileWidth, tileHeight + 4 + nameHeight};
 }
 

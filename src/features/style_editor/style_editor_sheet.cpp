@@ -23,8 +23,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -72,11 +72,11 @@ QLabel* iconLabel(StyleIcons::Kind kind, QColor colour, QWidget* parent)
 } // namespace
 
 StyleEditorSheet::StyleEditorSheet(Scope& scope, QWidget* parent)
-    : QWidget(parent),
-      _scope(scope),
-      _editor(scope.read(editorControllerProvider)),
-      _fonts(scope.read(fontsProvider)),
-      _l10n(scope.read(appLocalizationsProvider))
+    : QWidget(parent)
+    , _scope(scope)
+    , _editor(scope.read(editorControllerProvider))
+    , _fonts(scope.read(fontsProvider))
+    , _l10n(scope.read(appLocalizationsProvider))
 {
     setObjectName(QStringLiteral("style-editor-sheet"));
     auto* layout = new QVBoxLayout(this);
@@ -427,7 +427,8 @@ void StyleEditorSheet::setTab(int index)
     _pages->setCurrentIndex(index);
     // Only the chosen page takes room, so a short tab leaves no gap.
     for (int i = 0; i < _pages->count(); ++i) {
-        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     _pages->updateGeometry();
 }
@@ -490,10 +491,10 @@ void StyleEditorSheet::retranslate()
         _formatButtons[i]->setAccessibleName(formats[i]);
     }
     const QHash<QString, QString> sliderLabels = {
-        {QStringLiteral("fontSize"), t.fontSize()},         {QStringLiteral("outline"), t.toolOutline()},
-        {QStringLiteral("shadow"), t.shadow()},             {QStringLiteral("boxPadding"), t.boxPadding()},
-        {QStringLiteral("spacing"), t.letterSpacing()},     {QStringLiteral("scaleX"), t.scaleHorizontal()},
-        {QStringLiteral("scaleY"), t.scaleVertical()},      {QStringLiteral("angle"), t.rotation()},
+        {QStringLiteral("fontSize"), t.fontSize()},     {QStringLiteral("outline"), t.toolOutline()},
+        {QStringLiteral("shadow"), t.shadow()},         {QStringLiteral("boxPadding"), t.boxPadding()},
+        {QStringLiteral("spacing"), t.letterSpacing()}, {QStringLiteral("scaleX"), t.scaleHorizontal()},
+        {QStringLiteral("scaleY"), t.scaleVertical()},  {QStringLiteral("angle"), t.rotation()},
     };
     for (const auto& b : std::as_const(_sliders)) {
         b.slider->setLabel(sliderLabels.value(b.slider->name()));
@@ -694,8 +695,9 @@ void StyleEditorSheet::submitMargin(LineProperty property)
     const int value = ok ? std::max(0, typed) : current;
     _set(property, value);
     // The field shows what now applies, also when the text was not a number.
-    _marginFields[index]->setText(QString::number(
-        index == 0 ? _view.shown->marginL : index == 1 ? _view.shown->marginR : _view.shown->marginV));
+    _marginFields[index]->setText(QString::number(index == 0       ? _view.shown->marginL
+                                                      : index == 1 ? _view.shown->marginR
+                                                                   : _view.shown->marginV));
 }
 
 void StyleEditorSheet::openFontPicker()

@@ -92,8 +92,12 @@ QIcon icon(Kind kind, QColor c, int size)
             p.drawEllipse(QPointF(s * 0.7, s * 0.3), s * 0.13, s * 0.13);
             p.drawLine(QPointF(s * 0.5, s * 0.28), QPointF(s * 0.72, s * 0.5));
             break;
-        case Kind::bold: letter(p, s, QStringLiteral("B"), true, false, c); break;
-        case Kind::italic: letter(p, s, QStringLiteral("I"), false, true, c); break;
+        case Kind::bold:
+            letter(p, s, QStringLiteral("B"), true, false, c);
+            break;
+        case Kind::italic:
+            letter(p, s, QStringLiteral("I"), false, true, c);
+            break;
         case Kind::underline:
             letter(p, s, QStringLiteral("U"), false, false, c);
             p.drawLine(QPointF(s * 0.25, s * 0.92), QPointF(s * 0.75, s * 0.92));
@@ -115,7 +119,7 @@ QIcon icon(Kind kind, QColor c, int size)
 QIcon alignmentArrow(int alignment, QColor c, int size)
 {
     return painted(size, [alignment, c](QPainter& p, double s) {
-        const int col = (alignment - 1) % 3;        // 0 left, 1 centre, 2 right
+        const int col = (alignment - 1) % 3; // 0 left, 1 centre, 2 right
         const int row = alignment >= 7 ? 0 : alignment >= 4 ? 1 : 2; // 0 top
         const double dx = col - 1;
         const double dy = row - 1;

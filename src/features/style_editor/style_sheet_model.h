@@ -11,9 +11,9 @@ class AppLocalizations;
 
 // What the style sheet shows for a document, a selection and a mode.
 struct StyleSheetView {
-    AssEventPtr selected;   // the first selected line in document order, or none
-    AssStylePtr edited;     // the style that style-mode changes go to
-    AssStylePtr shown;      // the values the controls show
+    AssEventPtr selected; // the first selected line in document order, or none
+    AssStylePtr edited; // the style that style-mode changes go to
+    AssStylePtr shown; // the values the controls show
     bool styleKnown = false; // the document has the selected line's style
 
     bool locked() const { return !selected; }

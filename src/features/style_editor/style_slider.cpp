@@ -16,15 +16,15 @@
 namespace lirenna {
 
 StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, int divisions, QWidget* parent)
-    : QWidget(parent),
-      _name(name),
-      _minimum(minimum),
-      _maximum(maximum),
-      _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1),
-      _label(new QLabel(this)),
-      _valueText(new QLabel(this)),
-      _slider(new PanelSlider(Qt::Horizontal, this)),
-      _value(minimum)
+    : QWidget(parent)
+    , _name(name)
+    , _minimum(minimum)
+    , _maximum(maximum)
+    , _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1)
+    , _label(new QLabel(this))
+    , _valueText(new QLabel(this))
+    , _slider(new PanelSlider(Qt::Horizontal, this))
+    , _value(minimum)
 {
     setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-row"));
     _slider->setObjectName(QStringLiteral("slider-") + name);

@@ -42,21 +42,21 @@ QSlider* durationSlider(const QString& name, QWidget* parent)
 } // namespace
 
 TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
-    : QWidget(parent),
-      _editor(editor),
-      _title(new QLabel(this)),
-      _inLabel(new QLabel(this)),
-      _outLabel(new QLabel(this)),
-      _inCombo(new PanelComboBox(this)),
-      _outCombo(new PanelComboBox(this)),
-      _inDurationLabel(new QLabel(this)),
-      _outDurationLabel(new QLabel(this)),
-      _inDurationValue(new QLabel(this)),
-      _outDurationValue(new QLabel(this)),
-      _inDuration(durationSlider(QStringLiteral("slider-transition-in"), this)),
-      _outDuration(durationSlider(QStringLiteral("slider-transition-out"), this)),
-      _forcedFadeNote(new QLabel(this)),
-      _apply(new QPushButton(this))
+    : QWidget(parent)
+    , _editor(editor)
+    , _title(new QLabel(this))
+    , _inLabel(new QLabel(this))
+    , _outLabel(new QLabel(this))
+    , _inCombo(new PanelComboBox(this))
+    , _outCombo(new PanelComboBox(this))
+    , _inDurationLabel(new QLabel(this))
+    , _outDurationLabel(new QLabel(this))
+    , _inDurationValue(new QLabel(this))
+    , _outDurationValue(new QLabel(this))
+    , _inDuration(durationSlider(QStringLiteral("slider-transition-in"), this))
+    , _outDuration(durationSlider(QStringLiteral("slider-transition-out"), this))
+    , _forcedFadeNote(new QLabel(this))
+    , _apply(new QPushButton(this))
 {
     setObjectName(QStringLiteral("transition-section"));
     QFont titleFont = _title->font();
@@ -123,20 +123,34 @@ QString TransitionSection::presetLabel(TransitionPreset preset) const
     }
     const AppLocalizations& t = *_l10n;
     switch (preset) {
-    case TransitionPreset::none: return t.transitionNone();
-    case TransitionPreset::fade: return t.transitionFade();
-    case TransitionPreset::slideUp: return t.transitionSlideUp();
-    case TransitionPreset::slideDown: return t.transitionSlideDown();
-    case TransitionPreset::slideLeft: return t.transitionSlideLeft();
-    case TransitionPreset::slideRight: return t.transitionSlideRight();
-    case TransitionPreset::zoom: return t.transitionZoom();
-    case TransitionPreset::pop: return t.transitionPop();
-    case TransitionPreset::blur: return t.transitionBlur();
-    case TransitionPreset::wipe: return t.transitionWipe();
-    case TransitionPreset::spin: return t.transitionSpin();
-    case TransitionPreset::flip: return t.transitionFlip();
-    case TransitionPreset::tracking: return t.transitionTracking();
-    case TransitionPreset::typewriter: return t.transitionTypewriter();
+    case TransitionPreset::none:
+        return t.transitionNone();
+    case TransitionPreset::fade:
+        return t.transitionFade();
+    case TransitionPreset::slideUp:
+        return t.transitionSlideUp();
+    case TransitionPreset::slideDown:
+        return t.transitionSlideDown();
+    case TransitionPreset::slideLeft:
+        return t.transitionSlideLeft();
+    case TransitionPreset::slideRight:
+        return t.transitionSlideRight();
+    case TransitionPreset::zoom:
+        return t.transitionZoom();
+    case TransitionPreset::pop:
+        return t.transitionPop();
+    case TransitionPreset::blur:
+        return t.transitionBlur();
+    case TransitionPreset::wipe:
+        return t.transitionWipe();
+    case TransitionPreset::spin:
+        return t.transitionSpin();
+    case TransitionPreset::flip:
+        return t.transitionFlip();
+    case TransitionPreset::tracking:
+        return t.transitionTracking();
+    case TransitionPreset::typewriter:
+        return t.transitionTypewriter();
     }
     return markerName(preset);
 }
@@ -157,7 +171,8 @@ void TransitionSection::retranslate(const AppLocalizations& l10n)
     _apply->setText(l10n.applyTransitionToSelected());
     // The value column keeps room for its longest text, so a wrapped label cannot squeeze it.
     const int valueWidth = std::max(fontMetrics().horizontalAdvance(l10n.transitionMixed()),
-                                    fontMetrics().horizontalAdvance(QStringLiteral("2000"))) + 6;
+                                    fontMetrics().horizontalAdvance(QStringLiteral("2000")))
+        + 6;
     _inDurationValue->setMinimumWidth(valueWidth);
     _outDurationValue->setMinimumWidth(valueWidth);
     _inCombo->setPlaceholderText(l10n.transitionMixed());
@@ -268,7 +283,8 @@ void TransitionSection::choosePreset(bool entry, int index)
 
 void TransitionSection::_forceFadeIfBothSlide()
 {
-    _fields.forcedFade = _fields.inPreset && isSlide(*_fields.inPreset) && _fields.outPreset && isSlide(*_fields.outPreset);
+    _fields.forcedFade =
+        _fields.inPreset && isSlide(*_fields.inPreset) && _fields.outPreset && isSlide(*_fields.outPreset);
     if (_fields.forcedFade) {
         _fields.outPreset = TransitionPreset::fade;
     }

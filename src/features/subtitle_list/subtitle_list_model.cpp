@@ -6,7 +6,9 @@
 
 namespace lirenna {
 
-SubtitleListModel::SubtitleListModel(QObject* parent) : QAbstractListModel(parent) { }
+SubtitleListModel::SubtitleListModel(QObject* parent) : QAbstractListModel(parent)
+{
+}
 
 int SubtitleListModel::rowCount(const QModelIndex& parent) const
 {

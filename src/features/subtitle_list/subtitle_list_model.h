@@ -20,13 +20,13 @@ class SubtitleListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1,  // the row key: the line's id
-        SelectedRole,               // bool
-        TimesRole,                  // "start → end • style"
-        MissingGlyphsRole,          // QStringList of characters no font draws
-        MissingGlyphsKeyRole,       // "missing-glyphs-<id>" while the note shows, else empty
-        EmptyRole,                  // bool: the line shows "(empty)"
-        MissingGlyphsNoteRole,      // the note's text, empty while nothing is missing
+        IdRole = Qt::UserRole + 1, // the row key: the line's id
+        SelectedRole, // bool
+        TimesRole, // "start → end • style"
+        MissingGlyphsRole, // QStringList of characters no font draws
+        MissingGlyphsKeyRole, // "missing-glyphs-<id>" while the note shows, else empty
+        EmptyRole, // bool: the line shows "(empty)"
+        MissingGlyphsNoteRole, // the note's text, empty while nothing is missing
     };
 
     explicit SubtitleListModel(QObject* parent = nullptr);
@@ -43,7 +43,6 @@ public:
 
     int rowOf(const QString& id) const { return _rowById.value(id, -1); }
     AssEventPtr eventAt(int row) const;
-
 
 private:
     void rebuildIndex();

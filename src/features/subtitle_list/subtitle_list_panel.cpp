@@ -98,9 +98,8 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
             showSubtitleEditDialog(this, _scope, event);
         }
     });
-    connect(_view, &SubtitleListView::reorderRequested, this, [controller](int from, int to) {
-        controller()->reorderEvents(from, to);
-    });
+    connect(_view, &SubtitleListView::reorderRequested, this,
+            [controller](int from, int to) { controller()->reorderEvents(from, to); });
 
     const auto editor = _scope.read(editorControllerProvider);
     connect(editor.get(), &EditorController::changed, this, &SubtitleListPanel::refresh);
@@ -159,10 +158,11 @@ void deleteSelectedWithUndo(QWidget* context, Scope& scope)
     const auto l10n = scope.read(appLocalizationsProvider);
     std::weak_ptr<EditorController> weak = controller;
     SnackBar::show(context, l10n->subtitlesDeleted(count),
-                   SnackBar::Action{l10n->undo(), [weak] {
-                                        if (auto c = weak.lock()) {
-                                            c->undo();
-                                        }
+                   SnackBar::Action{l10n->undo(),
+                                    [weak] {
+        if (auto c = weak.lock()) {
+            c->undo();
+        }
                                     }},
                    std::chrono::milliseconds(0));
 }

@@ -34,8 +34,8 @@ QRect mirrored(const QRect& r, const QRect& row, Qt::LayoutDirection direction)
 }
 
 // Draws up to maxLines lines of text into rect, the last one cut with an ellipsis.
-int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& rect, int maxLines, Qt::LayoutDirection dir,
-              bool paint = true)
+int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& rect, int maxLines,
+              Qt::LayoutDirection dir, bool paint = true)
 {
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -92,7 +92,9 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
 
 } // namespace
 
-SubtitleRowDelegate::SubtitleRowDelegate(QObject* parent) : QStyledItemDelegate(parent) { }
+SubtitleRowDelegate::SubtitleRowDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+}
 
 QRect SubtitleRowDelegate::cardRect(const QRect& row)
 {
@@ -108,14 +110,15 @@ QRect SubtitleRowDelegate::checkboxRect(const QRect& row, Qt::LayoutDirection di
 QRect SubtitleRowDelegate::handleRect(const QRect& row, Qt::LayoutDirection direction)
 {
     const QRect card = cardRect(row);
-    return mirrored(QRect(card.right() - padding / 2 - button + 1, card.center().y() - button / 2, button, button), row, direction);
+    return mirrored(QRect(card.right() - padding / 2 - button + 1, card.center().y() - button / 2, button, button), row,
+                    direction);
 }
 
 QRect SubtitleRowDelegate::editRect(const QRect& row, Qt::LayoutDirection direction)
 {
     const QRect card = cardRect(row);
-    return mirrored(QRect(card.right() - padding / 2 - 2 * button + 1, card.center().y() - button / 2, button, button), row,
-                    direction);
+    return mirrored(QRect(card.right() - padding / 2 - 2 * button + 1, card.center().y() - button / 2, button, button),
+                    row, direction);
 }
 
 int SubtitleRowDelegate::textWidth() const
@@ -171,8 +174,10 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     // Buttons.
     const int iconSize = 18;
-    static const QPixmap editIcon = makeIcon(IconKind::edit, QColor(255, 255, 255, 190), iconSize).pixmap(iconSize, iconSize);
-    static const QPixmap handleIcon = makeIcon(IconKind::dragHandle, QColor(255, 255, 255, 120), iconSize).pixmap(iconSize, iconSize);
+    static const QPixmap editIcon =
+        makeIcon(IconKind::edit, QColor(255, 255, 255, 190), iconSize).pixmap(iconSize, iconSize);
+    static const QPixmap handleIcon =
+        makeIcon(IconKind::dragHandle, QColor(255, 255, 255, 120), iconSize).pixmap(iconSize, iconSize);
     auto drawIcon = [&](const QPixmap& pm, const QRect& r) {
         p->drawPixmap(r.center().x() - iconSize / 2 + 1, r.center().y() - iconSize / 2 + 1, pm);
     };

@@ -223,7 +223,8 @@ void SubtitleBlockState::_resizeLeft(double dx)
     _liveStart = _liveStart.value_or(_event->start) + _px(dx);
     Duration newStart = std::min(std::max(*_liveStart, Duration(0)), _event->end - timeline::minimumLength);
     if (const auto landed = _landings.landEdge ? _landings.landEdge(SubtitleEdge::start, *_liveStart) : std::nullopt) {
-        newStart = std::min(std::max(*landed, Duration(0)), _landings.limit(_event->end - timeline::minimumLength, false));
+        newStart =
+            std::min(std::max(*landed, Duration(0)), _landings.limit(_event->end - timeline::minimumLength, false));
     }
     if (newStart != _event->start && _callbacks.onRetime) {
         _callbacks.onRetime(newStart, _event->end);

@@ -21,7 +21,7 @@ class QPainter;
 namespace lirenna {
 
 namespace timeline {
-inline constexpr double touchWidth = 32.0;  // a block is never narrower than this to the pointer
+inline constexpr double touchWidth = 32.0; // a block is never narrower than this to the pointer
 inline constexpr double maxGrip = 16.0;
 inline constexpr Duration moveStep{100'000}; // drags move in these steps
 inline constexpr Duration minimumLength{200'000};
@@ -82,7 +82,8 @@ struct BlockLandings {
 class SubtitleBlockState {
 public:
     explicit SubtitleBlockState(SubtitleBlockCallbacks callbacks, BlockLandings landings = {})
-        : _callbacks(std::move(callbacks)), _landings(std::move(landings))
+        : _callbacks(std::move(callbacks))
+        , _landings(std::move(landings))
     {
     }
 

@@ -60,20 +60,30 @@ public:
     {
         return _view && t == QAccessible::Name ? _view->l10n().timelineOverview() : QString();
     }
-    std::optional<QRectF> localRect() const override { return _view ? std::optional(_view->overviewRect()) : std::nullopt; }
+    std::optional<QRectF> localRect() const override
+    {
+        return _view ? std::optional(_view->overviewRect()) : std::nullopt;
+    }
     QString key() const override { return QStringLiteral("timeline-overview"); }
 };
 
 class GripItem final : public TimelineItem {
 public:
     GripItem(TimelineView* view, QAccessibleInterface* parent, QString id, SubtitleEdge edge)
-        : TimelineItem(view, parent), _id(std::move(id)), _edge(edge) { }
+        : TimelineItem(view, parent)
+        , _id(std::move(id))
+        , _edge(edge)
+    {
+    }
     bool isValid() const override { return _view && _view->gripRect(_id, _edge).has_value(); }
     QAccessible::Role role() const override { return QAccessible::Grip; }
     QAccessible::State state() const override { return {}; }
     QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? key() : QString(); }
     std::optional<QRectF> localRect() const override { return _view ? _view->gripRect(_id, _edge) : std::nullopt; }
-    QString key() const override { return _edge == SubtitleEdge::start ? QStringLiteral("resize-start") : QStringLiteral("resize-end"); }
+    QString key() const override
+    {
+        return _edge == SubtitleEdge::start ? QStringLiteral("resize-start") : QStringLiteral("resize-end");
+    }
 
 private:
     QString _id;
@@ -82,7 +92,11 @@ private:
 
 class BlockItem final : public TimelineItem, public QAccessibleActionInterface {
 public:
-    BlockItem(TimelineView* view, QAccessibleInterface* parent, QString id) : TimelineItem(view, parent), _id(std::move(id)) { }
+    BlockItem(TimelineView* view, QAccessibleInterface* parent, QString id)
+        : TimelineItem(view, parent)
+        , _id(std::move(id))
+    {
+    }
     ~BlockItem() override
     {
         for (QAccessible::Id g : _grips) {
@@ -124,7 +138,8 @@ public:
         }
         QAccessible::Id& id = _grips[index];
         if (!id) {
-            auto* grip = new GripItem(_view, const_cast<BlockItem*>(this), _id, index == 0 ? SubtitleEdge::start : SubtitleEdge::end);
+            auto* grip = new GripItem(_view, const_cast<BlockItem*>(this), _id,
+                                      index == 0 ? SubtitleEdge::start : SubtitleEdge::end);
             id = QAccessible::registerAccessibleInterface(grip);
         }
         return QAccessible::accessibleInterface(id);
@@ -162,7 +177,9 @@ private:
 class TimelineViewAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit TimelineViewAccessible(TimelineView* view)
-        : QAccessibleWidget(view, QAccessible::Slider), _view(view), _key(view)
+        : QAccessibleWidget(view, QAccessible::Slider)
+        , _view(view)
+        , _key(view)
     {
         addControllingSignal(QStringLiteral("destroyed()"));
         registry().insert(view, this);
@@ -193,7 +210,8 @@ public:
             return nullptr;
         }
         if (index == 0) {
-            return itemFor(QString(), [this] { return new OverviewItem(_view, const_cast<TimelineViewAccessible*>(this)); });
+            return itemFor(QString(),
+                           [this] { return new OverviewItem(_view, const_cast<TimelineViewAccessible*>(this)); });
         }
         const QStringList ids = _view->builtBlockIds();
         if (index - 1 >= ids.size()) {
@@ -278,7 +296,7 @@ public:
     }
 
 private:
-    template<typename Make>
+    template <typename Make>
     QAccessibleInterface* itemFor(const QString& id, Make make) const
     {
         auto it = _items.find(id);

@@ -51,8 +51,9 @@ TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) 
     _duplicate = makeButton(_editing, QStringLiteral("timeline-duplicate"), TimelineIcon::duplicate);
     _chip = new QFrame(_editing);
     _chip->setObjectName(QStringLiteral("timeline-selection-chip"));
-    _chip->setStyleSheet(QStringLiteral("#timeline-selection-chip { background: rgba(108,92,231,0.24); border-radius: 12px; }"
-                                        "QLabel { color: white; font-size: 11px; }"));
+    _chip->setStyleSheet(
+        QStringLiteral("#timeline-selection-chip { background: rgba(108,92,231,0.24); border-radius: 12px; }"
+                       "QLabel { color: white; font-size: 11px; }"));
     auto* chipRow = new QHBoxLayout(_chip);
     chipRow->setContentsMargins(10, 2, 2, 2);
     chipRow->setSpacing(2);

@@ -21,7 +21,7 @@ public:
 private:
     struct Entry {
         Duration start;
-        Duration end;   // never before start
+        Duration end; // never before start
         Duration maxEnd; // largest end of this entry and those before it in the lane
         int position;
     };

@@ -13,7 +13,8 @@ namespace lirenna {
 
 namespace {
 
-constexpr std::array<qint64, 12> stepTableMs{100, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000, 120000, 300000, 600000};
+constexpr std::array<qint64, 12> stepTableMs{100,   500,   1000,  2000,   5000,   10000,
+                                             15000, 30000, 60000, 120000, 300000, 600000};
 
 qint64 pickStepMs(double pxPerSecond, double minPx, qint64 multipleOf = 1)
 {
@@ -85,7 +86,8 @@ QString formatTimelineTime(Duration t, bool hours)
     }
     const qint64 h = u / 3'600'000'000;
     const qint64 mm = totalMinutes - h * 60;
-    return QString::number(h) + QLatin1Char(':') + twoDigits(mm) + QLatin1Char(':') + twoDigits(ss) + QLatin1Char('.') + twoDigits(cc);
+    return QString::number(h) + QLatin1Char(':') + twoDigits(mm) + QLatin1Char(':') + twoDigits(ss) + QLatin1Char('.')
+        + twoDigits(cc);
 }
 
 QString _fmtShort(Duration t)

@@ -15,7 +15,7 @@ namespace lirenna {
 namespace {
 
 // Calls draw(x) for the times of sorted that lie inside the band and the project.
-template<typename Draw>
+template <typename Draw>
 void forEachVisible(const std::vector<Duration>* sorted, double width, const TimelinePaintInputs& in, Draw draw)
 {
     if (!sorted || sorted->empty() || in.pxPerSecond <= 0) {
@@ -56,7 +56,8 @@ QColor over(QRgb rgb, double opacity)
 
 } // namespace
 
-void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks, MarkBand band)
+void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks,
+                     MarkBand band)
 {
     const double w = size.width();
     const double h = size.height();
@@ -118,7 +119,8 @@ void paintFindingShots(QPainter& painter, const QSizeF& rulerSize, const QString
     painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     painter.setPen(withAlpha(timeline::cutColour, 0.95));
     const QString shown = fm.elidedText(text, Qt::ElideRight, pill.width() - 12);
-    painter.drawText(pill.adjusted(6, 0, -6, 0), Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), shown);
+    painter.drawText(pill.adjusted(6, 0, -6, 0), Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                     shown);
     painter.restore();
 }
 

@@ -19,7 +19,7 @@ inline constexpr QRgb keyframeColour = 0xFF4DD0E1;
 } // namespace timeline
 
 struct FrameMarks {
-    const std::vector<Duration>* cuts = nullptr;      // ascending
+    const std::vector<Duration>* cuts = nullptr; // ascending
     const std::vector<Duration>* keyframes = nullptr; // ascending
 };
 
@@ -27,7 +27,8 @@ enum class MarkBand { ruler, track, audio };
 
 // Draws the marks that fall inside a band of that size at the origin; finds the
 // first visible one by binary search, so the cost follows what is on screen.
-void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks, MarkBand band);
+void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const FrameMarks& marks,
+                     MarkBand band);
 
 // The line at the target a drag snapped to, x in the painter's coordinates.
 void paintSnapGuide(QPainter& painter, double x, double top, double height);

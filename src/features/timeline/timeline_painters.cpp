@@ -23,7 +23,7 @@ QColor white(double opacity)
 }
 
 // Calls tick(t in ms) for every multiple of stepMs inside the visible part of the project.
-template<typename Tick>
+template <typename Tick>
 void forEachStep(const TimelinePaintInputs& in, double width, qint64 stepMs, Tick tick)
 {
     const TimeWindow window = visibleWindow(in.playhead, in.pxPerSecond, width);
@@ -113,7 +113,8 @@ void paintRuler(QPainter& painter, const QSizeF& size, const TimelinePaintInputs
         const double x = std::floor(tick.x);
         painter.fillRect(QRectF(x, h - (tick.major ? 14 : 5), 1, tick.major ? 14 : 5), tickColour);
         if (tick.major) {
-            painter.drawText(QRectF(x + 3, h - 14, 200, 14), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop, tick.label);
+            painter.drawText(QRectF(x + 3, h - 14, 200, 14), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop,
+                             tick.label);
         }
     }
 }
@@ -131,9 +132,11 @@ void paintGrid(QPainter& painter, const QSizeF& size, const TimelinePaintInputs&
     });
 }
 
-const QImage& OverviewMarks::picture(const AssEventList& events, Duration length, const QSize& size, qreal devicePixelRatio)
+const QImage& OverviewMarks::picture(const AssEventList& events, Duration length, const QSize& size,
+                                     qreal devicePixelRatio)
 {
-    if (!_image.isNull() && _hasEvents && _events == events && _length == length && _size == size && _dpr == devicePixelRatio) {
+    if (!_image.isNull() && _hasEvents && _events == events && _length == length && _size == size
+        && _dpr == devicePixelRatio) {
         return _image;
     }
     ++_recordings;

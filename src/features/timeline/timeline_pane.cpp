@@ -4,14 +4,14 @@
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/video_frame_timing_provider.h"
-#include "frames/frame_table.h"
-#include "frames/video_frame_timing.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
 #include "features/timeline/timeline_icons.h"
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
+#include "frames/frame_table.h"
+#include "frames/video_frame_timing.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
 #include "storage/preferences.h"
@@ -103,7 +103,9 @@ void TimeReadout::paintEvent(QPaintEvent*)
 }
 
 TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* parent)
-    : QWidget(parent), _scope(scope), _playhead(playhead)
+    : QWidget(parent)
+    , _scope(scope)
+    , _playhead(playhead)
 {
     setObjectName(QStringLiteral("timeline-pane"));
     _editor = scope.read(editorControllerProvider);
@@ -139,7 +141,8 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _multi = rowButton(rowWidget, QStringLiteral("timeline-multi-select"), TimelineIcon::multiSelect);
     _multi->setCheckable(true);
     _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
-    _delete = rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove, QColor::fromRgba(deleteRed));
+    _delete =
+        rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove, QColor::fromRgba(deleteRed));
     _waveformToggle = rowButton(rowWidget, QStringLiteral("timeline-waveform"), TimelineIcon::waveform);
     _waveformToggle->setCheckable(true);
     _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
@@ -167,12 +170,13 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     });
     connect(_waveformToggle, &QToolButton::toggled, this, [this](bool on) {
         Preferences::setBool(waveformPreference, on);
-        _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        _waveformToggle->setIcon(
+            timelineIcon(TimelineIcon::waveform, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
         _view->setWaveformVisible(on);
         followVideo();
     });
-    _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform,
-                                          _waveformToggle->isChecked() ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    _waveformToggle->setIcon(timelineIcon(
+        TimelineIcon::waveform, _waveformToggle->isChecked() ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
 
     connect(_snapToggle, &QToolButton::toggled, this, [this](bool on) {
         // The choice made while a video's frames are known is remembered for the next.
@@ -185,7 +189,8 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _view->setFrameTiming(_timing.get());
     connect(_timing.get(), &VideoFrameTiming::tableChanged, this, &TimelinePane::onFrameTableChanged);
     // Shot detection starts just after the table is announced ready.
-    connect(_timing.get(), &VideoFrameTiming::statusChanged, this, &TimelinePane::updateSnapTexts, Qt::QueuedConnection);
+    connect(_timing.get(), &VideoFrameTiming::statusChanged, this, &TimelinePane::updateSnapTexts,
+            Qt::QueuedConnection);
     connect(_timing.get(), &VideoFrameTiming::shotsChanged, this, &TimelinePane::updateSnapTexts);
     applySnapping(false);
     onFrameTableChanged();
@@ -331,7 +336,8 @@ void TimelinePane::onFrameTableChanged()
 void TimelinePane::applySnapping(bool on)
 {
     _view->setSnapping(on);
-    _snapToggle->setIcon(timelineIcon(TimelineIcon::magnet, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    _snapToggle->setIcon(
+        timelineIcon(TimelineIcon::magnet, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
 }
 
 void TimelinePane::updateSnapTexts()
@@ -445,7 +451,8 @@ void TimelinePane::onStateChanged()
 {
     followVideo();
     const EditorState& s = editor().state();
-    const bool sameEvents = _watched && (_watched->document == s.document || _watched->document->events == s.document->events);
+    const bool sameEvents =
+        _watched && (_watched->document == s.document || _watched->document->events == s.document->events);
     if (_watched && sameEvents && _watched->zoom == s.timelinePxPerSecond && _watched->videoDuration == s.videoDuration
         && _watched->selectedIds == s.selectedIds && _watched->multiSelect == s.timelineMultiSelect) {
         _watched->document = s.document;
@@ -485,7 +492,8 @@ void TimelinePane::rebuild()
     // pixmaps in Qt's pixmap cache, which would grow with each edit.
     if (_multiIconChecked != s.timelineMultiSelect) {
         _multiIconChecked = s.timelineMultiSelect;
-        _multi->setIcon(timelineIcon(TimelineIcon::multiSelect, s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        _multi->setIcon(timelineIcon(TimelineIcon::multiSelect,
+                                     s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
     }
     _delete->setEnabled(!s.selectedIds.isEmpty());
     updateReadout();
@@ -494,7 +502,8 @@ void TimelinePane::rebuild()
 void TimelinePane::updateReadout()
 {
     const bool hours = usesHours(_length);
-    const QString text = formatTimelineTime(_playhead.value(), hours) + QStringLiteral(" / ") + formatTimelineTime(_length, hours);
+    const QString text =
+        formatTimelineTime(_playhead.value(), hours) + QStringLiteral(" / ") + formatTimelineTime(_length, hours);
     if (text != _readout->text()) {
         _readout->setText(text);
     }

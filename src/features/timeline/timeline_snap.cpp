@@ -21,7 +21,7 @@ qint64 gap(Duration a, Duration b)
 }
 
 // Calls visit(i) for every element of sorted within [from, to].
-template<typename Visit>
+template <typename Visit>
 void forEachBetween(const std::vector<Duration>& sorted, Duration from, Duration to, Visit visit)
 {
     for (auto it = std::lower_bound(sorted.begin(), sorted.end(), from); it != sorted.end() && *it <= to; ++it) {

@@ -4,8 +4,8 @@
 #include "common/theme.h"
 #include "features/timeline/timeline_accessible.h"
 #include "features/timeline/timeline_markers.h"
-#include "frames/video_frame_timing.h"
 #include "features/timeline/waveform_lane.h"
+#include "frames/video_frame_timing.h"
 #include "l10n/app_localizations.h"
 #include "waveform/waveform_extractor.h"
 
@@ -29,7 +29,7 @@ namespace lirenna {
 namespace {
 
 constexpr double canvasMargin = timeline::touchWidth;
-constexpr double blockPictureMargin = 8;      // room for the selection glow
+constexpr double blockPictureMargin = 8; // room for the selection glow
 constexpr double maxBlockPictureWidth = 4096; // wider blocks are drawn directly
 
 double distance(const QPointF& a, const QPointF& b)
@@ -46,7 +46,8 @@ bool fromTouch(const QMouseEvent* e)
 } // namespace
 
 TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent)
-    : QWidget(parent), _l10n(std::move(l10n))
+    : QWidget(parent)
+    , _l10n(std::move(l10n))
 {
     installTimelineAccessibility();
     setObjectName(QStringLiteral("timeline-view"));
@@ -61,7 +62,8 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     _longPressTimer.setInterval(longPressMs);
     connect(&_longPressTimer, &QTimer::timeout, this, &TimelineView::longPressFired);
     _flingTimer.setInterval(16);
-    connect(&_flingTimer, &QTimer::timeout, this, [this] { _tickFlingAt(static_cast<double>(_flingClock.nsecsElapsed()) / 1e9); });
+    connect(&_flingTimer, &QTimer::timeout, this,
+            [this] { _tickFlingAt(static_cast<double>(_flingClock.nsecsElapsed()) / 1e9); });
     setPlayhead(playhead);
 }
 
@@ -472,7 +474,8 @@ void TimelineView::_zoomTo(double z)
 Duration TimelineView::_overview_at(double x) const
 {
     const double local = x - contentLeft();
-    return Duration(std::llround(std::clamp(local, 0.0, _width) / _width * static_cast<double>(_inputs.length.count())));
+    return Duration(
+        std::llround(std::clamp(local, 0.0, _width) / _width * static_cast<double>(_inputs.length.count())));
 }
 
 // --- taps and block gestures ----------------------------------------------------------------
@@ -509,7 +512,8 @@ void TimelineView::_blockGestureStart()
     _gestureLands = landsBlocks();
     if (_gestureLands) {
         QSet<QString> moving{_blockStateId};
-        if (_pointer.mode != Mode::gripDrag && _inputs.selectedIds.contains(_blockStateId) && _inputs.selectedIds.size() > 1) {
+        if (_pointer.mode != Mode::gripDrag && _inputs.selectedIds.contains(_blockStateId)
+            && _inputs.selectedIds.size() > 1) {
             moving = _inputs.selectedIds;
         }
         collectEdges(moving);
@@ -1008,7 +1012,8 @@ TimelineView::BlockPart TimelineView::hitTest(const QPointF& pos, QString* id) c
     for (auto it = _blocks.rbegin(); it != _blocks.rend(); ++it) {
         const QRectF box = blockBox(*it);
         const double pad = it->geometry.pad;
-        if (pos.y() < box.top() || pos.y() >= box.bottom() || pos.x() < box.left() - pad || pos.x() >= box.right() + pad) {
+        if (pos.y() < box.top() || pos.y() >= box.bottom() || pos.x() < box.left() - pad
+            || pos.x() >= box.right() + pad) {
             continue;
         }
         if (id) {
@@ -1124,7 +1129,8 @@ void TimelineView::paintEvent(QPaintEvent* e)
     if (e->rect().intersects(overview.toAlignedRect())) {
         p.save();
         p.translate(overview.topLeft());
-        const QImage& marks = _marks.picture(_inputs.events, _inputs.length, QSize(qRound(_width), 12), devicePixelRatioF());
+        const QImage& marks =
+            _marks.picture(_inputs.events, _inputs.length, QSize(qRound(_width), 12), devicePixelRatioF());
         paintOverview(p, overview.size(), in, marks);
         p.restore();
     }
@@ -1159,7 +1165,8 @@ void TimelineView::paintEvent(QPaintEvent* e)
         const qreal dpr = devicePixelRatioF();
         for (Block& b : _blocks) {
             const QRectF box = blockBox(b);
-            if (!box.adjusted(-blockPictureMargin, -blockPictureMargin, blockPictureMargin, blockPictureMargin).intersects(dirty)) {
+            if (!box.adjusted(-blockPictureMargin, -blockPictureMargin, blockPictureMargin, blockPictureMargin)
+                     .intersects(dirty)) {
                 continue;
             }
             if (b.w > maxBlockPictureWidth) {
@@ -1173,9 +1180,12 @@ void TimelineView::paintEvent(QPaintEvent* e)
                 b.picture.fill(Qt::transparent);
                 QPainter bp(&b.picture);
                 bp.setFont(font());
-                paintSubtitleBlock(bp, QRectF(blockPictureMargin, blockPictureMargin, b.w, _laneHeight), b.texts, b.selected);
+                paintSubtitleBlock(bp, QRectF(blockPictureMargin, blockPictureMargin, b.w, _laneHeight), b.texts,
+                                   b.selected);
             }
-            p.drawImage(QPointF(std::round(box.left()) - blockPictureMargin, std::round(box.top()) - blockPictureMargin), b.picture);
+            p.drawImage(
+                QPointF(std::round(box.left()) - blockPictureMargin, std::round(box.top()) - blockPictureMargin),
+                b.picture);
         }
         if (maxScroll() > 0) {
             // Where the track is scrolled to: a thin bar at the right edge.
@@ -1190,8 +1200,7 @@ void TimelineView::paintEvent(QPaintEvent* e)
             p.save();
             p.translate(band.topLeft());
             p.setClipRect(QRectF(QPointF(0, 0), band.size()), Qt::IntersectClip);
-            paintWaveformLane(p, band.size(), in,
-                              {_waveform->peaks(), _waveform->status() == WaveformStatus::reading});
+            paintWaveformLane(p, band.size(), in, {_waveform->peaks(), _waveform->status() == WaveformStatus::reading});
             paintFrameMarks(p, band.size(), in, marks, MarkBand::audio);
             p.restore();
         }
@@ -1201,8 +1210,9 @@ void TimelineView::paintEvent(QPaintEvent* e)
         }
 
         // The playhead line and its label over everything below the overview strip.
-        p.fillRect(QRectF(contentLeft() + _width / 2 - 1, ruler.top(), 2, ruler.height() + track.height() + band.height()),
-                   QColor(timeline::accent));
+        p.fillRect(
+            QRectF(contentLeft() + _width / 2 - 1, ruler.top(), 2, ruler.height() + track.height() + band.height()),
+            QColor(timeline::accent));
         p.save();
         p.translate(contentLeft(), ruler.top());
         paintCenterLabel(p, _width, ph, usesHours(_inputs.length));

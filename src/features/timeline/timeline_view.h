@@ -75,9 +75,9 @@ public:
     static constexpr double laneGap = 4;
     static constexpr double minLaneHeight = 32;
     static constexpr double maxLaneHeight = 52;
-    static constexpr double wheelNotchPx = 50;   // scroll distance of one wheel notch
-    static constexpr double flingDrag = 0.135;   // friction of a fling, per second
-    static constexpr double minFlingSpeed = 50;  // px/s
+    static constexpr double wheelNotchPx = 50; // scroll distance of one wheel notch
+    static constexpr double flingDrag = 0.135; // friction of a fling, per second
+    static constexpr double minFlingSpeed = 50; // px/s
     static constexpr int tapWindowMs = 300;
     static constexpr int longPressMs = 500;
     static constexpr double doubleTapSlop = 100;

@@ -23,7 +23,8 @@ Duration timeAtX(double x, const TimelinePaintInputs& in, double width)
 
 } // namespace
 
-void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const WaveformLaneInputs& lane)
+void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in,
+                       const WaveformLaneInputs& lane)
 {
     const double w = size.width();
     const double h = size.height();

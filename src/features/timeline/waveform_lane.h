@@ -21,6 +21,7 @@ struct WaveformLaneInputs {
 // pixel from the lowest to the highest sample of the time the pixel covers, read
 // from the level that gives a few values per pixel, so the cost does not depend
 // on the film's length.
-void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in, const WaveformLaneInputs& lane);
+void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePaintInputs& in,
+                       const WaveformLaneInputs& lane);
 
 } // namespace lirenna

@@ -11,7 +11,8 @@ namespace {
 
 AssEventPtr line(int n)
 {
-    return AssEvent::make(QString::number(n), std::chrono::milliseconds(n), std::chrono::milliseconds(n + 1), QString());
+    return AssEvent::make(QString::number(n), std::chrono::milliseconds(n), std::chrono::milliseconds(n + 1),
+                          QString());
 }
 
 } // namespace

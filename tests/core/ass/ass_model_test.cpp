@@ -10,13 +10,24 @@ using namespace std::chrono_literals;
 TEST(AssColor, ReadsTheNotationsInUse)
 {
     const std::pair<const char16_t*, std::uint32_t> cases[] = {
-        {u"&H00FFFFFF", 0xFFFFFFFF}, {u"&H00FFFFFF&", 0xFFFFFFFF}, {u"00FFFFFF", 0xFFFFFFFF},
-        {u"&hffffff", 0xFFFFFFFF},   {u" &H00ffffff ", 0xFFFFFFFF}, {u"&HG0FFFFFF", 0xFFFFFFFF},
-        {u"", 0xFFFFFFFF},           {u"&H0000FF", 0xFFFF0000},     {u"&HFF", 0xFFFF0000},
-        {u"&HFF000000", 0x00000000}, {u"&H80000000", 0x7F000000},   {u"&H1234567", 0xFF674523},
-        {u"&H123456789", 0xFFFFFFFF}, {u"&H00BBGGRR", 0xFFFFFFFF},  {u"&H7F102030", 0x80302010},
+        {u"&H00FFFFFF", 0xFFFFFFFF},
+        {u"&H00FFFFFF&", 0xFFFFFFFF},
+        {u"00FFFFFF", 0xFFFFFFFF},
+        {u"&hffffff", 0xFFFFFFFF},
+        {u" &H00ffffff ", 0xFFFFFFFF},
+        {u"&HG0FFFFFF", 0xFFFFFFFF},
+        {u"", 0xFFFFFFFF},
+        {u"&H0000FF", 0xFFFF0000},
+        {u"&HFF", 0xFFFF0000},
+        {u"&HFF000000", 0x00000000},
+        {u"&H80000000", 0x7F000000},
+        {u"&H1234567", 0xFF674523},
+        {u"&H123456789", 0xFFFFFFFF},
+        {u"&H00BBGGRR", 0xFFFFFFFF},
+        {u"&H7F102030", 0x80302010},
         // Of seven characters the first is not read, so it need not be a digit.
-        {u"&Hx123456", 0xFF563412},  {u"&Hx12345G", 0xFFFFFFFF},
+        {u"&Hx123456", 0xFF563412},
+        {u"&Hx12345G", 0xFFFFFFFF},
     };
     for (const auto& [text, argb] : cases) {
         EXPECT_EQ(AssColor::fromAss(text).argb, argb) << QString::fromUtf16(text).toStdString();
@@ -37,15 +48,31 @@ TEST(AssColor, WritesAlphaInverted)
 TEST(AssTime, Reads)
 {
     const std::pair<const char16_t*, std::int64_t> cases[] = {
-        {u"", 0}, {u"abc", 0}, {u"1:2:3:4", 0}, {u"0:00:xx", 0}, {u"90", 90000}, {u"1:30", 90000},
-        {u"1:2:3.4", 3723400}, {u"0:00:01.234", 1234}, {u"0:-1:00.00", -60000}, {u"0:00:01.005", 1005},
-        {u"0:00:00.0005", 1}, {u" 1:02:03.45 ", 3723450}, {u"0:00:nan", 0}, {u"99999999999999:00:00", 0},
+        {u"", 0},
+        {u"abc", 0},
+        {u"1:2:3:4", 0},
+        {u"0:00:xx", 0},
+        {u"90", 90000},
+        {u"1:30", 90000},
+        {u"1:2:3.4", 3723400},
+        {u"0:00:01.234", 1234},
+        {u"0:-1:00.00", -60000},
+        {u"0:00:01.005", 1005},
+        {u"0:00:00.0005", 1},
+        {u" 1:02:03.45 ", 3723450},
+        {u"0:00:nan", 0},
+        {u"99999999999999:00:00", 0},
         // A leading minus negates the whole time, so negative times round-trip.
-        {u"-0:00:01.50", -1500}, {u"-1:30:00.00", -5400000}, {u"-0:-1:00.00", 60000},
+        {u"-0:00:01.50", -1500},
+        {u"-1:30:00.00", -5400000},
+        {u"-0:-1:00.00", 60000},
         // Any total that the microsecond count holds is read exactly; only beyond it is zero.
-        {u"2147483648:0:0", 7730941132800000}, {u"-2147483648:0:0", -7730941132800000},
-        {u"2562047788:0:0", 9223372036800000}, {u"2562047789:0:0", 0},
-        {u"0:0:9000000000000", 9000000000000000}, {u"0:0:9300000000000", 0},
+        {u"2147483648:0:0", 7730941132800000},
+        {u"-2147483648:0:0", -7730941132800000},
+        {u"2562047788:0:0", 9223372036800000},
+        {u"2562047789:0:0", 0},
+        {u"0:0:9000000000000", 9000000000000000},
+        {u"0:0:9300000000000", 0},
         {u"5000000000:-300000000000:1", 1000}, // exact even where a partial sum would not fit
         {u"0000000000000000000000000000000000000000000000000000000000000001:0:0", 3600000},
     };
@@ -57,10 +84,15 @@ TEST(AssTime, Reads)
 TEST(AssTime, WritesTruncatedToCentiseconds)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {3723459, "1:02:03.45"}, {-1500, "-0:00:01.50"}, {36000000, "10:00:00.00"}, {1239, "0:00:01.23"},
-        {0, "0:00:00.00"}, {-1019, "-0:00:01.01"},
+        {3723459, "1:02:03.45"},
+        {-1500, "-0:00:01.50"},
+        {36000000, "10:00:00.00"},
+        {1239, "0:00:01.23"},
+        {0, "0:00:00.00"},
+        {-1019, "-0:00:01.01"},
         // Above -10 ms nothing is left to carry the sign: no "-0:00:00.00".
-        {-9, "0:00:00.00"}, {-1, "0:00:00.00"},
+        {-9, "0:00:00.00"},
+        {-1, "0:00:00.00"},
     };
     for (const auto& [ms, text] : cases) {
         EXPECT_EQ(formatAssTime(std::chrono::milliseconds(ms)), QString::fromLatin1(text)) << ms;
@@ -75,8 +107,17 @@ TEST(AssTime, WritesTruncatedToCentiseconds)
 
 TEST(AssEvent, CopyKeepsIdentityFieldsAndDuration)
 {
-    auto e = std::make_shared<AssEvent>(AssEvent{QStringLiteral("a"), 3, 2000ms, 1000ms, QStringLiteral("S"),
-                                                 QStringLiteral("Actor"), 0, 0, 0, {}, QStringLiteral("x")});
+    auto e = std::make_shared<AssEvent>(AssEvent{QStringLiteral("a"),
+                                                 3,
+                                                 2000ms,
+                                                 1000ms,
+                                                 QStringLiteral("S"),
+                                                 QStringLiteral("Actor"),
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 {},
+                                                 QStringLiteral("x")});
     EXPECT_EQ(e->duration(), -1000ms);
     auto c = e->copyWith({.end = 5000ms, .text = QStringLiteral("y")});
     EXPECT_EQ(c->id, QStringLiteral("a"));
@@ -90,7 +131,8 @@ TEST(AssEvent, CopyKeepsIdentityFieldsAndDuration)
 
 TEST(AssEvent, PlainTextDropsBlocksAndBreaksLines)
 {
-    auto e = AssEvent::make(QStringLiteral("a"), 0ms, 1s, QStringLiteral("{\\b1}Hello\\Nbig{\\i1}\\nworld\\h!{unclosed"));
+    auto e =
+        AssEvent::make(QStringLiteral("a"), 0ms, 1s, QStringLiteral("{\\b1}Hello\\Nbig{\\i1}\\nworld\\h!{unclosed"));
     EXPECT_EQ(e->plainText(), QStringLiteral("Hello\nbig\nworld\\h!{unclosed"));
 }
 
@@ -147,8 +189,8 @@ TEST(AssStyleMap, ReplacingKeepsPlace)
 
 TEST(EventIds, AreVersionFourUuids)
 {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     QSet<QString> seen;
     for (int i = 0; i < 1000; ++i) {
         const QString id = newEventId();

@@ -26,7 +26,9 @@ const char* const kEmptyDocument =
     "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
     "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
     "MarginV, Encoding\n"
-    "Style: Default,Arial,48.0,&H00FFFFFF,&H00FFFFFF,&H00000000,&H7F000000,0,0,0,0,100.0,100.0,0.0,0.0,1,2.0,2.0,2,20,20,20,1\n"
+    "Style: "
+    "Default,Arial,48.0,&H00FFFFFF,&H00FFFFFF,&H00000000,&H7F000000,0,0,0,0,100.0,100.0,0.0,0.0,1,2.0,2.0,2,20,20,20,"
+    "1\n"
     "\n"
     "[Events]\n"
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
@@ -42,7 +44,8 @@ TEST(AssGenerator, EmptyDocumentHasTheFixedLayout)
 {
     EXPECT_EQ(AssGenerator::generate(*AssDocument::empty()), QString::fromLatin1(kEmptyDocument));
     // And reading it back gives the same text again.
-    EXPECT_EQ(AssGenerator::generate(*AssParser::parse(QString::fromLatin1(kEmptyDocument))), QString::fromLatin1(kEmptyDocument));
+    EXPECT_EQ(AssGenerator::generate(*AssParser::parse(QString::fromLatin1(kEmptyDocument))),
+              QString::fromLatin1(kEmptyDocument));
 }
 
 TEST(AssGenerator, WritesEventsInListOrderWithEscapedNewlines)
@@ -115,8 +118,9 @@ TEST(AssParser, DialogueFields)
 
 TEST(AssParser, SectionsAndKeysIgnoreCaseAndSpacing)
 {
-    auto doc = AssParser::parse(QStringLiteral("[SCRIPT INFO]\r\nPLAYRESX: 1280\r\nplayresy: wide\r\nWrapStyle: NaN\r"
-                                               "WrapStyle: inf\r[ Events ]\rDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,old mac\r"));
+    auto doc = AssParser::parse(
+        QStringLiteral("[SCRIPT INFO]\r\nPLAYRESX: 1280\r\nplayresy: wide\r\nWrapStyle: NaN\r"
+                       "WrapStyle: inf\r[ Events ]\rDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,old mac\r"));
     EXPECT_EQ(doc->scriptInfo->playResX, 1280);
     EXPECT_EQ(doc->scriptInfo->playResY, 1080);
     // Keywords match in ASCII case only: "\u017F" (long s) and "\u0130" (capital I with
@@ -134,8 +138,8 @@ TEST(AssParser, SectionsAndKeysIgnoreCaseAndSpacing)
         {u"[Events]\nD\u0130ALOGUE: 0,0:00:01.00,0:00:02.00,,,0,0,0,,x", onlyDefault, 0, 1920},
         {u"[\u0130vents]\nDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,x", onlyDefault, 0, 1920},
         {u"[Script Info]\nPlayRe\u017FX: 1280", onlyDefault, 0, 1920},
-        {u"[Script Info]\nPlayResX: 00000000000000000000000000000000000000000000000000000000000000001280",
-         onlyDefault, 0, 1280},
+        {u"[Script Info]\nPlayResX: 00000000000000000000000000000000000000000000000000000000000000001280", onlyDefault,
+         0, 1280},
     };
     for (const auto& c : cases) {
         auto parsed = AssParser::parse(QString::fromUtf16(c.text));
@@ -153,7 +157,8 @@ TEST(AssParser, StylesFillGapsWithDefaults)
 {
     auto doc = AssParser::parse(QStringLiteral("[V4+ Styles]\nFormat: whatever\nStyle: Sign\n"
                                                "Style: Bad,Arial,big,&HZZ,,,,yes\n"));
-    EXPECT_EQ(doc->styles.keys(), (QStringList{QStringLiteral("Default"), QStringLiteral("Sign"), QStringLiteral("Bad")}));
+    EXPECT_EQ(doc->styles.keys(),
+              (QStringList{QStringLiteral("Default"), QStringLiteral("Sign"), QStringLiteral("Bad")}));
     AssStyle expected;
     expected.name = QStringLiteral("Sign");
     expected.backColour = Colour(0x7F000000); // "&H80000000" reads one step more transparent
@@ -165,7 +170,8 @@ TEST(AssParser, StylesFillGapsWithDefaults)
     EXPECT_EQ(bad->bold, 0);
     // A number reads by its value, however many digits it has.
     const QString zeros(63, u'0');
-    auto longDigits = AssParser::parse(QStringLiteral("[V4+ Styles]\nStyle: Long,Arial,") + zeros + QStringLiteral("36.5,,,,,") + zeros + u'1');
+    auto longDigits = AssParser::parse(QStringLiteral("[V4+ Styles]\nStyle: Long,Arial,") + zeros
+                                       + QStringLiteral("36.5,,,,,") + zeros + u'1');
     EXPECT_EQ(longDigits->styles.value(QStringLiteral("Long"))->bold, 1);
     EXPECT_EQ(longDigits->styles.value(QStringLiteral("Long"))->fontSize, 36.5);
 }
@@ -188,17 +194,20 @@ TEST(AssParser, RealWorldScriptRoundTrip)
     EXPECT_EQ(info.originalScript, QStringLiteral("Fansub crew"));
     EXPECT_EQ(info.playResX, 1280);
     EXPECT_EQ(info.language, QStringLiteral("en"));
-    EXPECT_EQ(info.extra, (QList<QPair<QString, QString>>{{QStringLiteral("Collisions"), QStringLiteral("Normal")},
-                                                          {QStringLiteral("Timer"), QStringLiteral("100.0000")}}));
-    EXPECT_EQ(doc->styles.keys(), (QStringList{QStringLiteral("Default"), QStringLiteral("Sign"), QStringLiteral("Note")}));
+    EXPECT_EQ(info.extra,
+              (QList<QPair<QString, QString>>{{QStringLiteral("Collisions"), QStringLiteral("Normal")},
+                                              {QStringLiteral("Timer"), QStringLiteral("100.0000")}}));
+    EXPECT_EQ(doc->styles.keys(),
+              (QStringList{QStringLiteral("Default"), QStringLiteral("Sign"), QStringLiteral("Note")}));
     ASSERT_EQ(doc->events.size(), 4);
     EXPECT_EQ(doc->events[0]->style, QStringLiteral("Sign")); // sorted by start
     EXPECT_EQ(doc->events[2]->text, QStringLiteral(" {\\i1}Keep your voice down{\\i0}"));
     EXPECT_EQ(doc->events[2]->effect, QStringLiteral("Banner;30;0"));
 
     const QString written = AssGenerator::generate(*doc);
-    EXPECT_TRUE(written.contains(
-        u"Style: Default,Arimo,52.5,&H00FFFFFF,&H000000FF,&H00141414,&H96000000,1,0,0,0,100.0,95.5,0.1,0.0,1,2.5,1.0,2,40,40,36,1\n"));
+    EXPECT_TRUE(written.contains(u"Style: "
+                                 u"Default,Arimo,52.5,&H00FFFFFF,&H000000FF,&H00141414,&H96000000,1,0,0,0,100.0,95.5,0."
+                                 u"1,0.0,1,2.5,1.0,2,40,40,36,1\n"));
     EXPECT_FALSE(written.contains(u"Original Script"));
     EXPECT_FALSE(written.contains(u"Aegis"));
     EXPECT_FALSE(written.contains(u"custom.ttf"));
@@ -235,11 +244,13 @@ TEST(AssParser, HostileInputStillGivesADocument)
     EXPECT_EQ(doc->events[0]->text.size(), 4);
 
     // One 10 MB line, and a hundred thousand events.
-    auto longLine = AssParser::parse(QStringLiteral("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,") + QString(10'000'000, u'x'));
+    auto longLine = AssParser::parse(QStringLiteral("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,,,0,0,0,,")
+                                     + QString(10'000'000, u'x'));
     EXPECT_EQ(longLine->events[0]->text.size(), 10'000'000);
     QString many = QStringLiteral("[Events]\n");
     for (int i = 0; i < 100000; ++i) {
-        many += QStringLiteral("Dialogue: 0,0:00:%1.00,0:00:59.00,,,0,0,0,,line\n").arg(59 - i % 60, 2, 10, QLatin1Char('0'));
+        many += QStringLiteral("Dialogue: 0,0:00:%1.00,0:00:59.00,,,0,0,0,,line\n")
+                    .arg(59 - i % 60, 2, 10, QLatin1Char('0'));
     }
     auto big = AssParser::parse(many);
     EXPECT_EQ(big->events.size(), 100000);

@@ -140,7 +140,8 @@ TEST_F(BackupFixture, AFailedSaveIsLoggedAndRetriedByTheNextSave)
     auto doc = documentWith("x");
     backup->saveNow(doc, std::nullopt);
     EXPECT_EQ(backup->writeCount(), 0);
-    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& m) { return m.startsWith("backup save failed: "); }));
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [](const QString& m) { return m.startsWith("backup save failed: "); }));
 
     QDir(BoxStore::pathOf(BackupService::boxName)).removeRecursively();
     backup->saveNow(doc, std::nullopt); // same object: not skipped, the last save failed

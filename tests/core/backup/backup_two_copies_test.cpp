@@ -63,14 +63,16 @@ TEST(BackupTwoCopies, ASecondCopyLeavesTheSessionAloneAndACrashedCopyGivesItUp)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LIRENNA_HOLD_BACKUP"), folder);
     first.setProcessEnvironment(env);
-    first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
     ASSERT_TRUE(first.waitForStarted());
     QByteArray out;
     ASSERT_TRUE(test::waitUntil([&] {
         first.waitForReadyRead(100);
         out += first.readAllStandardOutput();
         return out.contains("ready 1");
-    })) << out.constData() << first.readAllStandardError().constData();
+    })) << out.constData()
+        << first.readAllStandardError().constData();
 
     BoxStore::init(folder);
     {
@@ -111,8 +113,8 @@ TEST(BackupTwoCopies, ABusyStoreIsLeftAsItIs)
     // Another connection holds the database exclusively while this copy starts.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(BoxStore::pathOf(BackupService::boxName)).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE entries SET value = value;", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE entries SET value = value;",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
 
     EXPECT_THROW(BoxStore::open(BackupService::boxName), BoxBusyError);

@@ -32,8 +32,9 @@ struct WorkerProbe {
     QList<QVariantList> answers;
     WorkerProbe()
     {
-        QObject::connect(&worker, &SubtitleRenderWorker::message, &worker,
-                         [this](const QVariant& m) { answers << m.toList(); }, Qt::DirectConnection);
+        QObject::connect(
+            &worker, &SubtitleRenderWorker::message, &worker, [this](const QVariant& m) { answers << m.toList(); },
+            Qt::DirectConnection);
     }
     QVariantList last() const { return answers.isEmpty() ? QVariantList() : answers.last(); }
     qsizetype count(const QString& tag) const
@@ -67,8 +68,8 @@ TEST_F(EngineTest, WorkerAnswersEmptyUntilItHasConfigurationDocumentAndSizes)
 {
     WorkerProbe p;
     p.worker.onMessage({QStringLiteral("render"), 1, qint64(500)});
-    EXPECT_EQ(p.last(), (QVariantList{QStringLiteral("frame"),
-                                      QVariantList{2, 0, 0, 0, 0, QVariant(), 1, 0, qint64(500)}}));
+    EXPECT_EQ(p.last(),
+              (QVariantList{QStringLiteral("frame"), QVariantList{2, 0, 0, 0, 0, QVariant(), 1, 0, qint64(500)}}));
     p.worker.onMessage({QStringLiteral("detached"), 7, script("x"), 640, 360, 640, 360, qint64(0)});
     EXPECT_EQ(p.last()[1], 7);
     EXPECT_EQ(p.last()[2].toList()[0], 2);
@@ -124,7 +125,8 @@ TEST_F(EngineTest, WorkerKeepsDocumentAndSizesAcrossConfigurations)
     EXPECT_EQ(after[5].toByteArray(), before[5].toByteArray());
 
     // A detached render leaves the main context's document alone.
-    p.worker.onMessage({QStringLiteral("detached"), 1, script(QStringLiteral("Other words")), 320, 180, 640, 360, qint64(0)});
+    p.worker.onMessage(
+        {QStringLiteral("detached"), 1, script(QStringLiteral("Other words")), 320, 180, 640, 360, qint64(0)});
     EXPECT_EQ(p.last()[2].toList()[0], 1);
     EXPECT_EQ(p.last()[2].toList()[6], 0);
     p.worker.onMessage({QStringLiteral("render"), 1, qint64(1000)});

@@ -32,19 +32,21 @@ TEST(BundledFontManifest, ReadsTheDeliveredManifest)
         EXPECT_TRUE(QFile::exists(root + QStringLiteral("/assets/subtitle_fonts/") + f.licenseFile));
         EXPECT_FALSE(f.files.isEmpty());
         for (const BundledFontFile& file : f.files) {
-            EXPECT_TRUE(QFile::exists(root + QStringLiteral("/assets/subtitle_fonts/") + file.file)) << file.file.toStdString();
+            EXPECT_TRUE(QFile::exists(root + QStringLiteral("/assets/subtitle_fonts/") + file.file))
+                << file.file.toStdString();
         }
     }
-    for (const char* name : {"Arimo", "Tinos", "Cousine", "Bangers", "Luckiest Guy", "Noto Sans JP", "Noto Sans SC",
-                             "Noto Sans TC", "Noto Sans KR", "Noto Sans Arabic", "Noto Sans Devanagari",
-                             "Noto Sans Thai"}) {
+    for (const char* name :
+         {"Arimo", "Tinos", "Cousine", "Bangers", "Luckiest Guy", "Noto Sans JP", "Noto Sans SC", "Noto Sans TC",
+          "Noto Sans KR", "Noto Sans Arabic", "Noto Sans Devanagari", "Noto Sans Thai"}) {
         EXPECT_TRUE(families.contains(QString::fromLatin1(name))) << name;
     }
 
     const QList<BundledFontLicense> licenses = loadBundledFontLicenses(root);
     ASSERT_EQ(licenses.size(), manifest.families.size());
-    EXPECT_EQ(licenses.first().description, manifest.families.first().family + QStringLiteral(" (") +
-                                                manifest.families.first().license + QStringLiteral(")"));
+    EXPECT_EQ(licenses.first().description,
+              manifest.families.first().family + QStringLiteral(" (") + manifest.families.first().license
+                  + QStringLiteral(")"));
     for (const BundledFontLicense& l : licenses) {
         EXPECT_GT(l.text.size(), 500) << l.description.toStdString();
     }
@@ -68,14 +70,14 @@ TEST(BundledFontManifest, KeepsFamiliesInOrderAndChecksEveryMember)
         const char* from;
         const char* to;
     } breakages[] = {
-        {R"("source":"s",)", ""},                          // source missing
-        {R"("group":"g",)", R"("group":1,)"},              // checked-only member of the wrong type
+        {R"("source":"s",)", ""}, // source missing
+        {R"("group":"g",)", R"("group":1,)"}, // checked-only member of the wrong type
         {R"("scripts":["latin"])", R"("scripts":"latin")"},
         {R"("scripts":["latin"])", R"("scripts":[1])"},
         {R"("weight":400)", R"("weight":"400")"},
         {R"("bytes":10)", R"("bytes":10.5)"},
         {R"("sha256":"x")", R"("sha":"x")"},
-        {R"("file":"B-1.ttf")", R"("file":"../B-1.ttf")"},  // not a file name inside the fonts folder
+        {R"("file":"B-1.ttf")", R"("file":"../B-1.ttf")"}, // not a file name inside the fonts folder
         {R"("licenseFile":"B.txt")", R"("licenseFile":"/etc/passwd")"},
         {R"("family":"B")", R"("family":null)"},
         {R"("files":[{)", R"("files":[7,{)"},

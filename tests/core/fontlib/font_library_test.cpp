@@ -45,7 +45,8 @@ TEST_F(FontLibFixture, ImportingTheSameFileTwiceKeepsBoth)
     const auto second = library->importFile(source);
     ASSERT_TRUE(second);
     EXPECT_NE(second->path, first->path);
-    EXPECT_TRUE(QFileInfo(second->path).fileName().contains(QRegularExpression(QStringLiteral("^My Font-Bold_\\d{13}\\.ttf$"))))
+    EXPECT_TRUE(
+        QFileInfo(second->path).fileName().contains(QRegularExpression(QStringLiteral("^My Font-Bold_\\d{13}\\.ttf$"))))
         << second->path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(first->path));
     EXPECT_TRUE(QFileInfo::exists(second->path));
@@ -73,8 +74,8 @@ TEST_F(FontLibFixture, RefusedFilesLeaveNothingBehind)
     }
     const QString inputs[] = {
         sourceFont(QStringLiteral("Arimo_400Regular.ttf"), QStringLiteral("arimo.woff")), // wrong extension
-        root + QStringLiteral("/sources/missing.ttf"),                                       // no such file
-        dataPath(QStringLiteral("fontlib/not_a_font.ttf")),                                  // text content
+        root + QStringLiteral("/sources/missing.ttf"), // no such file
+        dataPath(QStringLiteral("fontlib/not_a_font.ttf")), // text content
         writeFile(QStringLiteral("truncated.otf"), truncated),
         writeFile(QStringLiteral("empty.ttf"), QByteArray()),
         root + QStringLiteral("/sources"), // a folder
@@ -123,9 +124,9 @@ TEST_F(FontLibFixture, LegacyPathsAreMigratedOnFirstLoad)
     const QString kept = sourceFont(QStringLiteral("Tinos_400Regular.ttf"), QStringLiteral("kept.ttf"));
     {
         auto box = BoxStore::open(QStringLiteral("lirenna_fonts"));
-        box->put(QStringLiteral("paths"), QStringLiteral("|") + kept + QStringLiteral("||")
-                                              + dataPath(QStringLiteral("fontlib/not_a_font.ttf")) + QStringLiteral("|")
-                                              + root + QStringLiteral("/gone.ttf|"));
+        box->put(QStringLiteral("paths"),
+                 QStringLiteral("|") + kept + QStringLiteral("||") + dataPath(QStringLiteral("fontlib/not_a_font.ttf"))
+                     + QStringLiteral("|") + root + QStringLiteral("/gone.ttf|"));
         box->put(QStringLiteral("families"), QStringLiteral("Tinos"));
     }
     FontBoxStore store;
@@ -143,14 +144,16 @@ TEST_F(FontLibFixture, LegacyPathsAreMigratedOnFirstLoad)
 
 TEST_F(FontLibFixture, MalformedStoreRaisesAndImportCopiesNothing)
 {
-    const char* values[] = {"not json", "{\"path\":\"x\"}", "[{\"path\":\"x\"}]", "[1]", "[{\"path\":1,\"family\":\"F\"}]"};
+    const char* values[] = {"not json", "{\"path\":\"x\"}", "[{\"path\":\"x\"}]", "[1]",
+                            "[{\"path\":1,\"family\":\"F\"}]"};
     for (const char* value : values) {
         BoxStore::open(QStringLiteral("lirenna_fonts"))->put(QStringLiteral("imported"), QString::fromUtf8(value));
         FontBoxStore store;
         EXPECT_THROW(store.load(), FontStoreError) << value;
     }
     FontsController controller(makeLibrary(), scanFontsInWorker);
-    EXPECT_FALSE(controller.importFontFile(sourceFont(QStringLiteral("Bangers_400Regular.ttf"), QStringLiteral("x.ttf"))));
+    EXPECT_FALSE(
+        controller.importFontFile(sourceFont(QStringLiteral("Bangers_400Regular.ttf"), QStringLiteral("x.ttf"))));
     EXPECT_TRUE(QDir(paths.importedDir).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(logged(QStringLiteral("font import failed: ")));
     EXPECT_TRUE(controller.legacyAliases().isEmpty());

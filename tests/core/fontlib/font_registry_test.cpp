@@ -53,9 +53,9 @@ TEST(FontRegistry, GroupsRanksAndOrdersFamilies)
     // Source order first, then the lower-cased name; families differing only in
     // case are one, spelled as first seen; nameless faces are skipped.
     EXPECT_EQ(names, (QStringList{"My Font", "arimo", "Bangers", "Noto Sans JP", "Aardvark", "DejaVu Sans", "Zed"}));
-    EXPECT_EQ(sources, (QList<FontSource>{FontSource::imported, FontSource::bundled, FontSource::bundled,
-                                          FontSource::bundled, FontSource::system, FontSource::system,
-                                          FontSource::system}));
+    EXPECT_EQ(sources,
+              (QList<FontSource>{FontSource::imported, FontSource::bundled, FontSource::bundled, FontSource::bundled,
+                                 FontSource::system, FontSource::system, FontSource::system}));
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.byKey.size(), 7);
 
@@ -108,7 +108,8 @@ TEST(GlyphCoverage, MissingCodePoints)
     EXPECT_EQ(GlyphCoverage{}.missingIn(invisible), QStringList());
     // A code point outside the BMP is one character; order of first occurrence.
     EXPECT_EQ(latin.missingIn(QStringLiteral("x😀é中😀é")), (QStringList{QStringLiteral("😀"), QStringLiteral("é")}));
-    EXPECT_EQ(GlyphCoverage{}.missingIn(QStringLiteral("ab a")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(GlyphCoverage{}.missingIn(QStringLiteral("ab a")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     // Range edges.
     for (char32_t c : {U'0', U'9', U'A', U'Z', U'a', U'z', char32_t(0x4E00), char32_t(0x9FFF)}) {
         EXPECT_TRUE(latin.covers(c)) << unsigned(c);
@@ -126,13 +127,20 @@ TEST(HanFallback, ChosenFromDocumentAndUiLanguage)
         HanFallback expected;
     };
     const Case cases[] = {
-        {"zh-TW", "en", HanFallback::tw},      {"zh-Hans-HK", "en", HanFallback::zh},
-        {"zh", "zh_Hant", HanFallback::tw},    {"zh", "en", HanFallback::zh},
-        {"ja", "zh_Hant", HanFallback::ja},    {"", "zh_Hant", HanFallback::tw},
-        {"", "en", HanFallback::ja},           {"ZH_hk", "en", HanFallback::tw},
-        {"  ", "", HanFallback::ja},           {"zh", "zh", HanFallback::zh},
-        {"zh-Hant", "zh_Hans", HanFallback::tw}, {"zh-CN", "zh_Hant", HanFallback::zh},
-        {"zh--mo", "en", HanFallback::tw},     {"en", "zh_Hant", HanFallback::ja},
+        {"zh-TW", "en", HanFallback::tw},
+        {"zh-Hans-HK", "en", HanFallback::zh},
+        {"zh", "zh_Hant", HanFallback::tw},
+        {"zh", "en", HanFallback::zh},
+        {"ja", "zh_Hant", HanFallback::ja},
+        {"", "zh_Hant", HanFallback::tw},
+        {"", "en", HanFallback::ja},
+        {"ZH_hk", "en", HanFallback::tw},
+        {"  ", "", HanFallback::ja},
+        {"zh", "zh", HanFallback::zh},
+        {"zh-Hant", "zh_Hans", HanFallback::tw},
+        {"zh-CN", "zh_Hant", HanFallback::zh},
+        {"zh--mo", "en", HanFallback::tw},
+        {"en", "zh_Hant", HanFallback::ja},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hanFallbackOf(QString::fromUtf8(c.document), QString::fromUtf8(c.ui)), c.expected)

@@ -20,7 +20,6 @@ struct Snapshot {
     int revision;
 };
 
-
 } // namespace
 
 class FontsControllerTest : public FontLibFixture {
@@ -87,7 +86,8 @@ TEST_F(FontsControllerTest, ImportAndRemoveRaiseRevisionAndRescan)
 
     c.remove(c.state().imported.first());
     EXPECT_EQ(c.state().revision, 2);
-    ASSERT_TRUE(waitUntil([&] { return !c.state().scanning && c.state().imported.isEmpty(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(
+        waitUntil([&] { return !c.state().scanning && c.state().imported.isEmpty(); }, std::chrono::seconds(120)));
     EXPECT_EQ(c.state().registry[QStringLiteral("luckiest guy")]->source, FontSource::bundled);
 }
 
@@ -120,8 +120,8 @@ TEST_F(FontsControllerTest, FailedScanKeepsThePreviousRegistry)
     FontScanner scanner = [&calls](const QString& conf, QObject* receiver, std::function<void(FontScanResult)> done,
                                    std::function<void(QString)> failed) {
         if (++calls == 2) {
-            QMetaObject::invokeMethod(receiver, [failed] { failed(QStringLiteral("LirException: boom")); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver, [failed] { failed(QStringLiteral("LirException: boom")); }, Qt::QueuedConnection);
             return;
         }
         scanFontsInWorker(conf, receiver, std::move(done), std::move(failed));

@@ -25,7 +25,8 @@ inline QByteArray runFfmpeg(const QStringList& args, bool wantOutput = false)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg(), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y")} + args);
+    p.start(ffmpeg(),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y")} + args);
     p.waitForFinished(300000);
     const QByteArray err = p.readAllStandardError();
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
@@ -48,7 +49,7 @@ inline QString encodeClip(const QString& name, const QString& source, double sta
     if (QFileInfo::exists(path))
         return path;
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                     QStringLiteral("lavfi"),     QStringLiteral("-i"),     source};
+                     QStringLiteral("lavfi"),     QStringLiteral("-i"),    source};
     args << extra << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
          << QStringLiteral("yuv420p");
     if (startSeconds != 0)
@@ -69,8 +70,8 @@ inline std::vector<DecodedFrame> decodedFrames(const QString& video)
 {
     const QByteArray log = runFfmpeg({QStringLiteral("-loglevel"), QStringLiteral("info"), QStringLiteral("-i"), video,
                                       QStringLiteral("-map"), QStringLiteral("0:V:0"), QStringLiteral("-vf"),
-                                      QStringLiteral("settb=AVTB,showinfo"), QStringLiteral("-f"), QStringLiteral("null"),
-                                      QStringLiteral("-")});
+                                      QStringLiteral("settb=AVTB,showinfo"), QStringLiteral("-f"),
+                                      QStringLiteral("null"), QStringLiteral("-")});
     std::vector<DecodedFrame> frames;
     for (const QByteArray& line : log.split('\n')) {
         const qsizetype at = line.indexOf(" pts:");
@@ -87,8 +88,8 @@ inline void settle(VideoFrameTiming& timing)
 {
     ASSERT_TRUE(waitUntil(
         [&] {
-            return timing.status() == FrameTimingStatus::failed
-                   || (timing.status() == FrameTimingStatus::ready && !timing.shotsRunning());
+        return timing.status() == FrameTimingStatus::failed
+            || (timing.status() == FrameTimingStatus::ready && !timing.shotsRunning());
         },
         std::chrono::seconds(120)))
         << timing.errorText().toStdString();

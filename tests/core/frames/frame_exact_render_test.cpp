@@ -34,8 +34,9 @@ QString boxScript(Duration start, Duration end)
     auto doc = AssDocument::empty();
     doc->scriptInfo->playResX = 160;
     doc->scriptInfo->playResY = 90;
-    doc->events.append(AssEvent::make(QStringLiteral("box"), start, end,
-                                      QStringLiteral("{\\an7\\pos(40,20)\\bord0\\shad0\\p1}m 0 0 l 80 0 80 50 0 50{\\p0}")));
+    doc->events.append(
+        AssEvent::make(QStringLiteral("box"), start, end,
+                       QStringLiteral("{\\an7\\pos(40,20)\\bord0\\shad0\\p1}m 0 0 l 80 0 80 50 0 50{\\p0}")));
     return AssGenerator::generate(*doc);
 }
 
@@ -88,12 +89,11 @@ TEST(FrameExactTimes, LibassShowsALineFromItsStartFrameUpToItsEndFrame)
 // The grey value at the middle of each frame of a video, in decoding output order.
 std::vector<int> middleLevels(const QString& video)
 {
-    const QByteArray pixels = test::runFfmpeg({QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                               QStringLiteral("-i"), video, QStringLiteral("-fps_mode"),
-                                               QStringLiteral("passthrough"), QStringLiteral("-f"),
-                                               QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                               QStringLiteral("gray"), QStringLiteral("-")},
-                                              true);
+    const QByteArray pixels = test::runFfmpeg(
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), video, QStringLiteral("-fps_mode"),
+         QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("gray"), QStringLiteral("-")},
+        true);
     std::vector<int> levels;
     for (qsizetype at = 0; at + 160 * 90 <= pixels.size(); at += 160 * 90)
         levels.push_back(quint8(pixels[at + 45 * 160 + 80]));
@@ -109,7 +109,8 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
     };
     const std::vector<Case> cases{
         {"23.976, Matroska starting at 1.5 s",
-         test::encodeClip(QStringLiteral("dark ntsc.mkv"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"), 1.5)},
+         test::encodeClip(QStringLiteral("dark ntsc.mkv"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"),
+                          1.5)},
         {"25, MP4", test::encodeClip(QStringLiteral("dark pal.mp4"), QStringLiteral("color=black:s=160x90:r=25:d=2"))},
         // The player keeps an MP4's own times, while FFmpeg counts from its start.
         {"25, MP4 starting at 1.5 s",
@@ -117,8 +118,9 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
         // The audio's priming puts the start 1.476009 s in, between two video ticks.
         {"23.976, QuickTime with audio, starting near 1.5 s",
          test::encodeClip(QStringLiteral("dark late ntsc.mov"), QStringLiteral("color=black:s=160x90:r=24000/1001:d=2"),
-                          1.5, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("sine=d=2"), QStringLiteral("-c:a"), QStringLiteral("aac")}),
+                          1.5,
+                          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=d=2"), QStringLiteral("-c:a"), QStringLiteral("aac")}),
          // An MP4 would fill the gap before the first frame with a copy of it.
          ExportContainer::mkv},
     };
@@ -135,11 +137,12 @@ TEST(FrameExactTimes, TheBurntExportShowsTheLineFromItsStartFrameUpToItsEndFrame
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(boxScript(table.boundaryTime(first), table.boundaryTime(last + 1)).toUtf8());
         }
-        const QString out = QDir(test::tempDir())
-                                .filePath(QStringLiteral("burnt %1.%2").arg(n).arg(containerExtension(c.container)));
+        const QString out =
+            QDir(test::tempDir()).filePath(QStringLiteral("burnt %1.%2").arg(n).arg(containerExtension(c.container)));
         bool closed = false;
         QString failure;
-        ExportStream* stream = service->exportStream(ass, test::localFontConfig(), {c.container, ExportPreset::fast}, out, c.video);
+        ExportStream* stream =
+            service->exportStream(ass, test::localFontConfig(), {c.container, ExportPreset::fast}, out, c.video);
         QObject::connect(stream, &ExportStream::failed, [&](const ExportException& e) { failure = e.message(); });
         QObject::connect(stream, &ExportStream::closed, [&] { closed = true; });
         ASSERT_TRUE(test::waitUntil([&] { return closed; }, 120s));

@@ -36,26 +36,28 @@ TEST(FrameTable, BoundaryShowsALineFromExactlyItsFrameAtEveryRate)
     // Frame n at n*num/den seconds; mkv stores whole milliseconds.
     std::vector<Case> cases{
         {"23.976 mp4", tableOf(3000, 1001, 24000)},
-        {"23.976 mkv", [] {
-             std::vector<Duration> t;
-             for (qint64 i = 0; i < 3000; ++i)
-                 t.push_back(Duration{(i * 1001 * 1000 + 12000) / 24000 * 1000});
-             return FrameTable(t, {});
+        {"23.976 mkv",
+         [] {
+        std::vector<Duration> t;
+        for (qint64 i = 0; i < 3000; ++i)
+            t.push_back(Duration{(i * 1001 * 1000 + 12000) / 24000 * 1000});
+        return FrameTable(t, {});
          }()},
         {"25 mp4", tableOf(3000, 512, 12800)},
         {"29.97 ts", tableOf(3000, 3003, 90000, 126000)},
         {"59.94", tableOf(3000, 1001, 60000)},
         {"120", tableOf(600, 1, 120)},
-        {"variable", [] {
-             std::vector<Duration> t;
-             qint64 us = 0;
-             for (int i = 0; i < 2000; ++i) {
-                 t.push_back(Duration{us});
-                 us += (i % 7 == 0) ? 83'417 : (i % 3 == 0 ? 16'683 : 41'708);
-             }
-             return FrameTable(t, {});
+        {"variable",
+         [] {
+        std::vector<Duration> t;
+        qint64 us = 0;
+        for (int i = 0; i < 2000; ++i) {
+            t.push_back(Duration{us});
+            us += (i % 7 == 0) ? 83'417 : (i % 3 == 0 ? 16'683 : 41'708);
+        }
+        return FrameTable(t, {});
          }()},
-    };
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FrameTable& table = c.table;
@@ -81,7 +83,7 @@ TEST(FrameTable, BoundaryShowsALineFromExactlyItsFrameAtEveryRate)
 TEST(FrameTable, SortsPacketsAndKeepsKeyframesAndSurvivesStorage)
 {
     // Decoding order of an IBBP pattern; a repeated time is one frame.
-    const std::vector<Duration> times{Duration{0},      Duration{120'000}, Duration{40'000}, Duration{80'000},
+    const std::vector<Duration> times{Duration{0},       Duration{120'000}, Duration{40'000},  Duration{80'000},
                                       Duration{240'000}, Duration{160'000}, Duration{200'000}, Duration{200'000}};
     const std::vector<bool> keys{true, false, false, false, true, false, false, false};
     const FrameTable table(times, keys);
@@ -149,14 +151,13 @@ TEST(FfmpegListings, PacketListingInAnyPiecesGivesTimesFlagsAndSkipsWhatIsNotSho
 
 TEST(FfmpegListings, SceneLogGivesCandidatesAndKeepsTheRestAsTheLog)
 {
-    const QByteArray log =
-        "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:/x] frame:9 pts:5.mp4':\n"
-        "[Parsed_metadata_3 @ 0x5615e500c040] frame:0    pts:1000000 pts_time:1\n"
-        "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.698464\n"
-        "[h264 @ 0x1] error while decoding MB 3 4\n"
-        "[Parsed_metadata_3 @ 0x5615e500c040] frame:1    pts:2040000 pts_time:2.04\r"
-        "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.07\n"
-        "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.9\n"; // no frame line before it
+    const QByteArray log = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:/x] frame:9 pts:5.mp4':\n"
+                           "[Parsed_metadata_3 @ 0x5615e500c040] frame:0    pts:1000000 pts_time:1\n"
+                           "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.698464\n"
+                           "[h264 @ 0x1] error while decoding MB 3 4\n"
+                           "[Parsed_metadata_3 @ 0x5615e500c040] frame:1    pts:2040000 pts_time:2.04\r"
+                           "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.07\n"
+                           "[Parsed_metadata_3 @ 0x5615e500c040] lavfi.scene_score=0.9\n"; // no frame line before it
     SceneScoreReader reader;
     for (qsizetype i = 0; i < log.size(); i += 5)
         reader.feed(QByteArrayView(log).sliced(i, std::min<qsizetype>(5, log.size() - i)));

@@ -39,15 +39,15 @@ QString cutsClip()
     if (QFileInfo::exists(path))
         return path;
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error")};
-    const QStringList sources{QStringLiteral("testsrc=s=320x180:r=25:d=1.2"), QStringLiteral("color=red:s=320x180:r=25:d=0.8"),
-                              QStringLiteral("testsrc2=s=320x180:r=25:d=1"), QStringLiteral("smptebars=s=320x180:r=25:d=1"),
-                              QStringLiteral("color=0x808080:s=320x180:r=25:d=0.6"),
-                              QStringLiteral("color=0xA0A0A0:s=320x180:r=25:d=0.6")};
+    const QStringList sources{
+        QStringLiteral("testsrc=s=320x180:r=25:d=1.2"),        QStringLiteral("color=red:s=320x180:r=25:d=0.8"),
+        QStringLiteral("testsrc2=s=320x180:r=25:d=1"),         QStringLiteral("smptebars=s=320x180:r=25:d=1"),
+        QStringLiteral("color=0x808080:s=320x180:r=25:d=0.6"), QStringLiteral("color=0xA0A0A0:s=320x180:r=25:d=0.6")};
     for (const QString& s : sources)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << s;
     args << QStringLiteral("-filter_complex") << QStringLiteral("[0][1][2][3][4][5]concat=n=6:v=1:a=0")
-         << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-         << QStringLiteral("-output_ts_offset") << QStringLiteral("2") << path;
+         << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-output_ts_offset") << QStringLiteral("2") << path;
     test::runFfmpeg(args);
     return path;
 }
@@ -57,12 +57,27 @@ QString lateVideoClip()
 {
     const QString path = test::clipPath(QStringLiteral("late video.mkv"));
     if (!QFileInfo::exists(path)) {
-        test::runFfmpeg({QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-itsoffset"),
-                         QStringLiteral("0.5"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=2"), QStringLiteral("-f"),
-                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=3"),
-                         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("12"),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+        test::runFfmpeg({QStringLiteral("-loglevel"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-itsoffset"),
+                         QStringLiteral("0.5"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=2"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=d=3"),
+                         QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"),
+                         QStringLiteral("-g"),
+                         QStringLiteral("12"),
+                         QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"),
+                         QStringLiteral("-c:a"),
+                         QStringLiteral("aac"),
+                         path});
     }
     return path;
 }

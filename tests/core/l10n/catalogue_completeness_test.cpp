@@ -32,12 +32,13 @@ QJsonObject readResource(const QString& name)
     return doc.object();
 }
 
-const QStringList kCatalogues{
-    QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("es_419"),
-    QStringLiteral("fr"), QStringLiteral("hi"), QStringLiteral("id"), QStringLiteral("it"), QStringLiteral("ja"),
-    QStringLiteral("ko"), QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"), QStringLiteral("ru"),
-    QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("uk"), QStringLiteral("vi"), QStringLiteral("zh"),
-    QStringLiteral("zh_Hant")};
+const QStringList kCatalogues{QStringLiteral("ar"), QStringLiteral("de"),     QStringLiteral("en"),
+                              QStringLiteral("es"), QStringLiteral("es_419"), QStringLiteral("fr"),
+                              QStringLiteral("hi"), QStringLiteral("id"),     QStringLiteral("it"),
+                              QStringLiteral("ja"), QStringLiteral("ko"),     QStringLiteral("nl"),
+                              QStringLiteral("pl"), QStringLiteral("pt"),     QStringLiteral("ru"),
+                              QStringLiteral("th"), QStringLiteral("tr"),     QStringLiteral("uk"),
+                              QStringLiteral("vi"), QStringLiteral("zh"),     QStringLiteral("zh_Hant")};
 
 // The messages of a catalogue as the program assembles them: es_419 is Spanish
 // overlaid with its own wording.

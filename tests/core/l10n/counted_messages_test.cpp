@@ -16,8 +16,8 @@ struct Case {
 void check(const AppLocalizations& l10n, const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
-        EXPECT_EQ(c.message(l10n, c.count), QString::fromUtf8(c.expected)) << l10n.localeName().toStdString() << " "
-                                                                          << c.count;
+        EXPECT_EQ(c.message(l10n, c.count), QString::fromUtf8(c.expected))
+            << l10n.localeName().toStdString() << " " << c.count;
     }
 }
 
@@ -29,46 +29,49 @@ const auto active = [](const AppLocalizations& l, qint64 n) { return l.activeCou
 
 TEST(CountedMessages, English)
 {
-    check(AppLocalizationsEn(), {
-                                    {deleted, 1, "1 subtitle deleted"},
-                                    {deleted, 0, "0 subtitles deleted"},
-                                    {deleted, 2, "2 subtitles deleted"},
-                                    {deleted, 12345, "12345 subtitles deleted"},
-                                    {selected, 1, "1 selected"},
-                                    {active, 1, "1 active"},
-                                    {repaired, 1, "Repaired 1 old transition line"},
-                                    {repaired, 3, "Repaired 3 old transition lines"},
-                                    {migrated, 1, "Updated 1 font name"},
-                                    {migrated, 21, "Updated 21 font names"},
-                                });
+    check(AppLocalizationsEn(),
+          {
+              {deleted, 1, "1 subtitle deleted"},
+              {deleted, 0, "0 subtitles deleted"},
+              {deleted, 2, "2 subtitles deleted"},
+              {deleted, 12345, "12345 subtitles deleted"},
+              {selected, 1, "1 selected"},
+              {active, 1, "1 active"},
+              {repaired, 1, "Repaired 1 old transition line"},
+              {repaired, 3, "Repaired 3 old transition lines"},
+              {migrated, 1, "Updated 1 font name"},
+              {migrated, 21, "Updated 21 font names"},
+          });
 }
 
 TEST(CountedMessages, Russian)
 {
-    check(AppLocalizationsRu(), {
-                                    {deleted, 1, "Удалён 1 субтитр"},
-                                    {deleted, 21, "Удалён 21 субтитр"},
-                                    {deleted, 2, "Удалено 2 субтитра"},
-                                    {deleted, 4, "Удалено 4 субтитра"},
-                                    {deleted, 5, "Удалено 5 субтитров"},
-                                    {deleted, 11, "Удалено 11 субтитров"},
-                                    {deleted, 0, "Удалено 0 субтитров"},
-                                    {deleted, 1000, "Удалено 1000 субтитров"},
-                                });
+    check(AppLocalizationsRu(),
+          {
+              {deleted, 1, "Удалён 1 субтитр"},
+              {deleted, 21, "Удалён 21 субтитр"},
+              {deleted, 2, "Удалено 2 субтитра"},
+              {deleted, 4, "Удалено 4 субтитра"},
+              {deleted, 5, "Удалено 5 субтитров"},
+              {deleted, 11, "Удалено 11 субтитров"},
+              {deleted, 0, "Удалено 0 субтитров"},
+              {deleted, 1000, "Удалено 1000 субтитров"},
+          });
 }
 
 TEST(CountedMessages, Polish)
 {
     // one: 1; few: 2-4, 22-24, … but not 12-14; many: the other integers.
-    check(AppLocalizationsPl(), {
-                                    {deleted, 1, "Usunięto 1 napis"},
-                                    {deleted, 2, "Usunięto 2 napisy"},
-                                    {deleted, 24, "Usunięto 24 napisy"},
-                                    {deleted, 12, "Usunięto 12 napisów"},
-                                    {deleted, 21, "Usunięto 21 napisów"},
-                                    {deleted, 0, "Usunięto 0 napisów"},
-                                    {deleted, 5, "Usunięto 5 napisów"},
-                                });
+    check(AppLocalizationsPl(),
+          {
+              {deleted, 1, "Usunięto 1 napis"},
+              {deleted, 2, "Usunięto 2 napisy"},
+              {deleted, 24, "Usunięto 24 napisy"},
+              {deleted, 12, "Usunięto 12 napisów"},
+              {deleted, 21, "Usunięto 21 napisów"},
+              {deleted, 0, "Usunięto 0 napisów"},
+              {deleted, 5, "Usunięto 5 napisów"},
+          });
 }
 
 TEST(CountedMessages, ArabicUsesAllSixFormsWithLatinDigits)

@@ -24,12 +24,14 @@ TEST(AppLocale, CodesAreCanonical)
         const char* country;
     };
     const Case cases[] = {
-        {"in_ID", "id", "", "ID"},     {"iw", "he", "", ""},         {"ji", "yi", "", ""},
-        {"jw", "jv", "", ""},          {"mo", "ro", "", ""},         {"ind", "id", "", ""},
-        {"ger-DE", "de", "", "DE"},    {"my_BU", "my", "", "MM"},    {"de-DD", "de", "", "DE"},
-        {"fr_FX", "fr", "", "FR"},     {"pt-TP", "pt", "", "TL"},    {"ar_YD", "ar", "", "YE"},
-        {"fr-ZR", "fr", "", "CD"},     {"zh-Hant-TW", "zh", "Hant", "TW"}, {"es_419", "es", "", "419"},
-        {"ZH_hant", "zh", "Hant", ""},
+        {"in_ID", "id", "", "ID"},   {"iw", "he", "", ""},
+        {"ji", "yi", "", ""},        {"jw", "jv", "", ""},
+        {"mo", "ro", "", ""},        {"ind", "id", "", ""},
+        {"ger-DE", "de", "", "DE"},  {"my_BU", "my", "", "MM"},
+        {"de-DD", "de", "", "DE"},   {"fr_FX", "fr", "", "FR"},
+        {"pt-TP", "pt", "", "TL"},   {"ar_YD", "ar", "", "YE"},
+        {"fr-ZR", "fr", "", "CD"},   {"zh-Hant-TW", "zh", "Hant", "TW"},
+        {"es_419", "es", "", "419"}, {"ZH_hant", "zh", "Hant", ""},
     };
     for (const Case& c : cases) {
         const AppLocale l = AppLocale::fromTag(QString::fromLatin1(c.tag));
@@ -37,7 +39,8 @@ TEST(AppLocale, CodesAreCanonical)
         EXPECT_EQ(l.scriptCode, QString::fromLatin1(c.script)) << c.tag;
         EXPECT_EQ(l.countryCode, QString::fromLatin1(c.country)) << c.tag;
     }
-    EXPECT_EQ(AppLocale(QStringLiteral("in"), {}, QStringLiteral("ID")), AppLocale(QStringLiteral("id"), {}, QStringLiteral("ID")));
+    EXPECT_EQ(AppLocale(QStringLiteral("in"), {}, QStringLiteral("ID")),
+              AppLocale(QStringLiteral("id"), {}, QStringLiteral("ID")));
     EXPECT_TRUE(AppLocale::fromTag(QStringLiteral("??")).isEmpty());
 }
 
@@ -48,13 +51,27 @@ TEST(ResolveAppLocale, PicksTheSupportedLocale)
         const char* expected;
     };
     const Case cases[] = {
-        {tags({"zh_CN"}), "zh"},         {tags({"zh_TW"}), "zh-Hant"},     {tags({"zh_HK"}), "zh-Hant"},
-        {tags({"zh_MO"}), "zh-Hant"},    {tags({"zh-Hant"}), "zh-Hant"},   {tags({"zh-Hans-TW"}), "zh"},
-        {tags({"zh_SG"}), "zh"},         {tags({"zh"}), "zh"},             {tags({"es_MX"}), "es-419"},
-        {tags({"es_US"}), "es-419"},     {tags({"es_419"}), "es-419"},     {tags({"es_ES"}), "es"},
-        {tags({"es"}), "es"},            {tags({"pt_PT"}), "pt"},          {tags({"fr_CA", "en_US"}), "fr"},
-        {tags({"sv_SE", "de_AT"}), "de"}, {tags({"sv_SE"}), "en"},         {tags({"in_ID"}), "id"},
-        {tags({"ja_JP"}), "ja"},         {{}, "en"},                       {tags({"iw_IL", "uk_UA"}), "uk"},
+        {tags({"zh_CN"}), "zh"},
+        {tags({"zh_TW"}), "zh-Hant"},
+        {tags({"zh_HK"}), "zh-Hant"},
+        {tags({"zh_MO"}), "zh-Hant"},
+        {tags({"zh-Hant"}), "zh-Hant"},
+        {tags({"zh-Hans-TW"}), "zh"},
+        {tags({"zh_SG"}), "zh"},
+        {tags({"zh"}), "zh"},
+        {tags({"es_MX"}), "es-419"},
+        {tags({"es_US"}), "es-419"},
+        {tags({"es_419"}), "es-419"},
+        {tags({"es_ES"}), "es"},
+        {tags({"es"}), "es"},
+        {tags({"pt_PT"}), "pt"},
+        {tags({"fr_CA", "en_US"}), "fr"},
+        {tags({"sv_SE", "de_AT"}), "de"},
+        {tags({"sv_SE"}), "en"},
+        {tags({"in_ID"}), "id"},
+        {tags({"ja_JP"}), "ja"},
+        {{}, "en"},
+        {tags({"iw_IL", "uk_UA"}), "uk"},
     };
     for (const Case& c : cases) {
         QStringList given;
@@ -115,7 +132,8 @@ TEST(LookupAppLocalizations, EveryCatalogueSpeaksItsOwnLanguage)
     EXPECT_TRUE(es->timelineBlockHint().contains(QStringLiteral("mantén pulsado")));
     // Latin-American Spanish takes what it does not reword from Spanish.
     EXPECT_EQ(es419->subtitlesDeleted(3), es->subtitlesDeleted(3));
-    EXPECT_EQ(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("zh")))->startExport(), QStringLiteral("开始渲染"));
+    EXPECT_EQ(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("zh")))->startExport(),
+              QStringLiteral("开始渲染"));
     EXPECT_EQ(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("zh-Hant")))->startExport(),
               QStringLiteral("開始算圖"));
 }

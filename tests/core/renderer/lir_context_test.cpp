@@ -196,10 +196,12 @@ TEST_F(LirContextTest, ListsEveryDeliveredFaceWithItsScripts)
         int faces;
         int cov;
     } expected[] = {
-        {"Arimo", 4, 1 | 2 | 4},        {"Tinos", 4, 1 | 2 | 4},         {"Cousine", 4, 1 | 2 | 4},
-        {"Bangers", 1, 1},              {"Luckiest Guy", 1, 1},          {"Noto Sans Arabic", 2, 1 | 8},
-        {"Noto Sans JP", 2, 2 | 4 | 16}, {"Noto Sans SC", 2, 2 | 4 | 16 | 32}, {"Noto Sans TC", 2, 2 | 4 | 16},
-        {"Noto Sans KR", 2, 2 | 4 | 16}, {"Noto Sans Devanagari", 2, 1},   {"Noto Sans Thai", 2, 1},
+        {"Arimo", 4, 1 | 2 | 4},         {"Tinos", 4, 1 | 2 | 4},
+        {"Cousine", 4, 1 | 2 | 4},       {"Bangers", 1, 1},
+        {"Luckiest Guy", 1, 1},          {"Noto Sans Arabic", 2, 1 | 8},
+        {"Noto Sans JP", 2, 2 | 4 | 16}, {"Noto Sans SC", 2, 2 | 4 | 16 | 32},
+        {"Noto Sans TC", 2, 2 | 4 | 16}, {"Noto Sans KR", 2, 2 | 4 | 16},
+        {"Noto Sans Devanagari", 2, 1},  {"Noto Sans Thai", 2, 1},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.family);
@@ -284,8 +286,9 @@ TEST_F(LirContextTest, FontListTextsAreCheckedAndAlwaysReturned)
         R"([{"family":"A \"B\"","style":"Bold","file":"/f.ttf","index":1,"weight":200,"slant":0,"cov":3}])"));
     ASSERT_EQ(faces.size(), 1);
     EXPECT_EQ(faces[0].family, QStringLiteral("A \"B\""));
-    EXPECT_EQ(faces[0].toJson(),
-              QByteArray(R"({"family":"A \"B\"","style":"Bold","file":"/f.ttf","index":1,"weight":200,"slant":0,"cov":3})"));
+    EXPECT_EQ(
+        faces[0].toJson(),
+        QByteArray(R"({"family":"A \"B\"","style":"Bold","file":"/f.ttf","index":1,"weight":200,"slant":0,"cov":3})"));
 
     const char* malformed[] = {
         R"([{"family":"A","style":"","file":"/f.ttf","index":0,"weight":80,"slant":0}])", // no cov

@@ -119,12 +119,22 @@ RgbImage readPng(const QString& path)
             const int c = (up && i >= 3) ? up[i - 3] : 0;
             int v = in[i];
             switch (filter) {
-            case 0: break;
-            case 1: v += a; break;
-            case 2: v += b; break;
-            case 3: v += (a + b) / 2; break;
-            case 4: v += paeth(a, b, c); break;
-            default: return {};
+            case 0:
+                break;
+            case 1:
+                v += a;
+                break;
+            case 2:
+                v += b;
+                break;
+            case 3:
+                v += (a + b) / 2;
+                break;
+            case 4:
+                v += paeth(a, b, c);
+                break;
+            default:
+                return {};
             }
             cur[i] = static_cast<quint8>(v);
         }

@@ -24,11 +24,11 @@ QString script(const QString& styles, const QString& events)
     return QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 216\nWrapStyle: 0\n\n"
                           "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
                           "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
-                          "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n") +
-           styles +
-           QStringLiteral("\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
-                          "Text\n") +
-           events;
+                          "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n")
+        + styles
+        + QStringLiteral("\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+                         "Text\n")
+        + events;
 }
 
 QString style(const QString& name, const QString& font, int size, const QString& rest)
@@ -43,12 +43,12 @@ QString dialogue(const QString& styleName, const QString& text, const QString& s
 }
 
 // White text without border; yellow on blue outline with shadow; an opaque box.
-const QString plainStyle = QStringLiteral(
-    "&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,10,10,20,1");
-const QString outlineStyle = QStringLiteral(
-    "&H0000FFFF,&H000000FF,&H00A04000,&H80000000,-1,0,0,0,100,100,0,0,1,3,3,2,10,10,20,1");
-const QString boxStyle = QStringLiteral(
-    "&H00FFFFFF,&H000000FF,&H00602080,&H00000000,0,0,0,0,100,100,0,0,3,4,0,5,10,10,20,1");
+const QString plainStyle =
+    QStringLiteral("&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,10,10,20,1");
+const QString outlineStyle =
+    QStringLiteral("&H0000FFFF,&H000000FF,&H00A04000,&H80000000,-1,0,0,0,100,100,0,0,1,3,3,2,10,10,20,1");
+const QString boxStyle =
+    QStringLiteral("&H00FFFFFF,&H000000FF,&H00602080,&H00000000,0,0,0,0,100,100,0,0,3,4,0,5,10,10,20,1");
 
 struct Case {
     const char* name;
@@ -66,14 +66,11 @@ std::vector<Case> cases()
         {"outline_shadow",
          script(style("Default", "Tinos", 32, outlineStyle), dialogue("Default", "Outline {\\i1}and{\\i0} shadow")),
          1000, HanFallback::ja},
-        {"box", script(style("Default", "Bangers", 30, boxStyle), dialogue("Default", "Boxed LINE\\Nsecond row")),
-         1000, HanFallback::ja},
-        {"cjk_ja", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000,
+        {"box", script(style("Default", "Bangers", 30, boxStyle), dialogue("Default", "Boxed LINE\\Nsecond row")), 1000,
          HanFallback::ja},
-        {"cjk_zh", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000,
-         HanFallback::zh},
-        {"cjk_tw", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000,
-         HanFallback::tw},
+        {"cjk_ja", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000, HanFallback::ja},
+        {"cjk_zh", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000, HanFallback::zh},
+        {"cjk_tw", script(style("Default", "Arimo", 30, plainStyle), dialogue("Default", han)), 1000, HanFallback::tw},
         {"moving",
          script(style("Default", "Luckiest Guy", 26, outlineStyle),
                 dialogue("Default", "{\\move(40,190,300,60)\\fad(0,1000)\\frz8}Moving")),
@@ -193,7 +190,8 @@ TEST_F(RenderReference, ArialAndTheOtherProprietaryNamesRenderWithTheirSubstitut
         const char* substitute;
     } pairs[] = {{"Arial", "Arimo"}, {"Times New Roman", "Tinos"}, {"Courier New", "Cousine"}};
     const auto draw = [](const QString& font) {
-        return renderCase({"alias", script(style("Default", font, 28, plainStyle), dialogue("Default", "Hamburgefonstiv 123")),
+        return renderCase({"alias",
+                           script(style("Default", font, 28, plainStyle), dialogue("Default", "Hamburgefonstiv 123")),
                            1000, HanFallback::ja});
     };
     for (const auto& pair : pairs) {
@@ -214,9 +212,9 @@ TEST_F(RenderReference, LibassFindsEveryDeliveredFamilyByName)
     // An unknown family falls back to the sans-serif list, whose first member is Arimo.
     const RgbImage fallback = draw(QStringLiteral("No Such Family"));
     EXPECT_EQ(compare(fallback, draw(QStringLiteral("Arimo"))).pixelsOff, 0);
-    for (const char* family : {"Tinos", "Cousine", "Bangers", "Luckiest Guy", "Noto Sans JP", "Noto Sans SC",
-                               "Noto Sans TC", "Noto Sans KR", "Noto Sans Arabic", "Noto Sans Devanagari",
-                               "Noto Sans Thai"}) {
+    for (const char* family :
+         {"Tinos", "Cousine", "Bangers", "Luckiest Guy", "Noto Sans JP", "Noto Sans SC", "Noto Sans TC", "Noto Sans KR",
+          "Noto Sans Arabic", "Noto Sans Devanagari", "Noto Sans Thai"}) {
         EXPECT_GT(compare(fallback, draw(QString::fromLatin1(family))).pixelsOff, 20) << family;
     }
 }

@@ -48,9 +48,10 @@ TEST(LegacyTransitionRepair, RepairsOldFormsAndKeepsTheRest)
     };
     const Case cases[] = {
         {"Fade(300,500),Hello", spec(TransitionPreset::fade, 300, TransitionPreset::fade, 500), "Hello"},
-        {"Fade(300,500),{\\fad(300,500)}Hello", spec(TransitionPreset::fade, 300, TransitionPreset::fade, 500), "Hello"},
-        {" Fade(50 ,99999999999999999999999),Hi, there", spec(TransitionPreset::fade, 100, TransitionPreset::fade, 2000),
-         "Hi, there"},
+        {"Fade(300,500),{\\fad(300,500)}Hello", spec(TransitionPreset::fade, 300, TransitionPreset::fade, 500),
+         "Hello"},
+        {" Fade(50 ,99999999999999999999999),Hi, there",
+         spec(TransitionPreset::fade, 100, TransitionPreset::fade, 2000), "Hi, there"},
         {"Zoom;50,Zoomed", spec(TransitionPreset::zoom, 100, TransitionPreset::none, 400), "Zoomed"},
         {"SlideUp;5000,Up", spec(TransitionPreset::slideUp, 2000, TransitionPreset::none, 400), "Up"},
         {"SlideDown;700,{\\i1}Down", spec(TransitionPreset::slideDown, 700, TransitionPreset::none, 400), "{\\i1}Down"},

@@ -43,7 +43,8 @@ TEST(BoxStoreLocation, BoxesOfAnEarlierVersionMoveOnceWithTheirContent)
     BoxStore::open(QStringLiteral("lirenna_backup"))->put(QStringLiteral("document_ass"), QStringLiteral("stray"));
     BoxStore::init(data);
     EXPECT_TRUE(BoxStore::adoptBoxesFrom(documents).isEmpty());
-    EXPECT_EQ(BoxStore::open(QStringLiteral("lirenna_backup"))->get(QStringLiteral("document_ass")), QStringLiteral("old session"));
+    EXPECT_EQ(BoxStore::open(QStringLiteral("lirenna_backup"))->get(QStringLiteral("document_ass")),
+              QStringLiteral("old session"));
 }
 
 TEST(BoxStoreLocation, TheDefaultFolderIsTheProgramsDataFolder)

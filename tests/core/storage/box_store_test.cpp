@@ -15,7 +15,8 @@ namespace {
 struct BoxStoreTest : ::testing::Test {
     void SetUp() override
     {
-        dir = QDir(test::tempDir()).filePath(QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = QDir(test::tempDir())
+                  .filePath(QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir().mkpath(dir);
         BoxStore::init(dir);
     }

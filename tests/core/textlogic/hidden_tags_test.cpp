@@ -61,7 +61,8 @@ TEST(HiddenTags, SplitsRawText)
 TEST(HiddenTags, MapsOffsets)
 {
     const auto t = HiddenTags::of(QStringLiteral("ab{\\i1}c"));
-    const std::pair<qsizetype, qsizetype> toPlain[] = {{0, 0}, {2, 2}, {3, 2}, {6, 2}, {7, 2}, {8, 3}, {-4, 0}, {50, 45}};
+    const std::pair<qsizetype, qsizetype> toPlain[] = {{0, 0}, {2, 2}, {3, 2},  {6, 2},
+                                                       {7, 2}, {8, 3}, {-4, 0}, {50, 45}};
     for (const auto& [raw, plain] : toPlain) {
         EXPECT_EQ(t.plainOffset(raw), plain) << raw;
     }

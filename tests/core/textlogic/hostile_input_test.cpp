@@ -21,10 +21,18 @@ TEST(HostileInput, EveryOperationAcceptsEveryString)
     const QChar loneHigh(char16_t(0xD83D));
     const QChar loneLow(char16_t(0xDE00));
     const QString texts[] = {
-        QStringLiteral("{{{{"), QStringLiteral("}}}}"), QStringLiteral("{\\t(0,100,\\b1"), QStringLiteral("{\\t(0,5,\\t(\\b1}x"),
-        QString(loneHigh) + QStringLiteral("{\\b1}") + loneLow, QString(loneLow) + loneHigh, QString(QChar(u'\0')) + u'{' + QChar(u'\0') + u'}',
-        QStringLiteral("{lirenna:tr in=fade:300"), QStringLiteral("{lirenna:tr in=typewriter:300}{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(1,2,"),
-        QStringLiteral("\\"), QStringLiteral("{\\fn}{\\an}{\\1c&H}"), manyBlocks,
+        QStringLiteral("{{{{"),
+        QStringLiteral("}}}}"),
+        QStringLiteral("{\\t(0,100,\\b1"),
+        QStringLiteral("{\\t(0,5,\\t(\\b1}x"),
+        QString(loneHigh) + QStringLiteral("{\\b1}") + loneLow,
+        QString(loneLow) + loneHigh,
+        QString(QChar(u'\0')) + u'{' + QChar(u'\0') + u'}',
+        QStringLiteral("{lirenna:tr in=fade:300"),
+        QStringLiteral("{lirenna:tr in=typewriter:300}{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(1,2,"),
+        QStringLiteral("\\"),
+        QStringLiteral("{\\fn}{\\an}{\\1c&H}"),
+        manyBlocks,
     };
     const AssStyle style;
     const AssScriptInfo info;

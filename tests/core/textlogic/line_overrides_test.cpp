@@ -34,7 +34,8 @@ TEST(LineOverrides, SplitsBlocksIntoTags)
     const Case cases[] = {
         {u"\\b1\\i1", {QStringLiteral("\\b1"), QStringLiteral("\\i1")}},
         {u"note\\b1", {QStringLiteral("note"), QStringLiteral("\\b1")}},
-        {u"\\t(0,500,\\bord4\\clip(1,2,3,4))\\bord1", {QStringLiteral("\\t(0,500,\\bord4\\clip(1,2,3,4))"), QStringLiteral("\\bord1")}},
+        {u"\\t(0,500,\\bord4\\clip(1,2,3,4))\\bord1",
+         {QStringLiteral("\\t(0,500,\\bord4\\clip(1,2,3,4))"), QStringLiteral("\\bord1")}},
         {u"\\pos(1,2)\\b1", {QStringLiteral("\\pos(1,2)"), QStringLiteral("\\b1")}},
         {u"\\t(0,5,\\b1\\i1", {QStringLiteral("\\t(0,5,\\b1\\i1")}}, // an unclosed transform swallows the rest
         {u"\\fn(x)\\b1", {QStringLiteral("\\fn(x)"), QStringLiteral("\\b1")}},
@@ -42,7 +43,8 @@ TEST(LineOverrides, SplitsBlocksIntoTags)
         {u"\\\\", {QStringLiteral("\\"), QStringLiteral("\\")}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LineOverrides::split(QString::fromUtf16(c.inner)), c.pieces) << QString::fromUtf16(c.inner).toStdString();
+        EXPECT_EQ(LineOverrides::split(QString::fromUtf16(c.inner)), c.pieces)
+            << QString::fromUtf16(c.inner).toStdString();
     }
 }
 
@@ -53,16 +55,25 @@ TEST(LineOverrides, ReadsTheLeadingBlockOnly)
     EXPECT_TRUE(LineOverrides::readTags(QStringLiteral("Hi {\\b1}")).isEmpty());
     EXPECT_TRUE(LineOverrides::readTags(QStringLiteral("{\\b1")).isEmpty());
     // Whole-tag matches: \bord2 is no "b", \shad1 no "s", \fsp2 no "fs"; later values win.
-    EXPECT_EQ(LineOverrides::readTags(QStringLiteral("{\\bord2\\shad1\\fsp2\\fs30\\fr15\\fs+4\\1c\\blur3\\fnArial Bold}x")),
-              (TagValues{{"bord", "2"}, {"shad", "1"}, {"fsp", "2"}, {"fs", "+4"}, {"frz", "15"}, {"1c", ""}, {"fn", "Arial Bold"}}));
+    EXPECT_EQ(
+        LineOverrides::readTags(QStringLiteral("{\\bord2\\shad1\\fsp2\\fs30\\fr15\\fs+4\\1c\\blur3\\fnArial Bold}x")),
+        (TagValues{{"bord", "2"},
+                   {"shad", "1"},
+                   {"fsp", "2"},
+                   {"fs", "+4"},
+                   {"frz", "15"},
+                   {"1c", ""},
+                   {"fn", "Arial Bold"}}));
     // A tag that ends in a newline is not a whole match.
     EXPECT_FALSE(LineOverrides::readTags(QStringLiteral("{\\b1\n}x")).contains(QStringLiteral("b")));
 }
 
 TEST(LineOverrides, TagValues)
 {
-    EXPECT_EQ(LineOverrides::tagsOf(LP::primaryColour, Colour(0xFFFFFFFF)), (TagValues{{"1c", "&HFFFFFF&"}, {"1a", "&H00&"}}));
-    EXPECT_EQ(LineOverrides::tagsOf(LP::backColour, Colour(0x80123456)), (TagValues{{"4c", "&H563412&"}, {"4a", "&H7F&"}}));
+    EXPECT_EQ(LineOverrides::tagsOf(LP::primaryColour, Colour(0xFFFFFFFF)),
+              (TagValues{{"1c", "&HFFFFFF&"}, {"1a", "&H00&"}}));
+    EXPECT_EQ(LineOverrides::tagsOf(LP::backColour, Colour(0x80123456)),
+              (TagValues{{"4c", "&H563412&"}, {"4a", "&H7F&"}}));
     EXPECT_EQ(LineOverrides::tagsOf(LP::outline, 3.0), (TagValues{{"bord", "3"}}));
     EXPECT_EQ(LineOverrides::tagsOf(LP::outline, 2.5), (TagValues{{"bord", "2.5"}}));
     EXPECT_EQ(LineOverrides::tagsOf(LP::shadow, 0.245), (TagValues{{"shad", "0.25"}}));
@@ -126,12 +137,14 @@ TEST(LineOverrides, SetToTheStylesOwnValueLeavesNoTag)
 
 TEST(LineOverrides, SetKeepsTheTransition)
 {
-    const auto e = AssEvent::make(QStringLiteral("id"), 0ms, 2000ms,
-                                  QStringLiteral("{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}Hi"));
+    const auto e = AssEvent::make(
+        QStringLiteral("id"), 0ms, 2000ms,
+        QStringLiteral("{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}Hi"));
     const auto changed = LineOverrides::set(*e, LP::scaleX, 50.0, AssStyle{}, AssScriptInfo{});
     // The override lands in the body; the generated tags are made again from the style.
     EXPECT_EQ(changed->text,
-              QStringLiteral("{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}{\\fscx50}Hi"));
+              QStringLiteral(
+                  "{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}{\\fscx50}Hi"));
     EXPECT_EQ(LineOverrides::effective(*changed, AssStyle{})->scaleX, 50.0);
 
     const auto margin = LineOverrides::setAll(*e, {{LP::marginV, 20}, {LP::marginL, 33}}, AssStyle{}, AssScriptInfo{});
@@ -161,7 +174,8 @@ TEST(LineOverrides, EffectiveStyle)
     const QString zeros(63, u'0');
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\i") + zeros + QStringLiteral("1}x"))->italic, -1);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs") + zeros + QStringLiteral("36.5}x"))->fontSize, 36.5);
-    EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H") + zeros + QStringLiteral("80&}x"))->primaryColour, Colour(0x7FFFFFFF));
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H") + zeros + QStringLiteral("80&}x"))->primaryColour,
+              Colour(0x7FFFFFFF));
     // Read behind the transition marker and generated block.
     EXPECT_EQ(effectiveOf(QStringLiteral("{lirenna:tr in=fade:300}{\\fad(300,0)}{\\shad4}x"))->shadow, 4.0);
     auto e = AssEvent::make(QStringLiteral("id"), 0ms, 1000ms, QStringLiteral("x"));
@@ -179,8 +193,9 @@ TEST(StylePreset, TableAndApplication)
     for (const auto& p : all) {
         ids << p.id;
     }
-    EXPECT_EQ(ids, (QStringList{"classic", "yellow", "darkBox", "lightBox", "neon", "boldRed", "softShadow", "cinema",
-                                "comic", "pop"}));
+    EXPECT_EQ(ids,
+              (QStringList{"classic", "yellow", "darkBox", "lightBox", "neon", "boldRed", "softShadow", "cinema",
+                           "comic", "pop"}));
 
     const StylePreset* dark = StylePreset::byId(QStringLiteral("darkBox"));
     ASSERT_NE(dark, nullptr);
@@ -205,6 +220,7 @@ TEST(StylePreset, TableAndApplication)
 
     // Applied to a line, a preset writes only what differs from the line's style.
     const auto line = AssEvent::make(QStringLiteral("id"), 0ms, 1000ms, QStringLiteral("Hi"));
-    const auto yellow = LineOverrides::setAll(*line, StylePreset::byId(QStringLiteral("yellow"))->values(), AssStyle{}, AssScriptInfo{});
+    const auto yellow = LineOverrides::setAll(*line, StylePreset::byId(QStringLiteral("yellow"))->values(), AssStyle{},
+                                              AssScriptInfo{});
     EXPECT_EQ(yellow->text, QStringLiteral("{\\1c&H00E0FF&\\bord3\\shad0\\b1}Hi"));
 }

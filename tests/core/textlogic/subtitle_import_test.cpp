@@ -41,7 +41,8 @@ TEST(SubtitleImport, DecodesBytes)
         {bytes({0x80, 0xE9}), false, QStringLiteral("\u20AC\u00E9")},
         {bytes({0xFD, 0xDD, 0x80}), true, QStringLiteral("\u0131\u0130\u20AC")},
         {bytes({0xFD, 0xDD}), false, QStringLiteral("\u00FD\u00DD")},
-        {bytes({0xD0, 0xDE, 0xF0, 0xFE, 0x81, 0x9F, 0xFF}), true, QStringLiteral("\u011E\u015E\u011F\u015F\u0081\u0178\u00FF")},
+        {bytes({0xD0, 0xDE, 0xF0, 0xFE, 0x81, 0x9F, 0xFF}), true,
+         QStringLiteral("\u011E\u015E\u011F\u015F\u0081\u0178\u00FF")},
         // Only the first mark is taken off.
         {bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}), false, QStringLiteral("\uFEFFx")},
         {bytes({0xEF, 0xBB, 0xBF}), false, QString()},
@@ -115,13 +116,14 @@ TEST(SubtitleImport, ConvertsSrt)
     }
     // Sorted by start; the block with the timing on its third line, the one with
     // minutes and seconds only and the one with three times are skipped.
-    EXPECT_EQ(texts, (QStringList{
-                         QStringLiteral("No number"),
-                         QStringLiteral("Hello\\NWorld"),
-                         QStringLiteral("<i>Styled</i> {\\b1}bold{\\b0}"),
-                         QStringLiteral("After a blank line of one space"),
-                         QStringLiteral("Positioned"),
-                     }));
+    EXPECT_EQ(texts,
+              (QStringList{
+                  QStringLiteral("No number"),
+                  QStringLiteral("Hello\\NWorld"),
+                  QStringLiteral("<i>Styled</i> {\\b1}bold{\\b0}"),
+                  QStringLiteral("After a blank line of one space"),
+                  QStringLiteral("Positioned"),
+              }));
     ASSERT_EQ(doc->events.size(), 5);
     EXPECT_EQ(doc->events[0]->start, 500ms);
     EXPECT_EQ(doc->events[1]->start, 1000ms);
@@ -131,7 +133,8 @@ TEST(SubtitleImport, ConvertsSrt)
 
     // Nothing readable: no events, still the Default style. CR-only line ends work.
     EXPECT_TRUE(srtToAss(QStringLiteral("garbage\n\n\n"), QString())->events.isEmpty());
-    EXPECT_EQ(srtToAss(QStringLiteral("1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB"), QString())
+    EXPECT_EQ(srtToAss(QStringLiteral("1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB"),
+                       QString())
                   ->events.size(),
               2);
 }

@@ -47,7 +47,8 @@ public:
     Renderer()
     {
         _library = ass_library_init();
-        ass_set_message_cb(_library, [](int, const char*, va_list, void*) { }, nullptr);
+        ass_set_message_cb(
+            _library, [](int, const char*, va_list, void*) {}, nullptr);
         _renderer = ass_renderer_init(_library);
         ass_set_frame_size(_renderer, 640, 360);
         ass_set_storage_size(_renderer, 640, 360);

@@ -34,7 +34,8 @@ TransitionSpec spec(P in, int inMs, P out = P::none, int outMs = 400)
 
 TEST(TransitionSpec, WritesAndReadsMarkers)
 {
-    EXPECT_EQ(spec(P::fade, 300, P::slideLeft, 200).toMarker(), QStringLiteral("{lirenna:tr in=fade:300 out=slide-left:200}"));
+    EXPECT_EQ(spec(P::fade, 300, P::slideLeft, 200).toMarker(),
+              QStringLiteral("{lirenna:tr in=fade:300 out=slide-left:200}"));
     EXPECT_EQ(spec(P::none, 400, P::pop, 250).toMarker(), QStringLiteral("{lirenna:tr out=pop:250}"));
     EXPECT_EQ(TransitionSpec{}.toMarker(), QStringLiteral("{lirenna:tr}"));
 
@@ -85,16 +86,21 @@ TEST(TransitionEngine, WorkedExamples)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {spec(P::fade, 300, P::fade, 200), 2000, u"Hello", u"{lirenna:tr in=fade:300 out=fade:200}{\\fad(300,200)}Hello"},
-        {spec(P::fade, 400, P::fade, 400), 500, u"Hello", u"{lirenna:tr in=fade:400 out=fade:400}{\\fad(250,250)}Hello"},
+        {spec(P::fade, 300, P::fade, 200), 2000, u"Hello",
+         u"{lirenna:tr in=fade:300 out=fade:200}{\\fad(300,200)}Hello"},
+        {spec(P::fade, 400, P::fade, 400), 500, u"Hello",
+         u"{lirenna:tr in=fade:400 out=fade:400}{\\fad(250,250)}Hello"},
         {spec(P::slideUp, 400), 2000, u"Hi", u"{lirenna:tr in=slide-up:400}{\\an2\\move(960,1114,960,1060,0,400)}Hi"},
         {spec(P::none, 400, P::slideDown, 300), 2000, u"Hi",
          u"{lirenna:tr out=slide-down:300}{\\an2\\move(960,1060,960,1114,1700,2000)}Hi"},
-        {spec(P::pop, 400), 2000, u"Hi", u"{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}Hi"},
+        {spec(P::pop, 400), 2000, u"Hi",
+         u"{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx120\\fscy120\\t(0,400,\\fscx100\\fscy100)}Hi"},
         {spec(P::wipe, 400, P::wipe, 300), 2000, u"Hi",
-         u"{lirenna:tr in=wipe:400 out=wipe:300}{\\clip(0,0,0,1080)\\t(0,400,\\clip(0,0,1920,1080))\\t(1700,2000,\\clip(1920,0,1920,1080))}Hi"},
+         u"{lirenna:tr in=wipe:400 "
+         u"out=wipe:300}{\\clip(0,0,0,1080)\\t(0,400,\\clip(0,0,1920,1080))\\t(1700,2000,\\clip(1920,0,1920,1080))}Hi"},
         {spec(P::fade, 300, P::wipe, 300), 2000, u"Hi",
-         u"{lirenna:tr in=fade:300 out=wipe:300}{\\fad(300,0)\\clip(0,0,1920,1080)\\t(1700,2000,\\clip(1920,0,1920,1080))}Hi"},
+         u"{lirenna:tr in=fade:300 "
+         u"out=wipe:300}{\\fad(300,0)\\clip(0,0,1920,1080)\\t(1700,2000,\\clip(1920,0,1920,1080))}Hi"},
         {spec(P::typewriter, 400), 2000, u"Hi",
          u"{lirenna:tr in=typewriter:400}{}{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(199,200,\\1a&H00&\\3a&H00&\\4a&H7F&)}H"
          u"{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(399,400,\\1a&H00&\\3a&H00&\\4a&H7F&)}i"},
@@ -109,18 +115,23 @@ TEST(TransitionEngine, WorkedExamples)
         // A hand-written block of generated-type tags behind the marker is taken for the generated block.
         {spec(P::fade, 300), 2000, u"{lirenna:tr in=fade:300}{\\an8}Hi", u"{lirenna:tr in=fade:300}{\\fad(300,0)}Hi"},
         {spec(P::zoom, 400, P::zoom, 400), 2000, u"Hi",
-         u"{lirenna:tr in=zoom:400 out=zoom:400}{\\fscx0\\fscy0\\t(0,400,\\fscx100\\fscy100)\\t(1600,2000,\\fscx0\\fscy0)}Hi"},
+         u"{lirenna:tr in=zoom:400 "
+         u"out=zoom:400}{\\fscx0\\fscy0\\t(0,400,\\fscx100\\fscy100)\\t(1600,2000,\\fscx0\\fscy0)}Hi"},
         {spec(P::blur, 400, P::pop, 400), 2000, u"Hi",
-         u"{lirenna:tr in=blur:400 out=pop:400}{\\fad(400,400)\\blur20\\t(0,400,\\blur0)\\t(1600,2000,\\fscx120\\fscy120)}Hi"},
+         u"{lirenna:tr in=blur:400 "
+         u"out=pop:400}{\\fad(400,400)\\blur20\\t(0,400,\\blur0)\\t(1600,2000,\\fscx120\\fscy120)}Hi"},
         {spec(P::spin, 400, P::blur, 400), 2000, u"Hi",
-         u"{lirenna:tr in=spin:400 out=blur:400}{\\fad(0,400)\\frz-360\\fscx0\\fscy0\\t(0,400,\\frz0\\fscx100\\fscy100)\\t(1600,2000,\\blur20)}Hi"},
+         u"{lirenna:tr in=spin:400 "
+         u"out=blur:400}{\\fad(0,400)\\frz-360\\fscx0\\fscy0\\t(0,400,\\frz0\\fscx100\\fscy100)\\t(1600,2000,\\blur20)}"
+         u"Hi"},
         {spec(P::flip, 400), 2000, u"Hi", u"{lirenna:tr in=flip:400}{\\fry90\\t(0,400,\\fry0)}Hi"},
         {spec(P::tracking, 400), 2000, u"Hi", u"{lirenna:tr in=tracking:400}{\\fad(400,0)\\fsp40\\t(0,400,\\fsp0)}Hi"},
         // The alignment of the body moves the anchor; right-aligned slide-right exit.
         {spec(P::none, 400, P::slideRight, 400), 2000, u"{\\an9}Hi",
          u"{lirenna:tr out=slide-right:400}{\\an9\\move(1900,20,1996,20,1600,2000)}{\\an9}Hi"},
         // A line that ends before it starts: lengths of zero, no negative times.
-        {spec(P::fade, 300, P::zoom, 300), -500, u"Hi", u"{lirenna:tr in=fade:300 out=zoom:300}{\\t(0,0,\\fscx0\\fscy0)}Hi"},
+        {spec(P::fade, 300, P::zoom, 300), -500, u"Hi",
+         u"{lirenna:tr in=fade:300 out=zoom:300}{\\t(0,0,\\fscx0\\fscy0)}Hi"},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -141,8 +152,9 @@ TEST(TransitionEngine, NumbersAreRoundedAndWrittenShort)
     AssScriptInfo info;
     info.playResX = 1281;
     const auto e = line(QStringLiteral("x"));
-    EXPECT_EQ(TransitionEngine::apply(spec(P::pop, 400), *e, style, info),
-              QStringLiteral("{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx105.07\\fscy120\\t(0,400,\\fscx87.56\\fscy100)}x"));
+    EXPECT_EQ(
+        TransitionEngine::apply(spec(P::pop, 400), *e, style, info),
+        QStringLiteral("{lirenna:tr in=pop:400}{\\fad(400,0)\\fscx105.07\\fscy120\\t(0,400,\\fscx87.56\\fscy100)}x"));
     EXPECT_EQ(TransitionEngine::apply(spec(P::tracking, 300), *e, style, info),
               QStringLiteral("{lirenna:tr in=tracking:300}{\\fad(300,0)\\fsp38.5\\t(0,300,\\fsp-1.5)}x"));
     EXPECT_EQ(TransitionEngine::apply(spec(P::slideRight, 300), *e, style, info),
@@ -160,7 +172,8 @@ TEST(TransitionEngine, ClampsAndAligns)
     EXPECT_EQ(TransitionEngine::clampDurations(0, 0, 0), Pair(0, 0));
     // Exact for any lengths, far beyond what a double holds exactly.
     constexpr std::int64_t big = (std::int64_t{1} << 53) + 1;
-    EXPECT_EQ(TransitionEngine::clampDurations(big, big, big), Pair((std::int64_t{1} << 52) + 1, std::int64_t{1} << 52));
+    EXPECT_EQ(TransitionEngine::clampDurations(big, big, big),
+              Pair((std::int64_t{1} << 52) + 1, std::int64_t{1} << 52));
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     EXPECT_EQ(TransitionEngine::clampDurations(max, max, max - 1), Pair(max / 2, max / 2));
     EXPECT_EQ(TransitionEngine::clampDurations(-5, 10, 3), Pair(-3, 6));
@@ -180,8 +193,8 @@ TEST(TransitionEngine, ClampsAndAligns)
     e.marginR = 50; // the line's own margin wins
     const AssScriptInfo info;
     const std::pair<int, QPointF> anchors[] = {
-        {1, {10, 1040}}, {2, {940, 1040}}, {3, {1870, 1040}}, {4, {10, 540}}, {5, {940, 540}},
-        {6, {1870, 540}}, {7, {10, 40}},   {8, {940, 40}},    {9, {1870, 40}},
+        {1, {10, 1040}},  {2, {940, 1040}}, {3, {1870, 1040}}, {4, {10, 540}},  {5, {940, 540}},
+        {6, {1870, 540}}, {7, {10, 40}},    {8, {940, 40}},    {9, {1870, 40}},
     };
     for (const auto& [a, p] : anchors) {
         EXPECT_EQ(TransitionEngine::anchor(e, margins, info, a), p) << a;
@@ -189,15 +202,20 @@ TEST(TransitionEngine, ClampsAndAligns)
 
     EXPECT_TRUE(TransitionEngine::hasUserPosition(QStringLiteral("{\\b1\\move(1,2,3,4)}x")));
     EXPECT_FALSE(TransitionEngine::hasUserPosition(QStringLiteral("\\pos(1,2) {\\b1}")));
-    EXPECT_FALSE(TransitionEngine::hasUserPosition(QStringLiteral("{lirenna:tr in=slide-up:300}{\\an2\\move(1,2,3,4,0,300)}x")));
+    EXPECT_FALSE(
+        TransitionEngine::hasUserPosition(QStringLiteral("{lirenna:tr in=slide-up:300}{\\an2\\move(1,2,3,4,0,300)}x")));
 }
 
 TEST(TransitionEngine, NormalizeRules)
 {
-    EXPECT_EQ(TransitionEngine::normalize(spec(P::fade, 300, P::typewriter, 300), false).spec, spec(P::fade, 300, P::none, 300));
-    EXPECT_EQ(TransitionEngine::normalize(spec(P::slideUp, 300, P::slideLeft, 300), false).spec, spec(P::slideUp, 300, P::fade, 300));
-    EXPECT_EQ(TransitionEngine::normalize(spec(P::slideUp, 300, P::slideLeft, 300), true).spec, spec(P::none, 300, P::none, 300));
-    EXPECT_EQ(TransitionEngine::normalize(spec(P::zoom, 300, P::slideLeft, 300), true).spec, spec(P::zoom, 300, P::none, 300));
+    EXPECT_EQ(TransitionEngine::normalize(spec(P::fade, 300, P::typewriter, 300), false).spec,
+              spec(P::fade, 300, P::none, 300));
+    EXPECT_EQ(TransitionEngine::normalize(spec(P::slideUp, 300, P::slideLeft, 300), false).spec,
+              spec(P::slideUp, 300, P::fade, 300));
+    EXPECT_EQ(TransitionEngine::normalize(spec(P::slideUp, 300, P::slideLeft, 300), true).spec,
+              spec(P::none, 300, P::none, 300));
+    EXPECT_EQ(TransitionEngine::normalize(spec(P::zoom, 300, P::slideLeft, 300), true).spec,
+              spec(P::zoom, 300, P::none, 300));
 }
 
 TEST(TransitionEngine, TypewriterCountsGraphemeClustersAndSkipsInvisiblePieces)
@@ -208,17 +226,20 @@ TEST(TransitionEngine, TypewriterCountsGraphemeClustersAndSkipsInvisiblePieces)
     const QString out = TransitionEngine::typewriterForm(body, 500, style);
     EXPECT_EQ(out.count(QStringLiteral("\\1a&HFF&")), 5);
     // Each block stands in front of a whole cluster, never inside one.
-    EXPECT_TRUE(out.contains(QStringLiteral("\\t(99,100,\\1a&H00&\\3a&H00&\\4a&H7F&)}") + QString::fromUtf8("👨‍👩‍👧")));
+    EXPECT_TRUE(out.contains(QStringLiteral("\\t(99,100,\\1a&H00&\\3a&H00&\\4a&H7F&)}")
+                             + QString::fromUtf8("👨‍👩‍👧")));
     EXPECT_TRUE(out.contains(QStringLiteral(")}") + QString::fromUtf8("🇩🇪 ")));
     EXPECT_TRUE(out.contains(QStringLiteral(")}e\u0301\\N{\\b1}{")));
     EXPECT_TRUE(out.endsWith(QStringLiteral("\\t(499,500,\\1a&H00&\\3a&H00&\\4a&H7F&)}x")));
     EXPECT_EQ(TransitionEngine::parse(QStringLiteral("{lirenna:tr in=typewriter:500}{}") + out).body, body);
     // Nothing visible: unchanged. A "{" without "}" is text.
-    EXPECT_EQ(TransitionEngine::typewriterForm(QStringLiteral(" {\\b1}\\N\\h "), 400, style), QStringLiteral(" {\\b1}\\N\\h "));
+    EXPECT_EQ(TransitionEngine::typewriterForm(QStringLiteral(" {\\b1}\\N\\h "), 400, style),
+              QStringLiteral(" {\\b1}\\N\\h "));
     EXPECT_EQ(TransitionEngine::typewriterForm(QStringLiteral("{"), 400, style),
               QStringLiteral("{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(399,400,\\1a&H00&\\3a&H00&\\4a&H7F&)}{"));
     // A short entry still gives each letter a moment of at least 1 ms.
-    EXPECT_TRUE(TransitionEngine::typewriterForm(QStringLiteral("ab"), 0, style).startsWith(QStringLiteral("{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(0,1,")));
+    EXPECT_TRUE(TransitionEngine::typewriterForm(QStringLiteral("ab"), 0, style)
+                    .startsWith(QStringLiteral("{\\1a&HFF&\\3a&HFF&\\4a&HFF&\\t(0,1,")));
 }
 
 // apply then parse gives back the normalised spec and the body, for every pair of
@@ -226,8 +247,9 @@ TEST(TransitionEngine, TypewriterCountsGraphemeClustersAndSkipsInvisiblePieces)
 TEST(TransitionEngine, ApplyThenParseRoundTrips)
 {
     const QString bodies[] = {
-        QStringLiteral("Hello"), QStringLiteral("{\\b1}Hi\\Nthere"), QStringLiteral("{\\an8}top"),
-        QStringLiteral("{\\pos(10,20)}placed"), QString::fromUtf8("😀 x{y"), QString(),
+        QStringLiteral("Hello"),      QStringLiteral("{\\b1}Hi\\Nthere"),
+        QStringLiteral("{\\an8}top"), QStringLiteral("{\\pos(10,20)}placed"),
+        QString::fromUtf8("😀 x{y"),   QString(),
     };
     QRandomGenerator rng(42);
     AssStyle style;
@@ -266,6 +288,7 @@ TEST(TransitionEngine, OutOfRangeLengthsAreKeptReadable)
     // A spec from elsewhere with lengths outside the marker's range is written clamped,
     // so the marker is still read back.
     const QString text = applied(spec(P::fade, -5, P::zoom, 90000), QStringLiteral("x"), 4000);
-    EXPECT_EQ(text, QStringLiteral("{lirenna:tr in=fade:100 out=zoom:2000}{\\fad(100,0)\\t(2000,4000,\\fscx0\\fscy0)}x"));
+    EXPECT_EQ(text,
+              QStringLiteral("{lirenna:tr in=fade:100 out=zoom:2000}{\\fad(100,0)\\t(2000,4000,\\fscx0\\fscy0)}x"));
     EXPECT_EQ(TransitionEngine::specOf(text), spec(P::fade, 100, P::zoom, 2000));
 }

@@ -33,10 +33,16 @@ struct RunCapture {
     void start(BundledBinaryRunner& runner, const QStringList& args)
     {
         runner.run(
-            args, [this](Duration t, double s) { reports.push_back({t, s}); },
+            args,
+            [this](Duration t, double s) {
+            reports.push_back({t, s});
+            },
             [this](Outcome<FfmpegRunResult> o) { outcome.emplace(std::move(o)); });
     }
-    bool wait() { return waitUntil([this] { return outcome.has_value(); }, 60s); }
+    bool wait()
+    {
+        return waitUntil([this] { return outcome.has_value(); }, 60s);
+    }
 };
 
 bool processGone(qint64 pid)
@@ -104,9 +110,10 @@ exit 3
     const FfmpegRunResult& result = capture.outcome->value();
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.cancelled);
-    EXPECT_EQ(result.log, QStringLiteral("arg=[a b]\narg=['q'; $HOME `x`]\nfirst\nframe=1 time=N/A speed=N/A\n"
-                                         "frame=2 time=00:00:04.00 bitrate=1 speed=1.5x\nsize=1 time=00:00:01.5 \n"
-                                         "\nfc=/x/fonts.conf\nlast\n"));
+    EXPECT_EQ(result.log,
+              QStringLiteral("arg=[a b]\narg=['q'; $HOME `x`]\nfirst\nframe=1 time=N/A speed=N/A\n"
+                             "frame=2 time=00:00:04.00 bitrate=1 speed=1.5x\nsize=1 time=00:00:01.5 \n"
+                             "\nfc=/x/fonts.conf\nlast\n"));
     EXPECT_EQ(capture.reports, (std::vector<Report>{{4s, 1.5}, {1500ms, 0}}));
     EXPECT_FALSE(runner.isRunning());
 }
@@ -117,8 +124,8 @@ TEST(BundledBinaryRunner, OutputThatIsNotUtf8IsKept)
     // the run of a perfectly good video.
     const QString clip = test::testClip(QStringLiteral("clip.mp4"));
     const QString latin = QDir(test::tempDir()).filePath(QStringLiteral("clips/latin1.mkv"));
-    ASSERT_EQ(test::runFfmpeg({"-y", "-i", clip, "-c", "copy", "-metadata",
-                               QString::fromLatin1("title=Caf\xe9 cr\xe8me"), latin}),
+    ASSERT_EQ(test::runFfmpeg(
+                  {"-y", "-i", clip, "-c", "copy", "-metadata", QString::fromLatin1("title=Caf\xe9 cr\xe8me"), latin}),
               0);
     // QProcess hands the title to FFmpeg as UTF-8; rewrite those bytes as Latin-1.
     QFile file(latin);
@@ -186,8 +193,8 @@ TEST(BundledBinaryRunner, OneRunAtATime)
 
 TEST(BundledBinaryRunner, MissingOrRelativeExecutableIsFfmpegMissing)
 {
-    for (const QString& path : {QDir(test::tempDir()).filePath(QStringLiteral("nowhere/ffmpeg")),
-                                QStringLiteral("ffmpeg"), QString()}) {
+    for (const QString& path :
+         {QDir(test::tempDir()).filePath(QStringLiteral("nowhere/ffmpeg")), QStringLiteral("ffmpeg"), QString()}) {
         BundledBinaryRunner runner(path);
         RunCapture capture;
         capture.start(runner, {QStringLiteral("-version")});
@@ -198,7 +205,8 @@ TEST(BundledBinaryRunner, MissingOrRelativeExecutableIsFfmpegMissing)
         } catch (const ExportException& e) {
             EXPECT_EQ(e.code(), ExportErrorCode::ffmpegMissing);
             EXPECT_EQ(e.toString(),
-                      QStringLiteral("ExportException(ExportErrorCode.ffmpegMissing): Bundled FFmpeg not found - ") + path);
+                      QStringLiteral("ExportException(ExportErrorCode.ffmpegMissing): Bundled FFmpeg not found - ")
+                          + path);
         }
         std::optional<std::optional<Duration>> probed;
         runner.probeDuration(test::testClip(QStringLiteral("clip.mp4")), [&](auto d) { probed = d; });

@@ -60,7 +60,10 @@ struct StreamCapture {
         QObject::connect(stream, &ExportStream::failed, [this](const ExportException& e) { errors.push_back(e); });
         QObject::connect(stream, &ExportStream::closed, [this] { closed = true; });
     }
-    bool wait() { return waitUntil([this] { return closed; }, 120s); }
+    bool wait()
+    {
+        return waitUntil([this] { return closed; }, 120s);
+    }
     bool ratiosNeverFall() const
     {
         for (size_t i = 1; i < reports.size(); ++i) {
@@ -73,7 +76,7 @@ struct StreamCapture {
 };
 
 // Waits for a completion callback.
-template<typename T>
+template <typename T>
 struct Waiter {
     std::optional<Outcome<T>> outcome;
     Completion<T> callback()
@@ -87,7 +90,7 @@ struct Waiter {
     }
 };
 
-template<typename T>
+template <typename T>
 ExportException exportError(const Outcome<T>& outcome)
 {
     try {
@@ -266,10 +269,10 @@ TEST(FfmpegExportService, BurnsSubtitlesInEveryContainerAndPreset)
     for (ExportContainer container : {ExportContainer::mp4, ExportContainer::mkv, ExportContainer::mov}) {
         for (ExportPreset preset : {ExportPreset::fast, ExportPreset::standard, ExportPreset::quality}) {
             SCOPED_TRACE((containerName(container) + u' ' + presetName(preset)).toStdString());
-            const QString out = tmp(QStringLiteral("burn/out/%1_%2.%3")
-                                        .arg(presetName(preset), containerName(container), containerExtension(container)));
-            StreamCapture capture(
-                service->exportStream(ass, test::testFontConfig(), {container, preset}, out, clip));
+            const QString out =
+                tmp(QStringLiteral("burn/out/%1_%2.%3")
+                        .arg(presetName(preset), containerName(container), containerExtension(container)));
+            StreamCapture capture(service->exportStream(ass, test::testFontConfig(), {container, preset}, out, clip));
             ASSERT_TRUE(capture.wait());
             ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().toString().toStdString();
             ASSERT_FALSE(capture.reports.empty());
@@ -280,7 +283,8 @@ TEST(FfmpegExportService, BurnsSubtitlesInEveryContainerAndPreset)
             // One run reads the duration and hashes the audio packets.
             QString report;
             const QString outAudio = out + QStringLiteral(".audio.md5");
-            ASSERT_EQ(test::runFfmpeg({"-y", "-i", out, "-map", "0:a", "-c", "copy", "-f", "md5", outAudio}, &report), 0);
+            ASSERT_EQ(test::runFfmpeg({"-y", "-i", out, "-map", "0:a", "-c", "copy", "-f", "md5", outAudio}, &report),
+                      0);
             EXPECT_EQ(readFile(outAudio), readFile(sourceAudio)) << "audio packets are copied unchanged";
             const auto duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), report);
             ASSERT_TRUE(duration.has_value());
@@ -320,9 +324,11 @@ printf 'frame=4 time=00:00:05.00 bitrate=N/A speed=1x\n' >&2
         std::vector<FfmpegProgress> expected;
     };
     const std::vector<Case> cases{
-        {"known duration", "printf '  Duration: 00:00:04.00, start: 0.000000, bitrate: 1 kb/s\\n' >&2\n" + progress,
+        {"known duration",
+         "printf '  Duration: 00:00:04.00, start: 0.000000, bitrate: 1 kb/s\\n' >&2\n" + progress,
          {{0.25, 2.5}, {0.75, std::nullopt}, {1.0, 1.0}, {1.0, std::nullopt}}},
-        {"no duration", "printf '  Duration: N/A, bitrate: N/A\\n' >&2\n" + progress,
+        {"no duration",
+         "printf '  Duration: N/A, bitrate: N/A\\n' >&2\n" + progress,
          {{0, 2.5}, {0, std::nullopt}, {0, 1.0}, {0, 1.0}, {1.0, std::nullopt}}},
     };
     for (const Case& c : cases) {
@@ -346,11 +352,12 @@ TEST(FfmpegExportService, RunsAgainAtThePlayersTimesWhenTheInputSaysSo)
     test::writeTestAss(ass);
     const QString log = tmp(QStringLiteral("restart/runs.log"));
     QFile::remove(log);
-    const QByteArray script = "for a; do case \"$a\" in *ass=*) echo \"$a\" >> '" + log.toUtf8() + "';; esac; done\n"
-                              "printf \"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'x.mp4':\\n\" >&2\n"
-                              "printf '  Duration: 00:00:04.00, start: 1.500000, bitrate: 1 kb/s\\n' >&2\n"
-                              "case \"$*\" in *setpts=*) ;; *) exec sleep 30;; esac\n"
-                              "printf 'frame=1 time=00:00:04.00 speed=1x\\n' >&2\n";
+    const QByteArray script = "for a; do case \"$a\" in *ass=*) echo \"$a\" >> '" + log.toUtf8()
+        + "';; esac; done\n"
+          "printf \"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'x.mp4':\\n\" >&2\n"
+          "printf '  Duration: 00:00:04.00, start: 1.500000, bitrate: 1 kb/s\\n' >&2\n"
+          "case \"$*\" in *setpts=*) ;; *) exec sleep 30;; esac\n"
+          "printf 'frame=1 time=00:00:04.00 speed=1x\\n' >&2\n";
     auto service = makeService(test::writeScript(QStringLiteral("restart.sh"), script));
     QElapsedTimer took;
     took.start();
@@ -373,8 +380,9 @@ TEST(FfmpegExportService, SubtitlePathsWithAwkwardCharactersReachTheFilter)
     // Run the service's own arguments through the runner to read FFmpeg's report of
     // the file it opened and of the font it chose through FONTCONFIG_FILE.
     const QString clip = test::testClip(QStringLiteral("clip.mp4"));
-    const QStringList names{"it's.ass",     "a:b.ass",   R"(back\slash.ass)", "two  spaces.ass", "com,ma.ass",
-                            "[bracket].ass", "semi;colon=eq%.ass", R"(all ' : \ , [ ] x.ass)", "trailing .ass "};
+    const QStringList names{"it's.ass",      "a:b.ass",       R"(back\slash.ass)",  "two  spaces.ass",
+                            "com,ma.ass",    "[bracket].ass", "semi;colon=eq%.ass", R"(all ' : \ , [ ] x.ass)",
+                            "trailing .ass "};
     BundledBinaryRunner runner(test::ffmpegPath());
     runner.setFontConfig(test::testFontConfig());
     for (const QString& name : names) {
@@ -428,8 +436,8 @@ TEST(FfmpegExportService, CancelEndsTheStreamAndRemovesThePartialOutput)
     EXPECT_FALSE(QFileInfo::exists(out));
 
     // And the service works normally afterwards.
-    StreamCapture after(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast},
-                                              out, test::testClip(QStringLiteral("clip.mp4"))));
+    StreamCapture after(service->exportStream(ass, std::nullopt, {ExportContainer::mkv, ExportPreset::fast}, out,
+                                              test::testClip(QStringLiteral("clip.mp4"))));
     ASSERT_TRUE(after.wait());
     EXPECT_TRUE(after.errors.empty());
     EXPECT_TRUE(QFileInfo(out).isFile());
@@ -464,8 +472,14 @@ TEST(FfmpegExportService, FailuresReachTheStreamAsOneError)
         {"missing subtitles", test::ffmpegPath(), clip, tmp("fail/none.ass"), out, ExportErrorCode::invalidAss,
          "ASS not found", tmp("fail/none.ass")},
         {"corrupt video", test::ffmpegPath(), corrupt, ass, out, ExportErrorCode::codecError, "FFmpeg failed", {}},
-        {"folder cannot be made", test::ffmpegPath(), clip, ass, tmp("fail/plainfile/out.mp4"),
-         ExportErrorCode::unknown, "Export failed", {}},
+        {"folder cannot be made",
+         test::ffmpegPath(),
+         clip,
+         ass,
+         tmp("fail/plainfile/out.mp4"),
+         ExportErrorCode::unknown,
+         "Export failed",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,7 +544,8 @@ TEST(FfmpegExportService, PickDestinationAddsTheMissingExtension)
 {
     auto dialog = std::make_shared<ScriptedSaveDialog>();
     Scope scope;
-    scope.overrideWith<std::shared_ptr<ExportSaveDialog>>(exportSaveDialogProvider, [dialog](Ref&) -> std::shared_ptr<ExportSaveDialog> { return dialog; });
+    scope.overrideWith<std::shared_ptr<ExportSaveDialog>>(
+        exportSaveDialogProvider, [dialog](Ref&) -> std::shared_ptr<ExportSaveDialog> { return dialog; });
     VideoExportService& service = *scope.read(videoExportServiceProvider);
 
     const std::vector<std::tuple<std::optional<QString>, ExportContainer, std::optional<QString>>> cases{
@@ -558,12 +573,13 @@ TEST(FfmpegExportService, DeliverMovesTheFileInPlace)
         QString from;
     };
     std::vector<Case> cases{{"same file system", tmp(QStringLiteral("deliver/temp.mp4"))}};
-    struct stat shm {};
-    struct stat work {};
+    struct stat shm { };
+    struct stat work { };
     if (::stat("/dev/shm", &shm) == 0 && ::stat(QFile::encodeName(test::tempDir()).constData(), &work) == 0
         && shm.st_dev != work.st_dev && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
-        cases.push_back(Case{"across file systems", QStringLiteral("/dev/shm/lirenna_video_test_%1.mp4")
-                                                        .arg(QCoreApplication::applicationPid())});
+        cases.push_back(
+            Case{"across file systems",
+                 QStringLiteral("/dev/shm/lirenna_video_test_%1.mp4").arg(QCoreApplication::applicationPid())});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

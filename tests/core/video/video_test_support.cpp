@@ -35,14 +35,18 @@ QString testClip(const QString& name, double seconds, const QString& size)
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString dur = QString::number(seconds);
-    const int rc = runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                              QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, dur),
-                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:duration=%1").arg(dur), QStringLiteral("-c:v"),
-                              QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                              QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+    const int rc =
+        runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                   QStringLiteral("error"),        QStringLiteral("-y"),
+                   QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                   QStringLiteral("-i"),           QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, dur),
+                   QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                   QStringLiteral("-i"),           QStringLiteral("sine=frequency=440:duration=%1").arg(dur),
+                   QStringLiteral("-c:v"),         QStringLiteral("libx264"),
+                   QStringLiteral("-preset"),      QStringLiteral("ultrafast"),
+                   QStringLiteral("-pix_fmt"),     QStringLiteral("yuv420p"),
+                   QStringLiteral("-c:a"),         QStringLiteral("aac"),
+                   QStringLiteral("-shortest"),    path});
     if (rc != 0) {
         qFatal("could not generate the test clip %s", qPrintable(name));
     }

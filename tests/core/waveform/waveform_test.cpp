@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 namespace lirenna {
@@ -32,9 +32,10 @@ QByteArray runFfmpeg(const QStringList& args)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg(), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                  QStringLiteral("-y")}
-                          + args);
+    p.start(ffmpeg(),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y")}
+                + args);
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
@@ -64,14 +65,33 @@ QString delayedBurstClip()
     for (double s : burstStarts) {
         terms << QStringLiteral("between(t\\,%1\\,%2)").arg(s).arg(s + 0.25);
     }
-    const QString expr = QStringLiteral("aevalsrc=if(%1\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=4.2").arg(terms.join('+'));
-    runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("testsrc=size=160x90:rate=25:duration=5"), QStringLiteral("-itsoffset"),
-               QString::number(audioDelay), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), expr,
-               QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
-               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-               QStringLiteral("-ac"), QStringLiteral("2"), path});
+    const QString expr =
+        QStringLiteral("aevalsrc=if(%1\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=4.2").arg(terms.join('+'));
+    runFfmpeg({QStringLiteral("-f"),
+               QStringLiteral("lavfi"),
+               QStringLiteral("-i"),
+               QStringLiteral("testsrc=size=160x90:rate=25:duration=5"),
+               QStringLiteral("-itsoffset"),
+               QString::number(audioDelay),
+               QStringLiteral("-f"),
+               QStringLiteral("lavfi"),
+               QStringLiteral("-i"),
+               expr,
+               QStringLiteral("-map"),
+               QStringLiteral("0:v"),
+               QStringLiteral("-map"),
+               QStringLiteral("1:a"),
+               QStringLiteral("-c:v"),
+               QStringLiteral("libx264"),
+               QStringLiteral("-preset"),
+               QStringLiteral("ultrafast"),
+               QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p"),
+               QStringLiteral("-c:a"),
+               QStringLiteral("aac"),
+               QStringLiteral("-ac"),
+               QStringLiteral("2"),
+               path});
     return path;
 }
 
@@ -137,9 +157,14 @@ TEST(WaveformPeaks, LevelsAnswerLikeTheSamplesInAnyChunkingAndSurviveStorage)
     EXPECT_EQ(stored->samplesRead(), whole.samplesRead());
 
     // Against the samples themselves, for stretches of every size and alignment.
-    const std::vector<std::pair<qint64, qint64>> stretches{
-        {0, 10'000}, {5'000, 6'000}, {123'456, 9'876'543}, {0, 50'010'000}, {40'000'000, 50'010'000},
-        {1'230'000, 1'270'000}, {7'777'777, 31'415'926}, {49'990'000, 60'000'000}};
+    const std::vector<std::pair<qint64, qint64>> stretches{{0, 10'000},
+                                                           {5'000, 6'000},
+                                                           {123'456, 9'876'543},
+                                                           {0, 50'010'000},
+                                                           {40'000'000, 50'010'000},
+                                                           {1'230'000, 1'270'000},
+                                                           {7'777'777, 31'415'926},
+                                                           {49'990'000, 60'000'000}};
     for (const auto& [from, to] : stretches) {
         SCOPED_TRACE(from);
         const qint64 first = from / 10'000 * 160;
@@ -177,10 +202,10 @@ TEST_F(WaveformTest, BurstOnsetsLandInTheirBucketDespiteTheContainerStartOffset)
     const QString clip = delayedBurstClip();
 
     // The clip really carries the offset: samples decoded without it put the bursts half a second early.
-    const QByteArray plain = runFfmpeg({QStringLiteral("-i"), clip, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                        QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                        QStringLiteral("16000"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                                        QStringLiteral("pipe:1")});
+    const QByteArray plain =
+        runFfmpeg({QStringLiteral("-i"), clip, QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
+                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-f"),
+                   QStringLiteral("s16le"), QStringLiteral("pipe:1")});
     WaveformPeaks naive;
     naive.append(reinterpret_cast<const qint16*>(plain.constData()), static_cast<std::size_t>(plain.size() / 2));
     naive.finish();

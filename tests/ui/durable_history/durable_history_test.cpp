@@ -42,8 +42,8 @@ QString integrity(const QString& path)
     sqlite3_exec(
         db, "PRAGMA integrity_check",
         [](void* out, int, char** values, char**) {
-            *static_cast<QString*>(out) += QString::fromUtf8(values[0]);
-            return 0;
+        *static_cast<QString*>(out) += QString::fromUtf8(values[0]);
+        return 0;
         },
         &result, nullptr);
     sqlite3_close(db);
@@ -90,7 +90,8 @@ TEST_F(EditorTest, ALineEditedFiftyTimesCostsLittleMoreThanOneDocument)
 {
     QList<std::tuple<int, int, QString>> lines;
     for (int i = 0; i < 10'000; ++i) {
-        lines.append({i * 1000, i * 1000 + 900, QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)});
+        lines.append(
+            {i * 1000, i * 1000 + 900, QStringLiteral("Line %1 of a subtitle file, as long as a usual line").arg(i)});
     }
     const QStringList ids = loadLines(lines);
     session->clock->advance(std::chrono::seconds(2));
@@ -134,8 +135,9 @@ TEST(DurableHistory, EditingChild)
     }
     BoxStore::init(folder);
     Scope scope;
-    scope.overrideWith<std::shared_ptr<const AppLocalizations>>(
-        appLocalizationsProvider, [](Ref&) { return lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))); });
+    scope.overrideWith<std::shared_ptr<const AppLocalizations>>(appLocalizationsProvider, [](Ref&) {
+        return lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en")));
+    });
     auto& editor = *scope.read(editorControllerProvider);
     QCoreApplication::processEvents();
     QRandomGenerator random(qEnvironmentVariable("LIRENNA_DURABLE_SEED").toUInt());
@@ -188,7 +190,8 @@ TEST(DurableHistory, KilledAtSeededMomentsRestoresWhatWasStored)
         env.insert(QStringLiteral("LIRENNA_DURABLE_FOLDER"), folder);
         env.insert(QStringLiteral("LIRENNA_DURABLE_SEED"), QString::number(kill + 1));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurableHistory.EditingChild")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DurableHistory.EditingChild")});
         ASSERT_TRUE(child.waitForStarted());
         QTest::qWait(int(random.bounded(500, 4000)));
         child.kill();

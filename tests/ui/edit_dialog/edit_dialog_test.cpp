@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -30,7 +31,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QGlyphRun>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -47,7 +47,8 @@ protected:
         const FontPaths paths{bundledFontsDir(), file(QStringLiteral("imported")), file(QStringLiteral("fontconfig")),
                               file(QStringLiteral("fc-cache"))};
         library = std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>(), paths);
-        session->scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
+        session->scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider,
+                                                                  [this](Ref&) { return library; });
     }
     void TearDown() override
     {
@@ -114,13 +115,14 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
         QString tool;
         QString expected;
     };
-    const AssEventPtr plain = AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi there"));
+    const AssEventPtr plain =
+        AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi there"));
     const QString fade = TransitionEngine::apply(TransitionSpec{}.copyWith(TransitionPreset::fade, 300), *plain,
                                                  AssStyle{}, AssScriptInfo{});
     ASSERT_TRUE(fade.startsWith(QStringLiteral("{lirenna:tr")));
     const QList<Case> cases{
-        {"never focused, shown: raw start", QStringLiteral("{\\i1}Hi"), false, -1, -1, QStringLiteral("edit-tool-outline"),
-         QStringLiteral("{\\bord3\\3c&H00000000&}{\\i1}Hi")},
+        {"never focused, shown: raw start", QStringLiteral("{\\i1}Hi"), false, -1, -1,
+         QStringLiteral("edit-tool-outline"), QStringLiteral("{\\bord3\\3c&H00000000&}{\\i1}Hi")},
         {"shown, selection wraps raw", QStringLiteral("Hi there"), false, 3, 8, QStringLiteral("edit-tool-shadow"),
          QStringLiteral("Hi {\\shad2\\4c&H80000000&}there{\\r}")},
         {"shown, collapsed cursor inserts", QStringLiteral("Hi there"), false, 2, 2, QStringLiteral("edit-tool-bold"),
@@ -152,7 +154,8 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
     open(fade, true);
     select(0, 0);
     press(QStringLiteral("edit-tool-bold"));
-    EXPECT_EQ(dialog->rawText(), fade.left(fade.indexOf(QStringLiteral("Hi there"))) + QStringLiteral("{\\b1}Hi there"));
+    EXPECT_EQ(dialog->rawText(),
+              fade.left(fade.indexOf(QStringLiteral("Hi there"))) + QStringLiteral("{\\b1}Hi there"));
     EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
 }
 
@@ -268,7 +271,8 @@ TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
     EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\fnArimo}Hi{\\r}"));
 
     // The import entry: the tag of the imported family and a snack bar.
-    library->setFilePicker([] { return std::optional<QString>(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf")); });
+    library->setFilePicker(
+        [] { return std::optional<QString>(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf")); });
     select(0, 0);
     press(QStringLiteral("edit-tool-font"));
     dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
@@ -310,8 +314,10 @@ TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
     styles.insert(top.name, std::make_shared<const AssStyle>(top));
     const QString a = newEventId(), b = newEventId();
     document->styles = styles;
-    document->events.append(AssEvent::make(a, std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("first")));
-    document->events.append(AssEvent::make(b, std::chrono::seconds(5), std::chrono::seconds(6), QStringLiteral("second")));
+    document->events.append(
+        AssEvent::make(a, std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("first")));
+    document->events.append(
+        AssEvent::make(b, std::chrono::seconds(5), std::chrono::seconds(6), QStringLiteral("second")));
     editor().loadDocument(document);
     const auto loaded = state().document;
 
@@ -414,8 +420,9 @@ TEST_F(EditDialogTest, TheKeystrokeStartsThePreviewsPause)
     auto engine = session->scope.read(subtitleEngineProvider);
     QSignalSpy posted(engine.get(), &SubtitleEngine::_post);
     const auto renders = [&] {
-        return std::count_if(posted.begin(), posted.end(),
-                             [](const QList<QVariant>& m) { return m.at(0).toList().value(0) == QStringLiteral("detached"); });
+        return std::count_if(posted.begin(), posted.end(), [](const QList<QVariant>& m) {
+            return m.at(0).toList().value(0) == QStringLiteral("detached");
+        });
     };
     select(4, 4);
     // The document reports the change before the field lays out the new text.
@@ -466,7 +473,7 @@ TEST_F(EditDialogTest, ANewPictureRepaintsTheBackdropWhereTheOldOneWas)
     show(QRect(QPoint(0, 0), frame));
     QImage shown = show(dot);
     EXPECT_EQ(pixel(shown, {0, 0}), QColor(Qt::black)); // outside the rounded corner
-    EXPECT_EQ(pixel(shown, {12, 12}), backdrop);         // inside it
+    EXPECT_EQ(pixel(shown, {12, 12}), backdrop); // inside it
     EXPECT_EQ(pixel(shown, {view->width() / 2 + 1, view->height() / 2 + 1}), QColor(Qt::white));
     // From a picture in the middle to a dot: the middle is backdrop again.
     show(middle);
@@ -482,7 +489,8 @@ TEST_F(EditDialogTest, TheTipShowsTheNewLineTagAsWrittenInArabic)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
     auto document = AssDocument::empty();
-    document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("x")));
+    document->events.append(
+        AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(2), QStringLiteral("x")));
     arabic.editor().loadDocument(document);
     SubtitleEditDialog d(arabic.scope, arabic.state().document->events.first());
     QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -23,8 +23,8 @@ Duration us(qint64 v)
 TEST(EditorHelpers, SnapAndRoundTables)
 {
     const QList<std::pair<Duration, qint64>> snaps{
-        {ms(149), 100}, {ms(150), 200}, {ms(-50), -100}, {ms(49), 0},   {ms(-49), 0},
-        {ms(-150), -200}, {ms(40), 0},  {ms(60), 100},   {us(149'999), 100}, {us(-3'000'000), -3000},
+        {ms(149), 100},   {ms(150), 200}, {ms(-50), -100}, {ms(49), 0},        {ms(-49), 0},
+        {ms(-150), -200}, {ms(40), 0},    {ms(60), 100},   {us(149'999), 100}, {us(-3'000'000), -3000},
     };
     for (const auto& [in, out] : snaps) {
         EXPECT_EQ(EditorController::_snap(in), ms(out)) << in.count();
@@ -41,7 +41,7 @@ TEST(EditorHelpers, SplitPointKeeps200MsFromBothEnds)
 {
     const AssEventPtr line = AssEvent::make("a", ms(1000), ms(3000), "x");
     const QList<std::pair<Duration, std::optional<qint64>>> cases{
-        {ms(1150), std::nullopt}, {us(1'204'000), 1200}, {ms(1200), 1200}, {ms(2800), 2800},
+        {ms(1150), std::nullopt}, {us(1'204'000), 1200},   {ms(1200), 1200},         {ms(2800), 2800},
         {ms(2810), std::nullopt}, {ms(500), std::nullopt}, {ms(4000), std::nullopt},
     };
     for (const auto& [playhead, expected] : cases) {
@@ -82,7 +82,9 @@ TEST_F(EditorTest, DuplicatePlacesCopiesRightAfterTheBlock)
     editor().select(ids[0]);
     editor().addToSelection(ids[2]);
     editor().duplicateSelected();
-    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 2000}, {3000, 4000}, {5000, 6000}, {6000, 7000}, {10000, 11000}}));
+    EXPECT_EQ(
+        timesMs(),
+        (QList<std::pair<qint64, qint64>>{{1000, 2000}, {3000, 4000}, {5000, 6000}, {6000, 7000}, {10000, 11000}}));
     EXPECT_EQ(texts().mid(3), (QStringList{"a", "b"}));
     EXPECT_EQ(state().selectedIds.size(), 2);
     EXPECT_FALSE(state().selectedIds.contains(ids[0]));

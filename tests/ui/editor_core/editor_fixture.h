@@ -74,7 +74,8 @@ public:
     explicit Session(const QString& boxFolder, const QString& locale = QStringLiteral("en"))
     {
         BoxStore::init(boxFolder);
-        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider, [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
+        scope.overrideWith<std::shared_ptr<Scheduler>>(schedulerProvider,
+                                                       [this](Ref&) -> std::shared_ptr<Scheduler> { return clock; });
         scope.overrideWith<std::shared_ptr<EditorServices>>(editorServicesProvider, [this](Ref&) { return services; });
         scope.overrideWith<std::shared_ptr<const AppLocalizations>>(
             appLocalizationsProvider, [locale](Ref&) { return lookupAppLocalizations(AppLocale::fromTag(locale)); });
@@ -147,7 +148,8 @@ inline QStringList EditorTest::loadLines(const QList<std::tuple<int, int, QStrin
     QStringList ids;
     for (const auto& [start, end, text] : lines) {
         ids << newEventId();
-        document->events.append(AssEvent::make(ids.last(), std::chrono::milliseconds(start), std::chrono::milliseconds(end), text));
+        document->events.append(
+            AssEvent::make(ids.last(), std::chrono::milliseconds(start), std::chrono::milliseconds(end), text));
     }
     editor().loadDocument(document);
     return ids;

@@ -110,12 +110,25 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
         return events[rng.bounded(static_cast<int>(events.size()))]->id;
     };
     switch (rng.bounded(20)) {
-    case 0: editor.addSubtitle(); break;
-    case 1: editor.select(someId(), rng.bounded(2) == 0); break;
-    case 2: editor.deleteSelected(); break;
-    case 3: editor.duplicateSelected(); break;
-    case 4: editor.setPlayhead(ms(rng.bounded(12000))); editor.splitSelectedAtPlayhead(); break;
-    case 5: editor.shiftSelected(ms(rng.bounded(-4000, 4000))); break;
+    case 0:
+        editor.addSubtitle();
+        break;
+    case 1:
+        editor.select(someId(), rng.bounded(2) == 0);
+        break;
+    case 2:
+        editor.deleteSelected();
+        break;
+    case 3:
+        editor.duplicateSelected();
+        break;
+    case 4:
+        editor.setPlayhead(ms(rng.bounded(12000)));
+        editor.splitSelectedAtPlayhead();
+        break;
+    case 5:
+        editor.shiftSelected(ms(rng.bounded(-4000, 4000)));
+        break;
     case 6: {
         const QString id = someId();
         AssEvent::Changes c;
@@ -128,13 +141,21 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
         }
         break;
     }
-    case 7: editor.setSelectedEdgeToPlayhead(rng.bounded(2) ? SubtitleEdge::start : SubtitleEdge::end); break;
-    case 8: editor.reorderEvents(rng.bounded(8), rng.bounded(8)); break;
-    case 9: editor.setStyleOfSelected(rng.bounded(2) ? "Default" : "Sign"); break;
-    case 10: editor.setLinePropertyOfSelected(LineProperty::fontSize, double(rng.bounded(10, 90))); break;
+    case 7:
+        editor.setSelectedEdgeToPlayhead(rng.bounded(2) ? SubtitleEdge::start : SubtitleEdge::end);
+        break;
+    case 8:
+        editor.reorderEvents(rng.bounded(8), rng.bounded(8));
+        break;
+    case 9:
+        editor.setStyleOfSelected(rng.bounded(2) ? "Default" : "Sign");
+        break;
+    case 10:
+        editor.setLinePropertyOfSelected(LineProperty::fontSize, double(rng.bounded(10, 90)));
+        break;
     case 11:
-        editor.setTransitionOfSelected(rng.bounded(100, 2000), TransitionPreset(rng.bounded(14)), rng.bounded(100, 2000),
-                                       TransitionPreset(rng.bounded(10)));
+        editor.setTransitionOfSelected(rng.bounded(100, 2000), TransitionPreset(rng.bounded(14)),
+                                       rng.bounded(100, 2000), TransitionPreset(rng.bounded(10)));
         break;
     case 12: {
         AssStyle::Changes c;
@@ -152,12 +173,24 @@ void randomCommand(EditorController& editor, ManualScheduler& clock, QRandomGene
         editor.endGesture("timeline");
         break;
     }
-    case 14: editor.selectAll(); break;
-    case 15: clock.advance(std::chrono::milliseconds(rng.bounded(50, 400))); break;
-    case 16: editor.setVideoPath(QStringLiteral("/v/%1.mp4").arg(rng.bounded(3))); break;
-    case 17: editor.clearAll(); break;
-    case 18: editor.undo(); break;
-    case 19: editor.redo(); break;
+    case 14:
+        editor.selectAll();
+        break;
+    case 15:
+        clock.advance(std::chrono::milliseconds(rng.bounded(50, 400)));
+        break;
+    case 16:
+        editor.setVideoPath(QStringLiteral("/v/%1.mp4").arg(rng.bounded(3)));
+        break;
+    case 17:
+        editor.clearAll();
+        break;
+    case 18:
+        editor.undo();
+        break;
+    case 19:
+        editor.redo();
+        break;
     }
 }
 

@@ -41,7 +41,8 @@ TEST_F(EditorTest, StartsWithTheWelcomeDocumentAndAHistoryAtIt)
 
 TEST(EditorLanguage, DocumentLanguageFollowsTheCatalogue)
 {
-    const QList<std::pair<QString, QString>> cases{{"zh-Hant", "zh-Hant"}, {"es-419", "es"}, {"tr", "tr"}, {"de", "de"}};
+    const QList<std::pair<QString, QString>> cases{
+        {"zh-Hant", "zh-Hant"}, {"es-419", "es"}, {"tr", "tr"}, {"de", "de"}};
     for (const auto& [locale, language] : cases) {
         Session s(QDir(tempDir()).filePath(QStringLiteral("lang-") + locale), locale);
         EXPECT_EQ(s.editor()._uiLanguage(), language);
@@ -184,8 +185,13 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
     QFile::link(file("gone.ass"), file("dangling.ass"));
     // A named pipe with no writer: reading it would block the window for good.
     ASSERT_EQ(mkfifo(QFile::encodeName(file("pipe.srt")).constData(), 0600), 0);
-    const QList<QString> paths{writeFile("picture.ass", binary), writeFile("empty.srt", {}), file("folder.ass"),
-                               file("missing.ass"), file("dangling.ass"), big, file("pipe.srt")};
+    const QList<QString> paths{writeFile("picture.ass", binary),
+                               writeFile("empty.srt", {}),
+                               file("folder.ass"),
+                               file("missing.ass"),
+                               file("dangling.ass"),
+                               big,
+                               file("pipe.srt")};
     for (const QString& path : paths) {
         const AssDocumentPtr before = state().document;
         const auto past = history().state().past.size();
@@ -194,7 +200,8 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
         EXPECT_EQ(state().document, before) << path.toStdString();
         EXPECT_EQ(history().state().past.size(), past);
         EXPECT_EQ(state().statusMessage, QStringLiteral("Unsupported file: ") + QFileInfo(path).fileName());
-        EXPECT_TRUE(logged.last().startsWith(QStringLiteral("import failed for ") + path + ": ")) << logged.last().toStdString();
+        EXPECT_TRUE(logged.last().startsWith(QStringLiteral("import failed for ") + path + ": "))
+            << logged.last().toStdString();
     }
     session->dialogs->answers.push_back(std::nullopt); // cancel
     const auto status = state().statusMessage;
@@ -234,7 +241,7 @@ TEST_F(EditorTest, SavingOntoAFullDiskFailsAndLeavesNothing)
     const QString dir = file("full");
     QDir().mkpath(dir);
     const QByteArray bytes(4000, 'x'); // less than the file buffer: it reaches the disk only when flushed
-    struct rlimit old {};
+    struct rlimit old { };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -249,7 +256,8 @@ TEST_F(EditorTest, SavingOntoAFullDiskFailsAndLeavesNothing)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(threw);
-    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty()) << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
 }
 
 TEST_F(EditorTest, PickVideoAndDuration)
@@ -359,8 +367,9 @@ TEST_F(EditorTest, RepairsAfterOpeningAreOneMoreStepWithTheirMessage)
     EXPECT_EQ(state().document->events.size(), 3); // the welcome document
 
     // A restore that needs a repair says both.
-    session->backup().flush(AssParser::parse(QStringLiteral("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,old\n")),
-                            std::nullopt);
+    session->backup().flush(
+        AssParser::parse(QStringLiteral("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,old\n")),
+        std::nullopt);
     auto repair = session->services->repairDocument;
     session.reset();
     session = std::make_unique<Session>(folder);

@@ -134,8 +134,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
 TEST_F(ScreenTest, TheTitleShowsWhatItsWidthAllows)
 {
     const std::pair<int, AppBarTitle::Form> cases[] = {
-        {0, AppBarTitle::Form::nothing},  {39, AppBarTitle::Form::nothing},     {40, AppBarTitle::Form::logo},
-        {339, AppBarTitle::Form::logo},   {340, AppBarTitle::Form::logoAndName}, {900, AppBarTitle::Form::logoAndName},
+        {0, AppBarTitle::Form::nothing}, {39, AppBarTitle::Form::nothing},      {40, AppBarTitle::Form::logo},
+        {339, AppBarTitle::Form::logo},  {340, AppBarTitle::Form::logoAndName}, {900, AppBarTitle::Form::logoAndName},
     };
     for (const auto& [width, form] : cases) {
         EXPECT_EQ(AppBarTitle::formFor(width), form) << width;
@@ -154,8 +154,9 @@ TEST_F(ScreenTest, PortraitShowsThePreviewPageWhenTheTimelineJoinsThePreview)
     EXPECT_EQ(screen->tab(), EditorScreen::Tab::timeline);
     EXPECT_EQ(screen->shownTab(), EditorScreen::Tab::preview);
     EXPECT_EQ(screen->currentPage(), 0);
-    EXPECT_EQ(screen->visibleTabs(), (QList<EditorScreen::Tab>{EditorScreen::Tab::preview, EditorScreen::Tab::list,
-                                                               EditorScreen::Tab::style}));
+    EXPECT_EQ(
+        screen->visibleTabs(),
+        (QList<EditorScreen::Tab>{EditorScreen::Tab::preview, EditorScreen::Tab::list, EditorScreen::Tab::style}));
     EXPECT_FALSE(find<QToolButton>(QStringLiteral("tab-timeline"))->isVisibleTo(window.get()));
     EXPECT_TRUE(find<QToolButton>(QStringLiteral("tab-preview"))->isChecked());
     // Preview and timeline stand together on the first page.
@@ -211,8 +212,8 @@ TEST_F(ScreenTest, DroppedFilesGoToTheEditorInDropOrderUnlessADialogIsOpen)
     QCoreApplication::processEvents();
 
     // Items without a path are skipped; the rest go to the editor.
-    EXPECT_TRUE(drop({QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(video), QUrl::fromLocalFile(srt),
-                      QUrl::fromLocalFile(font)}));
+    EXPECT_TRUE(drop({QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(video),
+                      QUrl::fromLocalFile(srt), QUrl::fromLocalFile(font)}));
     EXPECT_EQ(fonts, QStringList{font});
     EXPECT_EQ(state().videoPath, video);
     ASSERT_EQ(state().document->events.size(), 1);

@@ -49,10 +49,10 @@ TEST(Restart, ChildStep)
     BoxStore::init(qEnvironmentVariable(kFolderVariable));
     Scope scope;
     scope.overrideWith<FontScanner>(fontScannerProvider, [](Ref&) -> FontScanner {
-        return [](const QString&, QObject*, std::function<void(FontScanResult)>, std::function<void(QString)>) { };
+        return [](const QString&, QObject*, std::function<void(FontScanResult)>, std::function<void(QString)>) {};
     });
     scope.overrideWith<OnboardingStore>(onboardingStoreProvider, [](Ref&) {
-        return OnboardingStore{[] { return std::optional<bool>(true); }, [] { }};
+        return OnboardingStore{[] { return std::optional<bool>(true); }, [] {}};
     });
     auto window = std::make_unique<LirennaApp>(scope);
     window->show();

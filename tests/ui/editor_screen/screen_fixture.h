@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 
 namespace lirenna::test {
@@ -25,9 +25,8 @@ protected:
     {
         EditorTest::SetUp();
         session->scope.overrideWith<FontScanner>(fontScannerProvider, [this](Ref&) -> FontScanner {
-            return [this](const QString&, QObject*, std::function<void(FontScanResult)> done, std::function<void(QString)>) {
-                scans.push_back(std::move(done));
-            };
+            return [this](const QString&, QObject*, std::function<void(FontScanResult)> done,
+                          std::function<void(QString)>) { scans.push_back(std::move(done)); };
         });
         session->scope.overrideWith<OnboardingStore>(onboardingStoreProvider, [this](Ref&) {
             return OnboardingStore{[this]() -> std::optional<bool> {
@@ -66,7 +65,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    template<typename T>
+    template <typename T>
     T* find(const QString& name) const
     {
         return window->findChild<T*>(name);

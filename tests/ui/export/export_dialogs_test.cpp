@@ -98,7 +98,8 @@ TEST_F(ExportDialogs, ProgressRunsWithoutGoalUntilAShareArrivesAndOnlyTheFlowClo
     const auto l10n = catalogue(QStringLiteral("en"));
     ExportProgressValue value;
     int cancels = 0;
-    auto* dialog = new ExportProgressDialog(*l10n, &value, [&] { ++cancels; }, screen.get());
+    auto* dialog = new ExportProgressDialog(
+        *l10n, &value, [&] { ++cancels; }, screen.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QDialog> alive(dialog);
     dialog->open();
@@ -133,14 +134,16 @@ TEST_F(ExportDialogs, ProgressRunsWithoutGoalUntilAShareArrivesAndOnlyTheFlowClo
 TEST_F(ExportDialogs, FailureReportIsSelectableText)
 {
     const auto l10n = catalogue(QStringLiteral("en"));
-    ExportFailureDialog dialog(*l10n, ExportException(ExportErrorCode::codecError, "FFmpeg failed", "a\nb"), screen.get());
+    ExportFailureDialog dialog(*l10n, ExportException(ExportErrorCode::codecError, "FFmpeg failed", "a\nb"),
+                               screen.get());
     auto* body = dialog.findChild<QPlainTextEdit*>(QStringLiteral("export-failure-text"));
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->isReadOnly());
     EXPECT_TRUE(body->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(body->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(body->toPlainText(), QStringLiteral("FFmpeg couldn't process the video\n\na\nb"));
-    EXPECT_EQ(dialog.findChild<QAbstractButton*>(QStringLiteral("export-failure-close"))->text(), QStringLiteral("Close"));
+    EXPECT_EQ(dialog.findChild<QAbstractButton*>(QStringLiteral("export-failure-close"))->text(),
+              QStringLiteral("Close"));
 }
 
 // Pictures to look at: the options, progress and failure dialogs in English and
@@ -156,7 +159,8 @@ TEST_F(ExportDialogs, Pictures)
         "[ass @ 0x55d1] Added subtitle file: '/tmp/lirenna_burn_1765790000000.ass' (3 styles, 12 events)\n"
         "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'holiday.mp4':\n"
         "  Duration: 00:01:12.40, start: 0.000000, bitrate: 2411 kb/s\n"
-        "[mp4 @ 0x55d2] Could not find tag for codec pcm_s24le in stream #1, codec not currently supported in container\n"
+        "[mp4 @ 0x55d2] Could not find tag for codec pcm_s24le in stream #1, codec not currently supported in "
+        "container\n"
         "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n"
         "Error initializing output stream 0:1 --");
     for (const QString& tag : {QStringLiteral("en"), QStringLiteral("ar")}) {
@@ -175,7 +179,7 @@ TEST_F(ExportDialogs, Pictures)
         }
         {
             ExportProgressValue value;
-            ExportProgressDialog dialog(*l10n, &value, [] { });
+            ExportProgressDialog dialog(*l10n, &value, [] {});
             value.set(FfmpegProgress{0.425, 1.3});
             dialog.show();
             QCoreApplication::processEvents();

@@ -20,8 +20,8 @@
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 namespace lirenna::test {
@@ -55,11 +55,14 @@ inline QString testClip(const QString& name, double seconds, const QString& size
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString dur = QString::number(seconds);
     QString log;
-    const int rc = runFfmpeg({"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, dur), "-f", "lavfi", "-i",
-                              QStringLiteral("sine=frequency=440:duration=%1").arg(dur), "-c:v", "libx264", "-preset",
-                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
-                             &log);
+    const int rc = runFfmpeg(
+        {"-hide_banner", "-loglevel", "error",   "-y",
+         "-f",           "lavfi",     "-i",      QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, dur),
+         "-f",           "lavfi",     "-i",      QStringLiteral("sine=frequency=440:duration=%1").arg(dur),
+         "-c:v",         "libx264",   "-preset", "ultrafast",
+         "-pix_fmt",     "yuv420p",   "-c:a",    "aac",
+         "-shortest",    path},
+        &log);
     if (rc != 0) {
         ADD_FAILURE() << "could not generate " << name.toStdString() << ": " << log.toStdString();
     }
@@ -70,8 +73,9 @@ inline QString testClip(const QString& name, double seconds, const QString& size
 inline QByteArray grayFrame(const QString& video, double second, int width, int height)
 {
     QProcess p;
-    p.start(ffmpegPath(), {"-v", "error", "-ss", QString::number(second), "-i", video, "-frames:v", "1", "-f", "rawvideo",
-                           "-pix_fmt", "gray", "-s", QStringLiteral("%1x%2").arg(width).arg(height), "-"});
+    p.start(ffmpegPath(),
+            {"-v", "error", "-ss", QString::number(second), "-i", video, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+             "gray", "-s", QStringLiteral("%1x%2").arg(width).arg(height), "-"});
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
 }
@@ -88,7 +92,7 @@ inline QByteArray fileHash(const QString& path)
 }
 
 // The visible top-level widget with that name, if any.
-template<typename T = QWidget>
+template <typename T = QWidget>
 T* visibleTopLevel(const QString& name)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -101,7 +105,7 @@ T* visibleTopLevel(const QString& name)
     return nullptr;
 }
 
-template<typename T = QWidget>
+template <typename T = QWidget>
 T* waitForTopLevel(const QString& name, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     T* found = nullptr;
@@ -138,7 +142,8 @@ protected:
         installExportServices(scope);
         scope.overrideWith<std::shared_ptr<VideoExportService>>(
             videoExportServiceProvider, [this](Ref& ref) -> std::shared_ptr<VideoExportService> {
-                auto* s = new FfmpegExportService(new BundledBinaryRunner(ffmpegPath()), ref.read(exportSaveDialogProvider));
+                auto* s =
+                    new FfmpegExportService(new BundledBinaryRunner(ffmpegPath()), ref.read(exportSaveDialogProvider));
                 service = s;
                 return std::shared_ptr<VideoExportService>(s);
             });
@@ -191,7 +196,8 @@ protected:
             dialog->findChild<QAbstractButton*>(QStringLiteral("export-options-cancel"))->click();
             return;
         }
-        dialog->findChild<QAbstractButton*>(QStringLiteral("export-format-") + containerName(options->container))->click();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("export-format-") + containerName(options->container))
+            ->click();
         dialog->findChild<QAbstractButton*>(QStringLiteral("export-preset-") + presetName(options->preset))->click();
         dialog->findChild<QAbstractButton*>(QStringLiteral("export-render"))->click();
     }

@@ -199,10 +199,12 @@ TEST_F(HardBurnFlow, FailuresShowOneReportWithTheLogTail)
         if (c.killFfmpeg) {
             ASSERT_TRUE(waitUntil([&] { return service->runner().runningProcessId() > 0; }, std::chrono::seconds(60)));
             // Let it write some of the output first.
-            waitUntil([&] {
+            waitUntil(
+                [&] {
                 const auto outputs = QDir(temp).entryInfoList({QStringLiteral("lirenna_hardburn_*")});
                 return !outputs.isEmpty() && outputs.first().size() > 0;
-            }, std::chrono::seconds(20));
+                },
+                std::chrono::seconds(20));
             ::kill(pid_t(service->runner().runningProcessId()), SIGKILL);
         }
         auto* failure = waitForTopLevel<QDialog>(QStringLiteral("export-failure-dialog"), std::chrono::seconds(120));
@@ -242,8 +244,9 @@ TEST_F(HardBurnFlow, ClosingTheWindowAsksAndStopsTheExport)
         QTimer::singleShot(0, [button] {
             auto* box = waitForTopLevel<QMessageBox>(QStringLiteral("export-close-confirm"));
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), QStringLiteral("A video is still being exported. Closing the window stops the export "
-                                                  "and deletes the unfinished file."));
+            EXPECT_EQ(box->text(),
+                      QStringLiteral("A video is still being exported. Closing the window stops the export "
+                                     "and deletes the unfinished file."));
             box->findChild<QAbstractButton*>(button)->click();
         });
     };

@@ -63,8 +63,11 @@ protected:
     FontsController& fonts() { return *session->scope.read(fontsProvider); }
     bool scanned(bool complete = true)
     {
-        return waitUntil([&] { return fonts().state().registry.complete == complete && !fonts().state().registry.families.isEmpty(); },
-                         std::chrono::seconds(60));
+        return waitUntil(
+            [&] {
+            return fonts().state().registry.complete == complete && !fonts().state().registry.families.isEmpty();
+            },
+            std::chrono::seconds(60));
     }
     FontPicker& openPicker(const QString& current = QStringLiteral("Arimo"), Session* in = nullptr)
     {
@@ -164,10 +167,12 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
     const QString copy = file(QStringLiteral("Bangers.ttf"));
     ASSERT_TRUE(QFile::copy(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf"), copy));
     ASSERT_EQ(fonts().importFontFile(copy), std::optional<QString>(QStringLiteral("Bangers")));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitUntil(
+        [&] {
         const auto info = fonts().state().registry[QStringLiteral("Bangers")];
         return fonts().state().registry.complete && info && info->source == FontSource::imported;
-    }, std::chrono::seconds(60)));
+        },
+        std::chrono::seconds(60)));
     openPicker();
     EXPECT_EQ(keys().first(), QStringLiteral("font-section-imported"));
     const int row = picker->model()->rowOf(QStringLiteral("Bangers"));
@@ -175,7 +180,8 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
     EXPECT_TRUE(picker->model()->index(row).data(FontListModel::DeletableRole).toBool());
     for (const auto& info : fonts().state().registry.families) {
         if (info.source != FontSource::imported) {
-            EXPECT_FALSE(picker->model()->index(picker->model()->rowOf(info.family)).data(FontListModel::DeletableRole).toBool())
+            EXPECT_FALSE(
+                picker->model()->index(picker->model()->rowOf(info.family)).data(FontListModel::DeletableRole).toBool())
                 << info.family.toStdString();
         }
     }
@@ -184,7 +190,8 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
     const auto pressDelete = [&] {
         QStyleOptionViewItem option;
         option.initFrom(picker->view());
-        option.rect = picker->view()->visualRect(picker->model()->index(picker->model()->rowOf(QStringLiteral("Bangers"))));
+        option.rect =
+            picker->view()->visualRect(picker->model()->index(picker->model()->rowOf(QStringLiteral("Bangers"))));
         const QPoint at = FontRowDelegate::deleteRect(option).center();
         QTest::mouseClick(picker->view()->viewport(), Qt::LeftButton, {}, at);
         return picker->findChild<QMessageBox*>(QStringLiteral("font-delete-dialog"));
@@ -206,7 +213,8 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
     ask->findChild<QPushButton*>(QStringLiteral("font-delete-confirm"))->click();
     EXPECT_FALSE(fonts().state().importedFamily(QStringLiteral("Bangers")).has_value());
     EXPECT_FALSE(QFile::exists(importedCopy));
-    ASSERT_TRUE(waitUntil([&] { return !keys().contains(QStringLiteral("font-section-imported")); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return !keys().contains(QStringLiteral("font-section-imported")); }, std::chrono::seconds(60)));
     EXPECT_TRUE(keys().contains(QStringLiteral("font-row-Bangers"))); // still there as a free font
 }
 
@@ -222,7 +230,8 @@ TEST_F(FontPickerTest, CacheBoundsRendersAndPictures)
     EXPECT_EQ(cache->running(), 1);
     ASSERT_TRUE(waitUntil([&] { return done == 2; }, std::chrono::seconds(30)));
     for (int i = 0; i < FontSampleCache::capacity; ++i) {
-        cache->get(QStringLiteral("Family %1").arg(i), engine, engine, [&](const QImage& image) { done += !image.isNull(); });
+        cache->get(QStringLiteral("Family %1").arg(i), engine, engine,
+                   [&](const QImage& image) { done += !image.isNull(); });
     }
     EXPECT_EQ(cache->running(), FontSampleCache::maxConcurrent);
     EXPECT_EQ(cache->waiting(), FontSampleCache::capacity - FontSampleCache::maxConcurrent);
@@ -269,7 +278,8 @@ TEST_F(FontPickerTest, RetriesFailedSamplesButNotWithAFailedEngine)
     QTest::qWait(400);
     EXPECT_FALSE(model->retryPending(QStringLiteral("Arimo")));
     EXPECT_EQ(model->retries(QStringLiteral("Arimo")), 0);
-    EXPECT_TRUE(model->index(model->rowOf(QStringLiteral("Arimo"))).data(FontListModel::SampleRole).value<QImage>().isNull());
+    EXPECT_TRUE(
+        model->index(model->rowOf(QStringLiteral("Arimo"))).data(FontListModel::SampleRole).value<QImage>().isNull());
     model->setEngine(nullptr);
 }
 
@@ -349,7 +359,8 @@ TEST_F(FontPickerTest, Screenshots)
     const QString copy = file(QStringLiteral("Bangers.ttf"));
     QFile::copy(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf"), copy);
     fonts().importFontFile(copy);
-    waitUntil([&] { return fonts().state().registry.complete && !fonts().state().imported.isEmpty(); }, std::chrono::seconds(60));
+    waitUntil([&] { return fonts().state().registry.complete && !fonts().state().imported.isEmpty(); },
+              std::chrono::seconds(60));
     const auto shoot = [&](const QString& name, Session* in) {
         openPicker(QStringLiteral("Tinos"), in);
         picker->view()->scrollToTop();
@@ -363,7 +374,8 @@ TEST_F(FontPickerTest, Screenshots)
     {
         Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
         attach(arabic);
-        waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
+        waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; },
+                  std::chrono::seconds(60));
         shoot(QStringLiteral("picker_ar"), &arabic);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -25,10 +25,11 @@ const QString oldFadeLine = QStringLiteral("Dialogue: 0,0:00:01.00,0:00:04.00,De
 
 QString oldScript(const QString& font, const QString& dialogue)
 {
-    return QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
-                          "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
-                          "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
-                          "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\nStyle: Default,")
+    return QStringLiteral(
+               "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+               "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
+               "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
+               "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\nStyle: Default,")
         + font
         + QStringLiteral(",48,&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,2,2,20,20,20,1\n\n"
                          "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n")
@@ -71,7 +72,8 @@ protected:
 TEST_F(FontServicesTest, ImportNeedingRepairIsUndoneInTwoSteps)
 {
     const auto before = state().document;
-    editor().importSubtitleFile(writeScript(QStringLiteral("old.ass"), oldScript(QStringLiteral("Arial"), oldFadeLine)));
+    editor().importSubtitleFile(
+        writeScript(QStringLiteral("old.ass"), oldScript(QStringLiteral("Arial"), oldFadeLine)));
     EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line"));
     const AssEvent& line = *state().document->events.first();
     EXPECT_EQ(line.effect, QString());
@@ -94,9 +96,11 @@ TEST_F(FontServicesTest, OldImportedFontNamesAreUpdated)
 
     const QString dialogue =
         oldFadeLine
-        + QStringLiteral("Dialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,{\\fnCustom_My_Font_Bold}a\n"
-                         "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,{\\fnCustom_My_Font_Bold}b {\\fnCustom_X}c\n");
-    editor().importSubtitleFile(writeScript(QStringLiteral("fonts.ass"), oldScript(QStringLiteral("Custom_My_Font_Bold"), dialogue)));
+        + QStringLiteral(
+            "Dialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,{\\fnCustom_My_Font_Bold}a\n"
+            "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,{\\fnCustom_My_Font_Bold}b {\\fnCustom_X}c\n");
+    editor().importSubtitleFile(
+        writeScript(QStringLiteral("fonts.ass"), oldScript(QStringLiteral("Custom_My_Font_Bold"), dialogue)));
     EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line · Updated 3 font names"));
     EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->fontName, QStringLiteral("Bangers"));
     EXPECT_EQ(state().document->events[2]->text, QStringLiteral("{\\fnBangers}b {\\fnCustom_X}c"));
@@ -120,7 +124,8 @@ TEST_F(FontServicesTest, RestoredBackupTellsWhatWasRepaired)
         session = std::make_unique<Session>(folder);
         attachFonts(*session);
         editor();
-        ASSERT_TRUE(waitUntil([&] { return state().statusMessage == c.status; })) << state().statusMessage.value_or(QString()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return state().statusMessage == c.status; }))
+            << state().statusMessage.value_or(QString()).toStdString();
     }
 }
 

@@ -26,9 +26,15 @@ public:
     {
         std::setlocale(LC_NUMERIC, "C");
         _mpv = mpv_create();
-        for (const auto& [name, value] : {std::pair{"config", "no"}, {"terminal", "no"}, {"vo", "null"},
-                                          {"ao", "null"}, {"hwdec", "no"}, {"keep-open", "yes"}, {"sid", "no"},
-                                          {"hr-seek", "yes"}, {"pause", "yes"}}) {
+        for (const auto& [name, value] : {std::pair{"config", "no"},
+                                          {"terminal", "no"},
+                                          {"vo", "null"},
+                                          {"ao", "null"},
+                                          {"hwdec", "no"},
+                                          {"keep-open", "yes"},
+                                          {"sid", "no"},
+                                          {"hr-seek", "yes"},
+                                          {"pause", "yes"}}) {
             mpv_set_option_string(_mpv, name, value);
         }
         EXPECT_GE(mpv_initialize(_mpv), 0);
@@ -97,8 +103,8 @@ TEST(PlayerFrameTimes, SteppingThePlayerMeetsEveryTableTime)
          test::encodeClip(QStringLiteral("stepping.mp4"), QStringLiteral("testsrc2=s=160x90:r=24000/1001:d=1.5"), 7)},
         {"B-frames, 25 fps, Matroska starting at 7 s",
          test::encodeClip(QStringLiteral("stepping.mkv"), QStringLiteral("testsrc2=s=160x90:r=25:d=1.5"), 7)},
-        {"B-frames, 29.97 fps, MPEG-TS", test::encodeClip(QStringLiteral("stepping.ts"),
-                                                           QStringLiteral("testsrc2=s=160x90:r=30000/1001:d=1.5"))},
+        {"B-frames, 29.97 fps, MPEG-TS",
+         test::encodeClip(QStringLiteral("stepping.ts"), QStringLiteral("testsrc2=s=160x90:r=30000/1001:d=1.5"))},
         {"picture half a second after the sound", lateVideo},
     };
     for (const auto& [name, video] : cases) {

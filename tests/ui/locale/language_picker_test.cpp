@@ -37,8 +37,8 @@ protected:
         Q_UNUSED(themed);
         scope = std::make_unique<Scope>();
         // The system prefers German: the picker must still mark the system row.
-        scope->overrideWith<QList<AppLocale>>(systemLocalesProvider,
-                                              [](Ref&) { return QList<AppLocale>{AppLocale::fromTag(QStringLiteral("de_DE"))}; });
+        scope->overrideWith<QList<AppLocale>>(
+            systemLocalesProvider, [](Ref&) { return QList<AppLocale>{AppLocale::fromTag(QStringLiteral("de_DE"))}; });
         bindUiLocale(*scope);
         QCoreApplication::processEvents();
     }
@@ -135,12 +135,9 @@ TEST_F(LanguagePickerTest, ChoosingSwitchesTheWholeInterfaceAndIsRemembered)
         const char* qtCancel; // the toolkit's own "Cancel", from its translations
     };
     const Case cases[] = {
-        {"ar", "اللغة", Qt::RightToLeft, nullptr},
-        {"ja", "言語", Qt::LeftToRight, "キャンセル"},
-        {"ru", "Язык", Qt::LeftToRight, "Отмена"},
-        {"es-419", "Idioma", Qt::LeftToRight, "Cancelar"},
-        {"zh-Hant", "語言", Qt::LeftToRight, nullptr},
-        {"de", "Sprache", Qt::LeftToRight, "Abbrechen"},
+        {"ar", "اللغة", Qt::RightToLeft, nullptr},     {"ja", "言語", Qt::LeftToRight, "キャンセル"},
+        {"ru", "Язык", Qt::LeftToRight, "Отмена"},     {"es-419", "Idioma", Qt::LeftToRight, "Cancelar"},
+        {"zh-Hant", "語言", Qt::LeftToRight, nullptr}, {"de", "Sprache", Qt::LeftToRight, "Abbrechen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -183,8 +180,12 @@ TEST(UiLocale, ToolkitTranslationFiles)
         const char* tag;
         const char* file;
     };
-    const Case cases[] = {{"de", "qtbase_de"},       {"zh", "qtbase_zh_CN"}, {"zh-Hant", "qtbase_zh_TW"},
-                          {"pt", "qtbase_pt_BR"},    {"es-419", "qtbase_es"}, {"ar", "qtbase_ar"},
+    const Case cases[] = {{"de", "qtbase_de"},
+                          {"zh", "qtbase_zh_CN"},
+                          {"zh-Hant", "qtbase_zh_TW"},
+                          {"pt", "qtbase_pt_BR"},
+                          {"es-419", "qtbase_es"},
+                          {"ar", "qtbase_ar"},
                           {"hi", ""} /* none shipped */};
     for (const Case& c : cases) {
         EXPECT_EQ(qtTranslationName(AppLocale::fromTag(QString::fromLatin1(c.tag))), QString::fromLatin1(c.file))

@@ -24,7 +24,7 @@ TextSegment seg(const QString& text)
     return s;
 }
 
-template<typename F>
+template <typename F>
 TextSegment seg(const QString& text, F&& change)
 {
     TextSegment s = seg(text);
@@ -36,34 +36,39 @@ TextSegment seg(const QString& text, F&& change)
 
 TEST(AssInlineParser, ParsesTheKnownTagsAndIgnoresTheRest)
 {
-    const QList<ParseCase> cases = {
-        {"{\\c&H0000FF&}red{\\r} plain",
-         {seg("red", [](TextSegment& s) { s.primary = QColor::fromRgba(0xFFFF0000); }), seg(" plain")}},
-        {"A\\NB", {seg("A\nB")}},
-        {"a\\nb\\hc", {seg("a\nb\\hc")}},
-        {"{\\b700}x", {seg("x")}},
-        {"{\\b1}x{\\b0}y", {seg("x", [](TextSegment& s) { s.bold = true; }), seg("y", [](TextSegment& s) { s.bold = false; })}},
-        {"{\\i1}x", {seg("x", [](TextSegment& s) { s.italic = true; })}},
-        {"{\\fs}x{\\fsp5}y{\\fscx120}z", {seg("x"), seg("y"), seg("z")}},
-        {"{\\fs20}x", {seg("x", [](TextSegment& s) { s.fontSize = 20; })}},
-        {"{\\fnTinos\\bord3.5\\shad2}x",
-         {seg("x", [](TextSegment& s) {
-              s.fontName = QStringLiteral("Tinos");
-              s.border = 3.5;
-              s.shadow = 2;
-          })}},
-        {"{\\bordx\\shad}x", {seg("x")}},
-        {"{\\3c&H00FF00&\\4c&HFF0000}x",
-         {seg("x", [](TextSegment& s) {
-              s.outline = QColor::fromRgba(0xFF00FF00);
-              s.back = QColor::fromRgba(0xFF0000FF);
-          })}},
-        {"{\\1c&H00FFFF&}y{\\rAlt}z", {seg("y", [](TextSegment& s) { s.primary = QColor::fromRgba(0xFFFFFF00); }), seg("z")}},
-        {"{\\c}x", {seg("x")}},
-        {"{\\pos(10,20)\\an7\\fad(100,100)\\move(1,2,3,4)}x", {seg("x")}},
-        {"{\\b1}{\\i1}", {}},
-        {"", {}},
-    };
+    const QList<ParseCase> cases =
+        {
+            {"{\\c&H0000FF&}red{\\r} plain",
+             {seg("red", [](TextSegment& s) { s.primary = QColor::fromRgba(0xFFFF0000); }), seg(" plain")}},
+            {"A\\NB", {seg("A\nB")}},
+            {"a\\nb\\hc", {seg("a\nb\\hc")}},
+            {"{\\b700}x", {seg("x")}},
+            {"{\\b1}x{\\b0}y",
+             {seg("x", [](TextSegment& s) { s.bold = true; }), seg("y", [](TextSegment& s) { s.bold = false; })}},
+            {"{\\i1}x", {seg("x", [](TextSegment& s) { s.italic = true; })}},
+            {"{\\fs}x{\\fsp5}y{\\fscx120}z", {seg("x"), seg("y"), seg("z")}},
+            {"{\\fs20}x", {seg("x", [](TextSegment& s) { s.fontSize = 20; })}},
+            {"{\\fnTinos\\bord3.5\\shad2}x",
+             {seg(
+                 "x",
+                 [](TextSegment& s) {
+        s.fontName = QStringLiteral("Tinos");
+        s.border = 3.5;
+        s.shadow = 2;
+                 })}},
+            {"{\\bordx\\shad}x", {seg("x")}},
+            {"{\\3c&H00FF00&\\4c&HFF0000}x",
+             {seg(
+                 "x",
+                 [](TextSegment& s) {
+        s.outline = QColor::fromRgba(0xFF00FF00);
+        s.back = QColor::fromRgba(0xFF0000FF);
+                 })}},
+                           {"{\\1c&H00FFFF&}y{\\rAlt}z",
+                            {seg("y", [](TextSegment& s) { s.primary = QColor::fromRgba(0xFFFFFF00); }), seg("z")}},
+                           {"{\\c}x", {seg("x")}}, {"{\\pos(10,20)\\an7\\fad(100,100)\\move(1,2,3,4)}x", {seg("x")}},
+                           {"{\\b1}{\\i1}", {}}, {"", {}},
+                           };
     for (const auto& c : cases) {
         EXPECT_EQ(AssInlineParser::parse(QString::fromUtf8(c.text)), c.expected) << c.text;
     }
@@ -93,7 +98,8 @@ TEST(ApproximateRenderer, ShowsTheLineThatStartedLastIncludingItsEndTime)
     const struct {
         Duration t;
         const char* id;
-    } cases[] = {{500ms, nullptr}, {1s, "a"}, {2500ms, "b"}, {3s, "b"}, {3500ms, "c"}, {4001ms, "a"}, {5s, "a"}, {5001ms, nullptr}};
+    } cases[] = {{500ms, nullptr}, {1s, "a"},     {2500ms, "b"}, {3s, "b"},
+                 {3500ms, "c"},    {4001ms, "a"}, {5s, "a"},     {5001ms, nullptr}};
     for (const auto& c : cases) {
         const AssEventPtr e = ApproximateSubtitlePreview::lineAt(*doc, c.t);
         EXPECT_EQ(e ? e->id : QString(), c.id ? QString::fromLatin1(c.id) : QString()) << c.t.count();

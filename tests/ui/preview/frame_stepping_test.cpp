@@ -59,8 +59,8 @@ QString rampClip(const Rate& rate)
                                   "geq=lum='mod(N*37+X/4\\,256)':cb=128:cr=128")
                        .arg(rate.num)
                        .arg(rate.den),
-                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                   QStringLiteral("-g"), QStringLiteral("24"), path});
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                   QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("24"), path});
     }
     return path;
 }
@@ -71,13 +71,14 @@ std::map<int, QImage> ffmpegFrames(const QString& clip, int first, int last)
     QByteArray raw;
     runFfmpeg({QStringLiteral("-i"), clip, QStringLiteral("-vf"),
                QStringLiteral("select=between(n\\,%1\\,%2)").arg(first).arg(last), QStringLiteral("-fps_mode"),
-               QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-               QStringLiteral("bgra"), QStringLiteral("-")},
+               QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-")},
               &raw);
     std::map<int, QImage> out;
     const qsizetype bytes = 320 * 180 * 4;
     for (int k = first; k <= last && (k - first + 1) * bytes <= raw.size(); ++k) {
-        QImage image(reinterpret_cast<const uchar*>(raw.constData() + (k - first) * bytes), 320, 180, QImage::Format_ARGB32);
+        QImage image(reinterpret_cast<const uchar*>(raw.constData() + (k - first) * bytes), 320, 180,
+                     QImage::Format_ARGB32);
         out[k] = image.convertToFormat(QImage::Format_RGB32);
     }
     return out;
@@ -85,7 +86,8 @@ std::map<int, QImage> ffmpegFrames(const QString& clip, int first, int last)
 
 QByteArray pictureHash(const QImage& picture)
 {
-    return QCryptographicHash::hash(QByteArrayView(picture.constBits(), picture.sizeInBytes()), QCryptographicHash::Md5);
+    return QCryptographicHash::hash(QByteArrayView(picture.constBits(), picture.sizeInBytes()),
+                                    QCryptographicHash::Md5);
 }
 
 class FrameSteppingTest : public ScreenTest {
@@ -168,14 +170,14 @@ TEST_F(FrameSteppingTest, TenFramesBackAndForwardLandOnTheTableTimesWithTheSameP
         std::map<int, QByteArray> hashes{{50, pictureHash(preview()->player()->picture())}};
         for (int k = 49; k >= 40; --k) {
             QTest::mouseClick(frameBack, Qt::LeftButton);
-            ASSERT_TRUE(settlesOn(k, refs)) << "back to " << k << ", shows " << shownFrame(refs) << " at "
-                                            << state().playhead.count();
+            ASSERT_TRUE(settlesOn(k, refs))
+                << "back to " << k << ", shows " << shownFrame(refs) << " at " << state().playhead.count();
             hashes[k] = pictureHash(preview()->player()->picture());
         }
         for (int k = 41; k <= 50; ++k) {
             pressKey(Qt::Key_Period);
-            ASSERT_TRUE(settlesOn(k, refs)) << "forward to " << k << ", shows " << shownFrame(refs) << " at "
-                                            << state().playhead.count();
+            ASSERT_TRUE(settlesOn(k, refs))
+                << "forward to " << k << ", shows " << shownFrame(refs) << " at " << state().playhead.count();
             EXPECT_EQ(pictureHash(preview()->player()->picture()), hashes[k]) << "frame " << k;
         }
         EXPECT_FALSE(state().isPlaying);
@@ -220,8 +222,8 @@ TEST_F(FrameSteppingTest, PressingWhilePlayingPausesThenSteps)
         // It settles on a frame of the table, with that frame's picture, and stays there.
         ASSERT_TRUE(waitUntil(
             [&] {
-                const int k = table.frameAt(state().playhead);
-                return state().playhead == table.frameTime(k) && shownFrame(refs) == k;
+            const int k = table.frameAt(state().playhead);
+            return state().playhead == table.frameTime(k) && shownFrame(refs) == k;
             },
             10s));
         QTest::qWait(400);
@@ -308,7 +310,8 @@ TEST_F(FrameSteppingTest, LinesAtThePlayheadStartAtTheFrameOnScreen)
     const auto shownAt = [&](Duration t) {
         context->setDocument(AssGenerator::generate(*state().document));
         context->render(0);
-        return context->render(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()).result != LirResult::empty;
+        return context->render(std::chrono::duration_cast<std::chrono::milliseconds>(t).count()).result
+            != LirResult::empty;
     };
     const struct {
         const char* name;

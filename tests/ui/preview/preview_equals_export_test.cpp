@@ -9,8 +9,8 @@
 
 #include <QPainter>
 
-#include <iostream>
 #include <QProcessEnvironment>
+#include <iostream>
 
 using namespace lirenna;
 using namespace lirenna::test;
@@ -61,10 +61,11 @@ QImage exportFrame(const QString& clip, int n, const QString& assFile, const QSt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
     p.setProcessEnvironment(env);
-    p.start(ffmpegPath(), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-i"), clip, QStringLiteral("-vf"), filter, QStringLiteral("-frames:v"),
-                           QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                           QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-")});
+    p.start(ffmpegPath(),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
+             clip, QStringLiteral("-vf"), filter, QStringLiteral("-frames:v"), QStringLiteral("1"),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+             QStringLiteral("-")});
     p.waitForFinished(120000);
     const QByteArray raw = p.readAllStandardOutput();
     if (raw.size() != kW * kH * 4) {

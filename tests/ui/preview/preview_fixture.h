@@ -4,9 +4,9 @@
 // fonts only, the English catalogue, and clips made by the bundled ffmpeg.
 
 #include "../../core/renderer/local_fonts.h"
+#include "features/preview/preview_providers.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"
-#include "features/preview/preview_providers.h"
 #include "preview/subtitle_engine.h"
 #include "state/scope.h"
 #include "test_support.h"
@@ -34,9 +34,10 @@ inline QString ffmpegPath()
 inline bool runFfmpeg(const QStringList& args, QByteArray* out = nullptr)
 {
     QProcess p;
-    p.start(ffmpegPath(), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                      QStringLiteral("error"), QStringLiteral("-y")}
-                              + args);
+    p.start(ffmpegPath(),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y")}
+                + args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
         return false;
@@ -57,9 +58,9 @@ inline QString testClip(const QString& name = QStringLiteral("clip.mp4"), int se
     }
     runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(seconds),
-               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-               QStringLiteral("-g"), QString::number(rate), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-               path});
+               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+               QStringLiteral("ultrafast"), QStringLiteral("-g"), QString::number(rate), QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p"), path});
     return path;
 }
 
@@ -123,7 +124,8 @@ inline void preparePreviewScope(Scope& scope, const QString& locale = QStringLit
 inline bool waitForEngine(Scope& scope)
 {
     auto engine = scope.read(subtitleEngineProvider);
-    return waitUntil([&] { return engine->status() != EngineStatus::starting; }) && engine->status() == EngineStatus::ready;
+    return waitUntil([&] { return engine->status() != EngineStatus::starting; })
+        && engine->status() == EngineStatus::ready;
 }
 
 // Where screenshots of the tests go (kept for looking at).

@@ -415,8 +415,8 @@ TEST_F(VideoPreviewTest, FrameStepsSeekBackByTheFrameTimesAndStepForwardThroughT
 TEST_F(VideoPreviewTest, ClosingTheWindowReleasesThePlayer)
 {
     QMainWindow window;
-    auto* preview = new VideoPreview(scope.read(appLocalizationsProvider), editor.playhead, editor.callbacks(), {},
-                                     {}, &window);
+    auto* preview =
+        new VideoPreview(scope.read(appLocalizationsProvider), editor.playhead, editor.callbacks(), {}, {}, &window);
     window.setCentralWidget(preview);
     window.resize(480, 270);
     window.show();

@@ -26,7 +26,7 @@ TEST(Responsive, PartitionsWindowSizes)
         bool wide, rail, timeline;
     };
     const Case cases[] = {
-        {1280, 800, true, false, false}, {800, 600, false, true, true},  {700, 500, false, true, false},
+        {1280, 800, true, false, false}, {800, 600, false, true, true},   {700, 500, false, true, false},
         {400, 800, false, false, true},  {400, 500, false, false, false}, {900, 540, false, true, true},
         {900, 560, true, false, false},  {899.9, 560, false, true, true}, {900, 559.9, false, true, true},
         {600, 520, false, true, true},   {599, 700, false, false, true},  {600, 600, false, false, true},
@@ -121,7 +121,8 @@ public:
 TEST(ErrorHandlers, LogInsteadOfStopping)
 {
     QStringList messages;
-    const int id = addDiagnosticObserver([&](const DiagnosticRecord& r) { messages << r.message + QLatin1Char('|') + r.error; });
+    const int id =
+        addDiagnosticObserver([&](const DiagnosticRecord& r) { messages << r.message + QLatin1Char('|') + r.error; });
     installErrorHandlers();
 
     // An exception escaping an event handler is logged and the program goes on.
@@ -138,7 +139,8 @@ TEST(ErrorHandlers, LogInsteadOfStopping)
     removeDiagnosticObserver(id);
     qInstallMessageHandler(nullptr);
 
-    EXPECT_TRUE(messages.filter(QStringLiteral("Qt error: layout went wrong")).size() == 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("Qt error: layout went wrong")).size() == 1)
+        << messages.join(u'\n').toStdString();
     EXPECT_EQ(messages.filter(QStringLiteral("video back-end registration failed")).size(), 1);
     EXPECT_TRUE(messages.contains(QStringLiteral("Uncaught error|boom")));
 }

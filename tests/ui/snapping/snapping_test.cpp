@@ -46,7 +46,7 @@ FrameTable ntscFilm()
     return FrameTable(std::move(times), std::move(keys));
 }
 
-constexpr int cutA = 60;  // 2.5025 s
+constexpr int cutA = 60; // 2.5025 s
 constexpr int cutB = 120; // 5.005 s
 
 QString ffmpeg()
@@ -83,14 +83,36 @@ QString threeShots()
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     const QString rate = QStringLiteral("s=320x180:r=24000/1001:d=");
-    p.start(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x803030:") + rate + QStringLiteral("2.5"),
-                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=") + rate + QStringLiteral("2.5"),
-                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x305080:") + rate + QStringLiteral("3"),
-                       QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]"), QStringLiteral("-map"),
-                       QStringLiteral("[v]"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                       QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("48"), QStringLiteral("-pix_fmt"),
-                       QStringLiteral("yuv420p"), path});
+    p.start(ffmpeg(),
+            {QStringLiteral("-hide_banner"),
+             QStringLiteral("-loglevel"),
+             QStringLiteral("error"),
+             QStringLiteral("-y"),
+             QStringLiteral("-f"),
+             QStringLiteral("lavfi"),
+             QStringLiteral("-i"),
+             QStringLiteral("color=c=0x803030:") + rate + QStringLiteral("2.5"),
+             QStringLiteral("-f"),
+             QStringLiteral("lavfi"),
+             QStringLiteral("-i"),
+             QStringLiteral("testsrc=") + rate + QStringLiteral("2.5"),
+             QStringLiteral("-f"),
+             QStringLiteral("lavfi"),
+             QStringLiteral("-i"),
+             QStringLiteral("color=c=0x305080:") + rate + QStringLiteral("3"),
+             QStringLiteral("-filter_complex"),
+             QStringLiteral("[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]"),
+             QStringLiteral("-map"),
+             QStringLiteral("[v]"),
+             QStringLiteral("-c:v"),
+             QStringLiteral("libx264"),
+             QStringLiteral("-preset"),
+             QStringLiteral("ultrafast"),
+             QStringLiteral("-g"),
+             QStringLiteral("48"),
+             QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"),
+             path});
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return path;
@@ -102,8 +124,10 @@ void dragWith(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers keys)
 {
     ulong time = 1000;
     auto send = [&](QEvent::Type type, QPointF pos) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, keys);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      keys);
         e.setTimestamp(time);
         QApplication::sendEvent(w, &e);
     };
@@ -137,7 +161,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->setLayoutDirection(direction);
         window->resize(width, 330);
-        QObject::connect(&editor(), &EditorController::changed, window.get(), [this] { playhead.setValue(state().playhead); });
+        QObject::connect(&editor(), &EditorController::changed, window.get(),
+                         [this] { playhead.setValue(state().playhead); });
         pane = new TimelinePane(session->scope, playhead, window.get());
         pane->setGeometry(0, 0, width, 330);
         pane->waveform()->setBinaryPath(ffmpeg());
@@ -149,7 +174,8 @@ protected:
     void loadFilm()
     {
         timing().adoptTable(ntscFilm());
-        timing().addShotScores({{table().frameTime(cutA), 0.8}, {table().frameTime(cutB), 0.6}, {table().frameTime(300), 0.1}});
+        timing().addShotScores(
+            {{table().frameTime(cutA), 0.8}, {table().frameTime(cutB), 0.6}, {table().frameTime(300), 0.1}});
         timing().setShotsComplete(true);
     }
     const FrameTable& table() { return *timing().table(); }
@@ -158,7 +184,8 @@ protected:
     // Where time t is drawn, in the view's coordinates.
     double xOf(Duration t)
     {
-        return view()->rulerRect().left() + timeToX(t, view()->playhead(), view()->pxPerSecond(), view()->rulerRect().width());
+        return view()->rulerRect().left()
+            + timeToX(t, view()->playhead(), view()->pxPerSecond(), view()->rulerRect().width());
     }
     Duration timeOfPx(double px) { return Duration(std::llround(px / view()->pxPerSecond() * 1e6)); }
     const AssEvent& line(const QString& id)
@@ -172,7 +199,8 @@ protected:
     }
     // Drags the grip of the selected line's edge so that the edge follows the
     // pointer to time `to` plus px pixels.
-    void dragEdge(const QString& id, SubtitleEdge edge, Duration to, double px, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    void dragEdge(const QString& id, SubtitleEdge edge, Duration to, double px,
+                  Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         const Duration from = edge == SubtitleEdge::start ? line(id).start : line(id).end;
         const QPointF grip = view()->gripRect(id, edge).value().center();
@@ -204,17 +232,80 @@ TEST_F(SnappingTest, EdgeDropsLandOnTargetsAndFrameBoundaries)
     const auto boundary = [](int k) { return [k](const FrameTable& t, Duration) { return t.boundaryTime(k); }; };
     const auto unsnapped = [](const FrameTable& t, Duration pointer) { return t.snapToBoundary(pointer); };
     const QList<Case> cases = {
-        {"end 3 px after a cut stops two frames before it", SubtitleEdge::end, Target::cutB, 3, {}, false, {}, Qt::LeftToRight, boundary(cutB - 2)},
-        {"end 5 px before a cut too", SubtitleEdge::end, Target::cutB, -5, {}, false, {}, Qt::LeftToRight, boundary(cutB - 2)},
-        {"in a right-to-left window the same", SubtitleEdge::end, Target::cutB, 3, {}, false, {}, Qt::RightToLeft, boundary(cutB - 2)},
-        {"the gap is a preference", SubtitleEdge::end, Target::cutB, 3, {}, false, QStringLiteral("0"), Qt::LeftToRight, boundary(cutB)},
-        {"Shift held: no snap", SubtitleEdge::end, Target::cutB, 3, Qt::ShiftModifier, false, {}, Qt::LeftToRight, unsnapped},
+        {"end 3 px after a cut stops two frames before it",
+         SubtitleEdge::end,
+         Target::cutB,
+         3,
+         {},
+         false,
+         {},
+         Qt::LeftToRight,
+         boundary(cutB - 2)},
+        {"end 5 px before a cut too",
+         SubtitleEdge::end,
+         Target::cutB,
+         -5,
+         {},
+         false,
+         {},
+         Qt::LeftToRight,
+         boundary(cutB - 2)},
+        {"in a right-to-left window the same",
+         SubtitleEdge::end,
+         Target::cutB,
+         3,
+         {},
+         false,
+         {},
+         Qt::RightToLeft,
+         boundary(cutB - 2)},
+        {"the gap is a preference",
+         SubtitleEdge::end,
+         Target::cutB,
+         3,
+         {},
+         false,
+         QStringLiteral("0"),
+         Qt::LeftToRight,
+         boundary(cutB)},
+        {"Shift held: no snap",
+         SubtitleEdge::end,
+         Target::cutB,
+         3,
+         Qt::ShiftModifier,
+         false,
+         {},
+         Qt::LeftToRight,
+         unsnapped},
         {"beyond 8 px: no snap", SubtitleEdge::end, Target::cutB, 11, {}, false, {}, Qt::LeftToRight, unsnapped},
         {"toggle off: no snap", SubtitleEdge::end, Target::cutB, 3, {}, true, {}, Qt::LeftToRight, unsnapped},
-        {"start near a cut starts on it", SubtitleEdge::start, Target::cutA, -3, {}, false, {}, Qt::LeftToRight, boundary(cutA)},
-        {"start near another line's end meets it on the frame", SubtitleEdge::start, Target::lineAEnd, 4, {}, false, {}, Qt::LeftToRight,
-         [](const FrameTable& t, Duration) { return t.boundaryTime(48); }}, // frame 48 at 2.002 s is the first after 2.0 s
-        {"end near the playhead stops at the frame it shows", SubtitleEdge::end, Target::playhead, -6, {}, false, {}, Qt::LeftToRight,
+        {"start near a cut starts on it",
+         SubtitleEdge::start,
+         Target::cutA,
+         -3,
+         {},
+         false,
+         {},
+         Qt::LeftToRight,
+         boundary(cutA)},
+        {"start near another line's end meets it on the frame",
+         SubtitleEdge::start,
+         Target::lineAEnd,
+         4,
+         {},
+         false,
+         {},
+         Qt::LeftToRight,
+         [](const FrameTable& t,
+            Duration) { return t.boundaryTime(48); }}, // frame 48 at 2.002 s is the first after 2.0 s
+        {"end near the playhead stops at the frame it shows",
+         SubtitleEdge::end,
+         Target::playhead,
+         -6,
+         {},
+         false,
+         {},
+         Qt::LeftToRight,
          [](const FrameTable& t, Duration) { return t.boundaryTime(t.frameAt(milliseconds(3800))); }},
     };
     for (const Case& c : cases) {
@@ -239,10 +330,18 @@ TEST_F(SnappingTest, EdgeDropsLandOnTargetsAndFrameBoundaries)
 
         Duration mark;
         switch (c.target) {
-        case Target::cutA: mark = table().boundaryTime(cutA); break;
-        case Target::cutB: mark = table().boundaryTime(cutB); break;
-        case Target::lineAEnd: mark = milliseconds(2000); break;
-        case Target::playhead: mark = milliseconds(3800); break;
+        case Target::cutA:
+            mark = table().boundaryTime(cutA);
+            break;
+        case Target::cutB:
+            mark = table().boundaryTime(cutB);
+            break;
+        case Target::lineAEnd:
+            mark = milliseconds(2000);
+            break;
+        case Target::playhead:
+            mark = milliseconds(3800);
+            break;
         }
         const Duration pointer = mark + timeOfPx(c.px);
         dragEdge(ids[1], c.edge, mark, c.px, c.keys);
@@ -412,7 +511,8 @@ TEST_F(SnappingTest, ShotChangesAppearAsTheyArriveAndOnlyAboveTheThreshold)
     EXPECT_TRUE(cutDrawnAt(image, view(), xB));
     EXPECT_FALSE(cutDrawnAt(image, view(), xWeak));
     // The keyframe at frame 100 is a faint line of its own colour in the lanes.
-    const QColor key = image.pixelColor(qRound(xOf(table().boundaryTime(100))), qRound(view()->trackRect().bottom()) - 4);
+    const QColor key =
+        image.pixelColor(qRound(xOf(table().boundaryTime(100))), qRound(view()->trackRect().bottom()) - 4);
     EXPECT_GT(key.blue(), key.red() + 10);
 }
 
@@ -455,13 +555,14 @@ TEST_F(SnappingTest, Screenshots)
         for (int width : {1002, 400}) {
             window.reset();
             session.reset();
-            session = std::make_unique<Session>(QDir(tempDir()).filePath(QStringLiteral("snap-shots-%1-%2").arg(locale).arg(width)),
-                                                locale);
+            session = std::make_unique<Session>(
+                QDir(tempDir()).filePath(QStringLiteral("snap-shots-%1-%2").arg(locale).arg(width)), locale);
             const Qt::LayoutDirection dir = locale == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
             QApplication::setLayoutDirection(dir);
             useBundledFfmpeg(session->scope);
             open(width, dir);
-            const QStringList ids = loadLines({{1000, 2400, QStringLiteral("Before the cut")}, {2600, 4200, QStringLiteral("Second shot")},
+            const QStringList ids = loadLines({{1000, 2400, QStringLiteral("Before the cut")},
+                                               {2600, 4200, QStringLiteral("Second shot")},
                                                {5300, 7000, QStringLiteral("Third")}});
             editor().setPlayhead(milliseconds(4000));
             editor().setVideoPath(threeShots());

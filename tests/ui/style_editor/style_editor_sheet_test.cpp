@@ -116,11 +116,11 @@ TEST_F(StyleSheetTest, RunsOfChangesLeaveOneTagPerProperty)
     editor().select(ids[0]);
     openSheet();
     dragSlider(QStringLiteral("slider-angle"), toward(180 - 45)); // -45
-    dragSlider(QStringLiteral("slider-angle"), toward(0));        // to the end: -180
-    dragSlider(QStringLiteral("slider-spacing"), toward(45));     // about 12.5
-    dragSlider(QStringLiteral("slider-spacing"), toward(80));     // to the end: 30
-    dragSlider(QStringLiteral("slider-scaleX"), toward(140));     // about 150
-    dragSlider(QStringLiteral("slider-scaleX"), toward(290));     // to the end: 300
+    dragSlider(QStringLiteral("slider-angle"), toward(0)); // to the end: -180
+    dragSlider(QStringLiteral("slider-spacing"), toward(45)); // about 12.5
+    dragSlider(QStringLiteral("slider-spacing"), toward(80)); // to the end: 30
+    dragSlider(QStringLiteral("slider-scaleX"), toward(140)); // about 150
+    dragSlider(QStringLiteral("slider-scaleX"), toward(290)); // to the end: 300
     click(QStringLiteral("format-bold"));
     click(QStringLiteral("format-italic"));
     click(QStringLiteral("swatch-text-4"));
@@ -146,16 +146,20 @@ TEST_F(StyleSheetTest, RotationShowsOneDecimalAndStaysInRange)
         double angle;
         QString shown;
     };
-    const Case cases[] = {{-45, QStringLiteral("-45.0")}, {-250, QStringLiteral("-180.0")},
-                          {400, QStringLiteral("180.0")}, {12.26, QStringLiteral("12.3")}};
+    const Case cases[] = {{-45, QStringLiteral("-45.0")},
+                          {-250, QStringLiteral("-180.0")},
+                          {400, QStringLiteral("180.0")},
+                          {12.26, QStringLiteral("12.3")}};
     openSheet();
     for (const Case& c : cases) {
         auto document = AssDocument::empty();
         AssStyle::Changes change;
         change.angle = c.angle;
-        document->styles.insert(QStringLiteral("Default"), document->styles.value(QStringLiteral("Default"))->copyWith(change));
+        document->styles.insert(QStringLiteral("Default"),
+                                document->styles.value(QStringLiteral("Default"))->copyWith(change));
         const QString id = newEventId();
-        document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
+        document->events.append(
+            AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
         editor().loadDocument(document);
         editor().select(id);
         EXPECT_EQ(valueText(sheet.get(), QStringLiteral("angle")), c.shown) << c.angle;
@@ -167,10 +171,11 @@ TEST_F(StyleSheetTest, ColourOverrideShowsInLineModeOnlyAndSwatchesKeepAlpha)
     auto document = AssDocument::empty();
     AssStyle::Changes change;
     change.primaryColour = Colour(0x80FFFFFF); // half transparent white
-    document->styles.insert(QStringLiteral("Default"), document->styles.value(QStringLiteral("Default"))->copyWith(change));
+    document->styles.insert(QStringLiteral("Default"),
+                            document->styles.value(QStringLiteral("Default"))->copyWith(change));
     const QString id = newEventId();
-    document->events.append(
-        AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("{\\1c&H0000FF&}Red")));
+    document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2),
+                                           QStringLiteral("{\\1c&H0000FF&}Red")));
     editor().loadDocument(document);
     editor().select(id);
     openSheet();
@@ -322,7 +327,8 @@ TEST_F(StyleSheetTest, NewStyleNamesAreTrimmedAndNeverHoldACommaFromAnyCaller)
     auto* add = dialog.findChild<QPushButton*>(QStringLiteral("new-style-add"));
     auto* reason = dialog.findChild<QLabel*>(QStringLiteral("new-style-reason"));
     ASSERT_TRUE(name && add && reason);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Style_\\d{1,3}$")).match(name->text()).hasMatch()) << name->text().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Style_\\d{1,3}$")).match(name->text()).hasMatch())
+        << name->text().toStdString();
     EXPECT_TRUE(add->isEnabled());
     name->setText(QStringLiteral("Songs, loud"));
     EXPECT_FALSE(add->isEnabled());
@@ -349,7 +355,8 @@ TEST_F(StyleSheetTest, WheelOverASliderScrollsTheSheetUnlessTheSliderHasTheKeybo
     openSheet(420, 300);
     auto document = AssDocument::empty();
     const QString id = newEventId();
-    document->events.append(AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
+    document->events.append(
+        AssEvent::make(id, std::chrono::milliseconds(0), std::chrono::seconds(2), QStringLiteral("x")));
     editor().loadDocument(document);
     editor().select(id);
     auto* slider = find<QSlider>(QStringLiteral("slider-angle"));

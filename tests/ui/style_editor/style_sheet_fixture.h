@@ -52,7 +52,7 @@ protected:
         return *sheet;
     }
 
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     T* find(const QString& name)
     {
         T* w = sheet->findChild<T*>(name);

@@ -46,7 +46,8 @@ TEST_P(StyleSheetPictures, States)
     useLocale(GetParam());
     AppTheme::apply(*qApp);
     QGuiApplication::setLayoutDirection(GetParam() == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-    const QStringList ids = loadLines({{0, 3000, QStringLiteral("{\\1c&H0000FF&}One")}, {3000, 6000, QStringLiteral("Two")}});
+    const QStringList ids =
+        loadLines({{0, 3000, QStringLiteral("{\\1c&H0000FF&}One")}, {3000, 6000, QStringLiteral("Two")}});
     editor().selectAll();
     editor().setTransitionOfSelected(300, TransitionPreset::fade, std::nullopt, std::nullopt);
     editor().clearSelection();

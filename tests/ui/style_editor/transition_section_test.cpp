@@ -43,8 +43,8 @@ protected:
 
 TEST_F(TransitionSectionTest, MixedDurationsAreKeptPerLineWhenApplied)
 {
-    const QStringList ids = loadLines({{0, 3000, QStringLiteral("One")}, {3000, 6000, QStringLiteral("Two")},
-                                       {6000, 9000, QStringLiteral("Three")}});
+    const QStringList ids = loadLines(
+        {{0, 3000, QStringLiteral("One")}, {3000, 6000, QStringLiteral("Two")}, {6000, 9000, QStringLiteral("Three")}});
     editor().selectAll();
     editor().setTransitionOfSelected(300, TransitionPreset::fade, std::nullopt, std::nullopt);
     editor().clearSelection();
@@ -108,7 +108,8 @@ TEST_F(TransitionSectionTest, SlideExitAfterSlideEntryTurnsToFadeWithNote)
 
 TEST_F(TransitionSectionTest, OwnPositionDisablesSlides)
 {
-    const QStringList ids = loadLines({{0, 3000, QStringLiteral("{\\pos(100,200)}Here")}, {3000, 6000, QStringLiteral("Two")}});
+    const QStringList ids =
+        loadLines({{0, 3000, QStringLiteral("{\\pos(100,200)}Here")}, {3000, 6000, QStringLiteral("Two")}});
     editor().selectAll();
     openSheet();
     auto* in = combo(QStringLiteral("transition-in/"));

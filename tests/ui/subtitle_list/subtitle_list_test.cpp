@@ -50,7 +50,8 @@ TEST_F(ListTest, EmptyStateButtonAddsTheFirstLine)
 
 TEST_F(ListTest, RowsShowPlainTextOrEmptyAndToggleOnTap)
 {
-    const QStringList ids = loadLines({{0, 1000, "{\\b1}Bold{\\b0} words"}, {1000, 2000, "{\\an8}"}, {2000, 3000, "three"}});
+    const QStringList ids =
+        loadLines({{0, 1000, "{\\b1}Bold{\\b0} words"}, {1000, 2000, "{\\an8}"}, {2000, 3000, "three"}});
     show();
     settle();
     auto* model = list()->model();
@@ -181,9 +182,12 @@ TEST_F(ListTest, MissingGlyphNotesAppearOnceCoverageIsKnown)
     result.drawable = {0x20, 0x7E};
     scans.front()(result);
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsRole).toStringList(), QStringList{QStringLiteral("漢")});
-    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsKeyRole).toString(), QStringLiteral("missing-glyphs-") + ids[1]);
-    EXPECT_TRUE(model->index(1).data(SubtitleListModel::MissingGlyphsNoteRole).toString().contains(QStringLiteral("漢")));
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsRole).toStringList(),
+              QStringList{QStringLiteral("漢")});
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::MissingGlyphsKeyRole).toString(),
+              QStringLiteral("missing-glyphs-") + ids[1]);
+    EXPECT_TRUE(
+        model->index(1).data(SubtitleListModel::MissingGlyphsNoteRole).toString().contains(QStringLiteral("漢")));
     EXPECT_TRUE(model->index(0).data(SubtitleListModel::MissingGlyphsRole).toStringList().isEmpty());
 }
 

@@ -5,9 +5,9 @@
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
 
-#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +124,8 @@ TEST(TimelineGeometry, Lanes)
 TEST(TimelineGeometry, IndexFindsExactlyTheOverlappingEvents)
 {
     // Lanes from the packing, plus a frozen layout in which a long event overlaps others in lane 0.
-    const AssEventList events = eventsMs({{0, 1000}, {500, 9000}, {2000, 3000}, {4000, 5000}, {8000, 8000}, {7000, 6000}});
+    const AssEventList events =
+        eventsMs({{0, 1000}, {500, 9000}, {2000, 3000}, {4000, 5000}, {8000, 8000}, {7000, 6000}});
     LaneLayout frozen;
     frozen.count = 1;
     for (const LaneLayout& layout : {assignLanes(events), frozen}) {
@@ -169,7 +170,9 @@ TEST(TimelineGeometry, RulerTicks)
 
     // Tenths from 128 px/s on.
     const auto fine = rulerTicks(800, {ms(10000), 128.0, ms(60000)});
-    EXPECT_EQ(std::find_if(fine.begin(), fine.end(), [](const RulerTick& t) { return t.major; })->label.count(QLatin1Char('.')), 1);
+    EXPECT_EQ(std::find_if(fine.begin(), fine.end(), [](const RulerTick& t) { return t.major; })
+                  ->label.count(QLatin1Char('.')),
+              1);
 
     // Nothing before 0 or after the end.
     for (const RulerTick& t : rulerTicks(800, {ms(1000), 80.0, ms(2000)})) {

@@ -9,8 +9,8 @@
 #include "features/timeline/timeline_pane.h"
 #include "features/timeline/timeline_view.h"
 
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <cmath>
@@ -29,7 +29,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(1002, 330);
         // The editor screen's part: the observable playhead follows the state.
-        QObject::connect(&editor(), &EditorController::changed, window.get(), [this] { playhead.setValue(state().playhead); });
+        QObject::connect(&editor(), &EditorController::changed, window.get(),
+                         [this] { playhead.setValue(state().playhead); });
         pane = new TimelinePane(session->scope, playhead, window.get());
         pane->setGeometry(0, 0, 1002, 330);
         pane->setEditDialogOpener([this](const AssEventPtr& e) { edited << e->id; });
@@ -43,7 +44,7 @@ protected:
     }
 
     TimelineView* view() { return pane->view(); }
-    template<typename T = QToolButton>
+    template <typename T = QToolButton>
     T* control(const QString& key)
     {
         return pane->findChild<T*>(key);
@@ -238,7 +239,8 @@ protected:
     {
         QList<std::tuple<int, int, QString>> lines;
         for (int i = 0; i < 50; ++i) {
-            lines.append({i * 1500, i * 1500 + (i % 3 == 0 ? 2600 : 1200), QStringLiteral("Line %1: what was said here").arg(i + 1)});
+            lines.append({i * 1500, i * 1500 + (i % 3 == 0 ? 2600 : 1200),
+                          QStringLiteral("Line %1: what was said here").arg(i + 1)});
         }
         const QStringList ids = loadLines(lines);
         editor().select(ids[4]);

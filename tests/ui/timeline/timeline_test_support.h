@@ -18,7 +18,8 @@ namespace lirenna::test {
 inline void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, ulong time, Qt::MouseButton button = Qt::LeftButton)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                  Qt::NoModifier);
     e.setTimestamp(time);
     QApplication::sendEvent(w, &e);
 }
@@ -37,7 +38,8 @@ inline ulong moveMouse(QWidget* w, QPointF from, QPointF to, ulong time, double 
 }
 
 // A press at from, moves in steps of at most stepPx every stepMs, and a release at to.
-inline ulong drag(QWidget* w, QPointF from, QPointF to, ulong time = 1000, double stepPx = 5, ulong stepMs = 16, bool release = true)
+inline ulong drag(QWidget* w, QPointF from, QPointF to, ulong time = 1000, double stepPx = 5, ulong stepMs = 16,
+                  bool release = true)
 {
     sendMouse(w, QEvent::MouseButtonPress, from, time);
     time = moveMouse(w, from, to, time, stepPx, stepMs);
@@ -53,7 +55,8 @@ inline void click(QWidget* w, QPointF pos, ulong time)
     sendMouse(w, QEvent::MouseButtonRelease, pos, time + 30);
 }
 
-inline void wheel(QWidget* w, QPointF pos, QPoint angleDelta, Qt::KeyboardModifiers mods = Qt::NoModifier, QPoint pixelDelta = {})
+inline void wheel(QWidget* w, QPointF pos, QPoint angleDelta, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                  QPoint pixelDelta = {})
 {
     QWheelEvent e(pos, w->mapToGlobal(pos), pixelDelta, angleDelta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
@@ -63,13 +66,14 @@ inline void wheel(QWidget* w, QPointF pos, QPoint angleDelta, Qt::KeyboardModifi
 class Touch {
 public:
     Touch()
-        : _device(std::make_unique<QPointingDevice>(QStringLiteral("test touch"), 4242, QInputDevice::DeviceType::TouchScreen,
-                                                    QPointingDevice::PointerType::Finger,
-                                                    QInputDevice::Capability::Position, 10, 0))
+        : _device(std::make_unique<QPointingDevice>(
+            QStringLiteral("test touch"), 4242, QInputDevice::DeviceType::TouchScreen,
+            QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0))
     {
     }
     // Sends one touch event with the given points (id, state, position).
-    void send(QWidget* w, QEvent::Type type, const QList<std::tuple<int, QEventPoint::State, QPointF>>& points, ulong time)
+    void send(QWidget* w, QEvent::Type type, const QList<std::tuple<int, QEventPoint::State, QPointF>>& points,
+              ulong time)
     {
         QList<QEventPoint> list;
         for (const auto& [id, state, pos] : points) {

@@ -35,7 +35,8 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<TimelineView>(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead);
+        view =
+            std::make_unique<TimelineView>(lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("en"))), &playhead);
         view->resize(802, 200);
         TimelineViewCallbacks cb;
         cb.onScrub = [this](Duration t) {
@@ -344,15 +345,19 @@ TEST_F(ViewTest, PinchZoomsAndBlocksScrubbingUntilAllFingersLift)
     const QPointF p0 = emptyTrackPoint() + QPointF(300, -10);
     const QPointF p1 = p0 + QPointF(100, 0);
     touch.send(view.get(), QEvent::TouchBegin, {{1, QEventPoint::Pressed, p0}}, 1000);
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Stationary, p0}, {2, QEventPoint::Pressed, p1}}, 1010);
+    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Stationary, p0}, {2, QEventPoint::Pressed, p1}},
+               1010);
     EXPECT_TRUE(view->isPinching());
     // Fingers apart to twice the distance: twice the zoom; the first finger's move does not scrub.
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Updated, p0 - QPointF(50, 0)}, {2, QEventPoint::Updated, p1 + QPointF(50, 0)}}, 1050);
+    touch.send(view.get(), QEvent::TouchUpdate,
+               {{1, QEventPoint::Updated, p0 - QPointF(50, 0)}, {2, QEventPoint::Updated, p1 + QPointF(50, 0)}}, 1050);
     ASSERT_FALSE(zooms.isEmpty());
     EXPECT_NEAR(zooms.last(), 160, 1e-9);
     EXPECT_EQ(playhead.value(), 30s);
     // One finger lifts, the other keeps dragging: still no scrubbing.
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Stationary, p0 - QPointF(50, 0)}, {2, QEventPoint::Released, p1 + QPointF(50, 0)}}, 1100);
+    touch.send(view.get(), QEvent::TouchUpdate,
+               {{1, QEventPoint::Stationary, p0 - QPointF(50, 0)}, {2, QEventPoint::Released, p1 + QPointF(50, 0)}},
+               1100);
     touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Updated, p0 - QPointF(150, 0)}}, 1150);
     touch.send(view.get(), QEvent::TouchEnd, {{1, QEventPoint::Released, p0 - QPointF(150, 0)}}, 1200);
     EXPECT_EQ(playhead.value(), 30s);
@@ -377,11 +382,14 @@ TEST_F(ViewTest, NoBlockGestureDuringAPinch)
     touch.send(view.get(), QEvent::TouchBegin, {{1, QEventPoint::Pressed, a}}, 1000);
     touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Updated, a + QPointF(30, 0)}}, 1050);
     EXPECT_EQ(log.first(), "start");
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Stationary, a + QPointF(30, 0)}, {2, QEventPoint::Pressed, other}}, 1100);
+    touch.send(view.get(), QEvent::TouchUpdate,
+               {{1, QEventPoint::Stationary, a + QPointF(30, 0)}, {2, QEventPoint::Pressed, other}}, 1100);
     EXPECT_EQ(log.last(), "end");
     const qsizetype before = log.size();
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Updated, a + QPointF(90, 0)}, {2, QEventPoint::Stationary, other}}, 1150);
-    touch.send(view.get(), QEvent::TouchUpdate, {{1, QEventPoint::Released, a + QPointF(90, 0)}, {2, QEventPoint::Stationary, other}}, 1200);
+    touch.send(view.get(), QEvent::TouchUpdate,
+               {{1, QEventPoint::Updated, a + QPointF(90, 0)}, {2, QEventPoint::Stationary, other}}, 1150);
+    touch.send(view.get(), QEvent::TouchUpdate,
+               {{1, QEventPoint::Released, a + QPointF(90, 0)}, {2, QEventPoint::Stationary, other}}, 1200);
     touch.send(view.get(), QEvent::TouchEnd, {{2, QEventPoint::Released, other}}, 1250);
     EXPECT_EQ(log.size(), before) << log.join(", ").toStdString();
     EXPECT_EQ(log.count("start"), 1);

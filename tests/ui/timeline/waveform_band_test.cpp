@@ -38,9 +38,10 @@ QString makeClip(const QString& name, const QStringList& args)
     }
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg(), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                  QStringLiteral("-y")}
-                          + args + QStringList{path});
+    p.start(ffmpeg(),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y")}
+                + args + QStringList{path});
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return path;
@@ -49,22 +50,22 @@ QString makeClip(const QString& name, const QStringList& args)
 // Ten seconds of picture; the sound is a loud tone from 4 to 6 s and silence around it.
 QString toneClip()
 {
-    return makeClip(QStringLiteral("tone.mp4"),
-                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=160x90:rate=25:duration=10"), QStringLiteral("-f"),
-                     QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("aevalsrc=if(between(t\\,4\\,6)\\,0.9*sin(2*PI*440*t)\\,0):s=48000:d=10"),
-                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                     QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                     QStringLiteral("-c:a"), QStringLiteral("aac")});
+    return makeClip(
+        QStringLiteral("tone.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=size=160x90:rate=25:duration=10"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("aevalsrc=if(between(t\\,4\\,6)\\,0.9*sin(2*PI*440*t)\\,0):s=48000:d=10"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
 // Half an hour of samples, slow enough to be caught while it is read.
 QString longClip()
 {
-    return makeClip(QStringLiteral("long.mkv"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                 QStringLiteral("sine=frequency=300:sample_rate=8000:duration=1800"),
-                                                 QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    return makeClip(QStringLiteral("long.mkv"),
+                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=300:sample_rate=8000:duration=1800"), QStringLiteral("-c:a"),
+                     QStringLiteral("pcm_s16le")});
 }
 
 class WaveformBandTest : public EditorTest {
@@ -84,7 +85,8 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 330);
-        QObject::connect(&editor(), &EditorController::changed, window.get(), [this] { playhead.setValue(state().playhead); });
+        QObject::connect(&editor(), &EditorController::changed, window.get(),
+                         [this] { playhead.setValue(state().playhead); });
         pane = new TimelinePane(session->scope, playhead, window.get());
         pane->setGeometry(0, 0, width, 330);
         pane->waveform()->setBinaryPath(ffmpeg());
@@ -95,7 +97,8 @@ protected:
     QToolButton* toggle() { return pane->findChild<QToolButton*>(QStringLiteral("timeline-waveform")); }
     bool readDone()
     {
-        return waitUntil([this] { return pane->waveform()->status() != WaveformStatus::reading; }, std::chrono::seconds(30));
+        return waitUntil([this] { return pane->waveform()->status() != WaveformStatus::reading; },
+                         std::chrono::seconds(30));
     }
     // How many pixels of the band's column at time t are far from its background.
     int litPixels(Duration t)
@@ -194,10 +197,11 @@ TEST_F(WaveformBandTest, AnotherVideoEndsTheRunningRead)
 
 TEST_F(WaveformBandTest, AVideoWithoutAudioShowsNoBandAndNoError)
 {
-    const QString silent = makeClip(QStringLiteral("silent.mp4"),
-                                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc=size=160x90:rate=25:duration=1"), QStringLiteral("-c:v"),
-                                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast")});
+    const QString silent =
+        makeClip(QStringLiteral("silent.mp4"),
+                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=160x90:rate=25:duration=1"), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast")});
     editor().setVideoPath(silent);
     ASSERT_TRUE(readDone());
     EXPECT_EQ(pane->waveform()->status(), WaveformStatus::noAudio);
@@ -228,7 +232,8 @@ TEST_F(WaveformBandTest, Screenshots)
         session = std::make_unique<Session>(QDir(tempDir()).filePath(QStringLiteral("shots-") + locale), locale);
         QApplication::setLayoutDirection(locale == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         open(400);
-        loadLines({{1000, 3500, QStringLiteral("Before the tone")}, {4000, 6000, QStringLiteral("The tone")},
+        loadLines({{1000, 3500, QStringLiteral("Before the tone")},
+                   {4000, 6000, QStringLiteral("The tone")},
                    {7000, 9000, QStringLiteral("After")}});
         editor().setVideoPath(toneClip());
         editor().setVideoDuration(Duration(10'000'000));
@@ -237,7 +242,8 @@ TEST_F(WaveformBandTest, Screenshots)
             editor().setZoom(zoom);
             editor().setPlayhead(Duration(at));
             QCoreApplication::processEvents();
-            window->grab().save(QStringLiteral("%1/band-%2-zoom%3.png").arg(QString::fromLocal8Bit(folder), locale).arg(zoom));
+            window->grab().save(
+                QStringLiteral("%1/band-%2-zoom%3.png").arg(QString::fromLocal8Bit(folder), locale).arg(zoom));
         }
         // Half an hour being read: the part not read yet is hatched.
         editor().setVideoPath(longClip());

@@ -1,7 +1,7 @@
 #include "lirenna_app.h"
 
 #include "common/theme.h"
-#include "features/editor/editor_screen.h"
+#include "features/main_window/editor_screen.h"
 #include "features/export/hard_burn_flow.h"
 #include "state/diagnostic_log.h"
 #include "state/scope.h"

@@ -5,6 +5,7 @@
 #include "features/export/export_save_dialog.h"
 #include "features/fonts/font_services.h"
 #include "features/fonts/licenses_dialog.h"
+#include "features/main_window/qt_file_dialogs.h"
 #include "features/locale/ui_locale.h"
 #include "state/scope.h"
 #include "storage/box_store.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv)
     Scope scope;
     // The UI language: the toolkit's own texts, layout direction and fonts follow it.
     bindUiLocale(scope);
-    // The font library's hooks in the editor (dropped fonts, repairs after opening).
+    // The editor's file dialogs and the font library's hooks in the editor (dropped
+    // fonts, repairs after opening); the font library's own file dialog.
+    installEditorServices(scope);
     installFontServices(scope);
     // The export service's save dialog.
     installExportServices(scope);

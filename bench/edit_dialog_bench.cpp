@@ -10,7 +10,7 @@
 #include "common/theme.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
 #include "features/locale/ui_locale.h"
 #include "features/preview/libass_line_preview.h"

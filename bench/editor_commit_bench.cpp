@@ -1,8 +1,8 @@
 // The editing core on a 10,000-line document: one line edit through the commit
 // pipeline (state, history push, backup scheduling) and one undo, each against
 // copying the events container; and the memory the undo history adds.
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_services.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_services.h"
 #include "history/scheduler.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"

@@ -6,8 +6,8 @@
 // Counters: direct_s and flow_s (mean wall seconds) and ratio (flow / direct).
 
 #include "ass/ass_generator.h"
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_services.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_services.h"
 #include "features/export/hard_burn_flow.h"
 #include "fonts/font_box_store.h"
 #include "fonts/font_library.h"

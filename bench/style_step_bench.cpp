@@ -2,7 +2,7 @@
 // 10,000-line document: with 500 lines selected against one. The step should
 // cost in proportion to the selected lines, not to the document; the ratio of
 // the two is reported as "per_line_ratio" (time per selected line, 500 against 1).
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/style_editor/style_editor_sheet.h"
 #include "fonts/fonts_controller.h"
 #include "history/scheduler.h"

@@ -2,8 +2,8 @@
 // (model change and repaint of the visible rows) must follow what is visible, not
 // the document size; and an SRT import of 10,000 lines through the controller to
 // the first painted list against the import alone. Prints both ratios.
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_services.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_services.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/subtitle_list/subtitle_list_view.h"

@@ -5,7 +5,7 @@
 #include "common/snack_bar.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
 #include "fonts/fonts_controller.h"

@@ -2,7 +2,7 @@
 
 #include "ass/ass_generator.h"
 #include "common/snack_bar.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/export/export_failure_dialog.h"
 #include "features/export/export_options_dialog.h"
 #include "features/export/export_progress_dialog.h"

@@ -46,11 +46,6 @@ void connectFontServices(Scope& scope, EditorServices& services)
 
 void installFontServices(Scope& scope)
 {
-    scope.overrideWith<std::shared_ptr<EditorServices>>(editorServicesProvider, [&scope](Ref&) {
-        auto services = std::make_shared<EditorServices>();
-        connectFontServices(scope, *services);
-        return services;
-    });
     scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [&scope](Ref&) {
         auto library = std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>());
         library->setFilePicker([&scope]() -> std::optional<QString> {

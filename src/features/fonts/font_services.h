@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/editor/editor_services.h"
+#include "editor/editor_services.h"
 #include "state/scope.h"
 
 #include <QMap>
@@ -21,8 +21,7 @@ DocumentRepair repairOpenedDocument(const AssDocument& document, const QMap<QStr
 // font library, opened documents through the repairs with the library's old names.
 void connectFontServices(Scope& scope, EditorServices& services);
 
-// At start-up, before the editor is first read: the editor's services with the
-// font hooks, and the font library with the toolkit's file dialog.
+// At start-up: the font library with the toolkit's file dialog.
 void installFontServices(Scope& scope);
 
 } // namespace lirenna

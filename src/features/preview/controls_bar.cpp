@@ -2,7 +2,7 @@
 
 #include "common/playhead_value.h"
 #include "common/theme.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/preview/preview_icons.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"

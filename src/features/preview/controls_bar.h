@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ass/ass_time.h"
-#include "features/editor/editor_state.h"
+#include "editor/editor_state.h"
 
 #include <QWidget>
 

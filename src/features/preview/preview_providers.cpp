@@ -1,6 +1,6 @@
 #include "features/preview/preview_providers.h"
 
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "fonts/fonts_controller.h"
 #include "fonts/han_fallback_choice.h"
 #include "l10n/locale_controller.h"

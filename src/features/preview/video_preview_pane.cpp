@@ -1,7 +1,7 @@
 #include "features/preview/video_preview_pane.h"
 
-#include "features/editor/editor_controller.h"
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/editor_controller.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/preview/libass_subtitle_layer.h"
 #include "features/preview/video_preview.h"
 #include "l10n/app_localizations.h"

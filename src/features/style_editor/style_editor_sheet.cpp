@@ -4,7 +4,7 @@
 
 #include "ass/style_presets.h"
 #include "common/snack_bar.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/colour_strip.h"

@@ -3,7 +3,7 @@
 #include "features/style_editor/panel_controls.h"
 
 #include "ass/transition_engine.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/style_editor/style_icons.h"
 #include "l10n/app_localizations.h"
 

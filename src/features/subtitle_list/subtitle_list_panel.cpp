@@ -5,7 +5,7 @@
 #include "common/snack_bar.h"
 #include "common/theme.h"
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_view.h"
 #include "fonts/fonts_controller.h"

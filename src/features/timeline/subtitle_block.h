@@ -5,7 +5,7 @@
 // file holds what one block computes, never a widget.
 
 #include "ass/ass_document.h"
-#include "features/editor/editor_state.h"
+#include "editor/editor_state.h"
 #include "features/timeline/timeline_snap.h"
 
 #include <QColor>

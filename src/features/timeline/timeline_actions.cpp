@@ -1,6 +1,6 @@
 #include "features/timeline/timeline_actions.h"
 
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_icons.h"
 #include "l10n/app_localizations.h"

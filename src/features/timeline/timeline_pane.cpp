@@ -2,8 +2,8 @@
 
 #include "common/playhead_value.h"
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
-#include "features/editor/editor_controller.h"
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/editor_controller.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
 #include "features/timeline/timeline_icons.h"

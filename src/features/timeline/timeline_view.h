@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/editor/editor_state.h"
+#include "editor/editor_state.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_index.h"
 #include "features/timeline/timeline_layout.h"

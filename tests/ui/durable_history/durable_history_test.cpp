@@ -1,6 +1,6 @@
 // The undo history survives a restart and a crash: it is stored with the document,
 // in the same transaction, sharing the lines its entries have in common.
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "ass/ass_generator.h"
 #include "storage/history_store.h"

@@ -2,7 +2,7 @@
 // under real typing, the colour and font tools, the missing-glyph warning, the
 // libass preview and Save as one undo step.
 #include "../../core/renderer/local_fonts.h"
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "ass/hide_tags_controller.h"
 #include "ass/transition_engine.h"

@@ -1,7 +1,7 @@
 // Edits made in one run of the program come back in the next: two real processes
 // over one real box store.
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_screen_parts.h"
+#include "editor/editor_controller.h"
+#include "features/main_window/editor_screen_parts.h"
 #include "fonts/font_scan.h"
 #include "lirenna_app.h"
 #include "state/scope.h"

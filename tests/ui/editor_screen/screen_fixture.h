@@ -3,12 +3,12 @@
 // The editor screen in a window of its own over a controller with answered
 // dialogs, a hand-driven clock and a font scan the test finishes by hand.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "common/snack_bar.h"
-#include "features/editor/app_bar.h"
-#include "features/editor/editor_screen.h"
-#include "features/editor/editor_screen_parts.h"
+#include "features/main_window/app_bar.h"
+#include "features/main_window/editor_screen.h"
+#include "features/main_window/editor_screen_parts.h"
 #include "fonts/font_scan.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the real export service over the bundle's FFmpeg, the toolkit's save dialog,
 // a font library over the delivered fonts, and a private temporary folder.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "common/theme.h"
 #include "features/export/export_prefs.h"

@@ -1,7 +1,7 @@
 // The font picker over the real font library, scan and render engine: sections,
 // search, deleting imported fonts, and the shared sample cache.
 #include "../../core/renderer/local_fonts.h"
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "ass/ass_parser.h"
 #include "features/fonts/font_list_model.h"

@@ -1,7 +1,7 @@
 // The font hooks of the editor (repairs after opening, dropped fonts) and the
 // preview's configuration and engine cells, in a real editor scope.
 #include "../../core/renderer/local_fonts.h"
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "ass/ass_generator.h"
 #include "ass/ass_parser.h"

@@ -1,6 +1,6 @@
 // The language picker and the live switch of the whole interface.
 #include "common/theme.h"
-#include "features/editor/editor_screen.h"
+#include "features/main_window/editor_screen.h"
 #include "features/locale/language_picker_dialog.h"
 #include "features/locale/ui_locale.h"
 #include "l10n/locale_controller.h"

@@ -4,7 +4,7 @@
 #include "preview_fixture.h"
 
 #include "ass/ass_generator.h"
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview.h"
 #include "features/preview/video_preview_pane.h"

@@ -1,4 +1,4 @@
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 #include "preview_fixture.h"
 
 #include "common/playhead_value.h"

@@ -3,11 +3,11 @@
 // frame-exact times they write while the video's frames are known, the toggle, and
 // the marks drawn for shot changes and keyframes.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 #include "../timeline/timeline_test_support.h"
 
 #include "common/playhead_value.h"
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_markers.h"
 #include "features/timeline/timeline_pane.h"

@@ -3,7 +3,7 @@
 // A style sheet over a controller in its own scope, with the font list left empty
 // (no scan) so that the sheet's pictures do not depend on the machine.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "features/style_editor/style_editor_sheet.h"
 #include "fonts/fonts_controller.h"

@@ -1,7 +1,7 @@
 // The timeline pane over a real editor controller: gestures with real events and
 // the state and history they leave behind.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 #include "timeline_test_support.h"
 
 #include "common/playhead_value.h"

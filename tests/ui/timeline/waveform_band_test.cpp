@@ -2,7 +2,7 @@
 // follows the editor's video, draws the sound where it is in time, hides and shows
 // with its remembered toggle, and a new video ends the read of the old one.
 
-#include "../editor_core/editor_fixture.h"
+#include "../../core/editor/editor_fixture.h"
 
 #include "common/playhead_value.h"
 #include "features/timeline/timeline_layout.h"

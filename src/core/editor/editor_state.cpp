@@ -1,4 +1,4 @@
-#include "features/editor/editor_state.h"
+#include "editor/editor_state.h"
 
 namespace lirenna {
 

@@ -1,5 +1,5 @@
 // Selection commands and the commands that add, remove, move and split lines.
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "frames/frame_table.h"
 
 #include "ass/transition_engine.h"

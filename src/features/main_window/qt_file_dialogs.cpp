@@ -1,10 +1,9 @@
-#include "features/editor/editor_services.h"
+#include "features/main_window/qt_file_dialogs.h"
+
+#include "features/fonts/font_services.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QSaveFile>
-
-#include <stdexcept>
 
 namespace lirenna {
 
@@ -30,17 +29,14 @@ std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QStri
     return path;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+void installEditorServices(Scope& scope)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    // The bytes are buffered: flush them here, where a full disk is reported (commit() would rename the
-    // unfinished file into place and report success).
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
+    scope.overrideWith<std::shared_ptr<EditorServices>>(editorServicesProvider, [&scope](Ref&) {
+        auto services = std::make_shared<EditorServices>();
+        services->dialogs = std::make_shared<QtFileDialogs>();
+        connectFontServices(scope, *services);
+        return services;
+    });
 }
 
 } // namespace lirenna

@@ -1,7 +1,7 @@
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 
-#include "features/editor/editor_services.h"
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/editor_services.h"
+#include "editor/video_frame_timing_provider.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
 #include "storage/backup_service.h"

@@ -3,8 +3,8 @@
 // A controller in its own scope: hand-driven timers, answered file dialogs, the
 // English catalogue (or another), and box files in a folder of its own.
 
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_services.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_services.h"
 #include "l10n/locale_controller.h"
 #include "l10n/lookup_app_localizations.h"
 #include "state/diagnostic_log.h"

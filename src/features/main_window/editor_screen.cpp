@@ -1,4 +1,4 @@
-#include "features/editor/editor_screen.h"
+#include "features/main_window/editor_screen.h"
 
 #include "ass/ass_time.h"
 #include "common/adaptive_scaffold.h"
@@ -6,9 +6,9 @@
 #include "common/playhead_value.h"
 #include "common/responsive.h"
 #include "common/window_title.h"
-#include "features/editor/app_bar.h"
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_screen_parts.h"
+#include "features/main_window/app_bar.h"
+#include "editor/editor_controller.h"
+#include "features/main_window/editor_screen_parts.h"
 #include "features/export/hard_burn_flow.h"
 #include "features/locale/language_picker_dialog.h"
 #include "features/preview/controls_bar.h"

@@ -1,8 +1,8 @@
-#include "features/editor/app_bar.h"
+#include "features/main_window/app_bar.h"
 
 #include "common/icons.h"
 #include "common/theme.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "history/history_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"

@@ -1,6 +1,6 @@
-#include "features/editor/video_frame_timing_provider.h"
+#include "editor/video_frame_timing_provider.h"
 
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "video/bundled_binary_runner.h"
 
 namespace lirenna {

@@ -14,7 +14,8 @@ namespace lirenna {
 
 struct AssDocument;
 
-// The open and save dialogs the editor asks for files; tests answer them directly.
+// The open and save dialogs the editor asks for files. The program answers them with the
+// toolkit's dialogs, tests directly.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -24,14 +25,6 @@ public:
     // Throws std::runtime_error when the file cannot be written.
     virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName,
                                             const QByteArray& bytes) = 0;
-};
-
-// QFileDialog, parented to the active window.
-class QtFileDialogs final : public FileDialogs {
-public:
-    std::optional<QString> openFile(const QString& title, const QStringList& patterns) override;
-    std::optional<QString> saveFile(const QString& title, const QString& proposedName,
-                                    const QByteArray& bytes) override;
 };
 
 // Writes bytes to path through a temporary file and a rename. Throws std::runtime_error.
@@ -48,7 +41,8 @@ struct DocumentRepair {
 // hook fonts count as unsupported drops; without a repair hook opened documents
 // are taken as they are.
 struct EditorServices {
-    std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
+    // Absent: every dialog answers "cancel" (a headless controller).
+    std::shared_ptr<FileDialogs> dialogs;
     // Imports a font file into the font library; the family, or none when refused.
     std::function<std::optional<QString>(const QString& path)> importFontFile;
     // Makes a copy of a video the player can play, in target; calls done(result path)

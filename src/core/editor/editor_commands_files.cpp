@@ -1,10 +1,10 @@
 // Opening, importing, exporting and dropping files; the video; the repairs after opening.
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 
 #include "ass/ass_generator.h"
 #include "ass/ass_parser.h"
 #include "ass/subtitle_import.h"
-#include "features/editor/editor_services.h"
+#include "editor/editor_services.h"
 #include "l10n/app_localizations.h"
 #include "state/diagnostic_log.h"
 #include "video/video_export_service.h"
@@ -105,12 +105,27 @@ void EditorController::importSubtitleFile(const QString& path)
     repairAfterOpen();
 }
 
+FileDialogs& EditorController::fileDialogs() const
+{
+    // Without the toolkit's dialogs (a headless controller) every question is cancelled.
+    class Cancelled final : public FileDialogs {
+    public:
+        std::optional<QString> openFile(const QString&, const QStringList&) override { return std::nullopt; }
+        std::optional<QString> saveFile(const QString&, const QString&, const QByteArray&) override
+        {
+            return std::nullopt;
+        }
+    };
+    static Cancelled cancelled;
+    return _services->dialogs ? *_services->dialogs : cancelled;
+}
+
 void EditorController::importAss()
 {
     std::optional<QString> path;
     try {
         path =
-            _services->dialogs->openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
+            fileDialogs().openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("import failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
         return;
@@ -134,7 +149,7 @@ bool EditorController::exportAss()
     try {
         const QByteArray bytes = AssGenerator::generate(*_state.document).toUtf8();
         const std::optional<QString> path =
-            _services->dialogs->saveFile(_l10n().saveAssDialogTitle(), QStringLiteral("lirenna.ass"), bytes);
+            fileDialogs().saveFile(_l10n().saveAssDialogTitle(), QStringLiteral("lirenna.ass"), bytes);
         if (!path) {
             return false;
         }
@@ -189,7 +204,7 @@ void EditorController::pickVideo()
 {
     std::optional<QString> path;
     try {
-        path = _services->dialogs->openFile(_l10n().pickVideoTooltip(), patternsOf(videoExtensions));
+        path = fileDialogs().openFile(_l10n().pickVideoTooltip(), patternsOf(videoExtensions));
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("video pick failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
         return;

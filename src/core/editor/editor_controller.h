@@ -2,7 +2,7 @@
 
 #include "ass/line_overrides.h"
 #include "ass/transition_preset.h"
-#include "features/editor/editor_state.h"
+#include "editor/editor_state.h"
 #include "history/history_controller.h"
 #include "state/scope.h"
 
@@ -21,6 +21,7 @@ class FrameTable;
 class BackupService;
 class ScheduledTimer;
 struct EditorServices;
+class FileDialogs;
 
 // What a document change passes to the commit pipeline besides the document.
 struct EditorCommitOptions {
@@ -154,6 +155,8 @@ private:
     void playbackTickElapsed();
     AssDocumentPtr buildWelcomeDocument() const;
     const AppLocalizations& _l10n() const;
+    // The file dialogs of the services; one that cancels every question when there are none.
+    FileDialogs& fileDialogs() const;
     // The selected ids as a set, for lookups.
     QSet<QString> selectedSet() const;
     // The single selected event when exactly one existing line is selected.

@@ -1,5 +1,5 @@
 // Styles, per-line overrides and transitions, and the pure helpers of the commands.
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 
 #include "ass/transition_engine.h"
 

@@ -1,8 +1,8 @@
-#include "features/editor/editor_screen_parts.h"
+#include "features/main_window/editor_screen_parts.h"
 
 #include "common/icons.h"
 #include "common/theme.h"
-#include "features/editor/editor_controller.h"
+#include "editor/editor_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "storage/preferences.h"

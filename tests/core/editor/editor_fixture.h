@@ -21,12 +21,7 @@
 #include <deque>
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "qt_printers.h"
 
 namespace lirenna::test {
 

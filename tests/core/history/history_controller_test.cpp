@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "qt_printers.h"
 
 using namespace lirenna;
 using namespace std::chrono_literals;

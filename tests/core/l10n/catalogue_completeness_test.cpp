@@ -11,10 +11,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << s.toStdString();
-}
+#include "qt_printers.h"
 
 namespace lirenna {
 namespace {

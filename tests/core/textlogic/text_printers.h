@@ -7,10 +7,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "qt_printers.h"
 
 namespace lirenna {
 

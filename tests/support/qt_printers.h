@@ -1,0 +1,15 @@
+#pragma once
+
+// Readable Qt values in test failure messages: GoogleTest finds these by argument lookup.
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE

@@ -681,7 +681,7 @@ void StyleEditorSheet::setBox(bool on)
         return;
     }
     AssStyle::Changes c;
-    c.borderStyle = on ? 3 : 1;
+    c.borderStyle = on ? BorderStyle::opaqueBox : BorderStyle::outline;
     _editor->updateStyle(_view.edited->name, _view.edited->copyWith(c));
 }
 

@@ -105,7 +105,11 @@ public:
 
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
+    // Stores style, with one property set to value (kept inside its range), under its name.
+    void setStyleProperty(const AssStyle& style, LineProperty property, const LineValue& value);
     void setStyleOfSelected(const QString& name);
+    // The values are kept inside their properties' ranges (property_ranges.h), for each
+    // line those of its own style's border style.
     void setLinePropertyOfSelected(LineProperty property, const LineValue& value);
     void setLinePropertiesOfSelected(const LineValues& values, const QString& label);
     void setTransitionOfSelected(std::optional<int> inMs, std::optional<TransitionPreset> inPreset,

@@ -24,6 +24,7 @@ namespace lirenna {
 class AlignmentField;
 class AppLocalizations;
 class ColourStrip;
+struct PropertySlider;
 class EditorController;
 class FontsController;
 class PresetTile;
@@ -56,7 +57,7 @@ private:
     QWidget* buildTabs();
     QWidget* buildFontRow();
     QWidget* buildMargins();
-    StyleSlider* addSlider(const QString& name, LineProperty property, double minimum, double maximum, int divisions);
+    StyleSlider* addSlider(const PropertySlider& spec);
     ColourStrip* addStrip(const QString& name, LineProperty property);
 
     void editorChanged();

@@ -1,10 +1,22 @@
 #include "editor/editor_state.h"
 
+#include "frames/frame_table.h"
+
 namespace lirenna {
 
 QString subtitleEdgeName(SubtitleEdge edge)
 {
     return edge == SubtitleEdge::start ? QStringLiteral("start") : QStringLiteral("end");
+}
+
+std::pair<Duration, Duration> shiftedEdges(Duration start, Duration end, const LineShift& shift,
+                                           const FrameTable* table)
+{
+    if (shift.frames && table && !table->empty()) {
+        return {table->boundaryTime(table->edgeFrame(start) + *shift.frames),
+                table->boundaryTime(table->edgeFrame(end) + *shift.frames)};
+    }
+    return {start + shift.delta, end + shift.delta};
 }
 
 EditorState EditorState::copyWith(const Changes& c) const

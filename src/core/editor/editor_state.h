@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace lirenna {
 
@@ -13,6 +14,21 @@ namespace lirenna {
 enum class SubtitleEdge { start, end };
 
 QString subtitleEdgeName(SubtitleEdge edge);
+
+class FrameTable;
+
+// A move of whole lines, counted from where they stood when the gesture began:
+// whole frames while the video's frames are known, otherwise a time.
+struct LineShift {
+    Duration delta{0};
+    std::optional<int> frames;
+    friend bool operator==(const LineShift&, const LineShift&) = default;
+};
+
+// A line's edges moved by shift: with a frame table and a shift in frames, the
+// boundaries of the frames that many frames on from those the edges show.
+std::pair<Duration, Duration> shiftedEdges(Duration start, Duration end, const LineShift& shift,
+                                           const FrameTable* table);
 
 // Everything the user is editing, replaced whole by every command.
 struct EditorState {

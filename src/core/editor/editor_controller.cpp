@@ -73,14 +73,15 @@ QString EditorController::_uiLanguage() const
 
 void EditorController::setState(EditorState state)
 {
-    if (state == _state) {
+    const EditorChanges what = changesBetween(_state, state);
+    if (!what) {
         return;
     }
-    if (state.document != _state.document) {
+    if (what.testFlag(EditorChange::document)) {
         _eventIndexValid = false;
     }
     _state = std::move(state);
-    Q_EMIT changed();
+    Q_EMIT changed(what);
 }
 
 // --- start-up and restore --------------------------------------------------------

@@ -156,7 +156,8 @@ public:
     QString _uiLanguage() const;
 
 Q_SIGNALS:
-    void changed();
+    // After every state change that changed something, with the parts it touched.
+    void changed(lirenna::EditorChanges what);
     // The preview steps its video by one frame in direction's sign.
     void frameStepRequested(int direction);
 

@@ -2,6 +2,7 @@
 
 #include "ass/ass_document.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -62,5 +63,21 @@ struct EditorState {
     // Documents compare by identity: a command that changes nothing keeps the object.
     bool operator==(const EditorState&) const = default;
 };
+
+// The parts of the state a change touched, so a listener can skip what it does not show.
+enum class EditorChange : unsigned {
+    document = 1u << 0, // lines, styles, script information
+    selection = 1u << 1, // the selected lines and the timeline's multi-select
+    playhead = 1u << 2,
+    playback = 1u << 3, // playing or paused
+    video = 1u << 4, // the video and its duration
+    status = 1u << 5, // the status message
+    zoom = 1u << 6, // the timeline's scale
+};
+Q_DECLARE_FLAGS(EditorChanges, EditorChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(EditorChanges)
+
+// The parts that differ between two states; none exactly when they are equal.
+EditorChanges changesBetween(const EditorState& before, const EditorState& after);
 
 } // namespace lirenna

@@ -73,7 +73,11 @@ StatusLine::StatusLine(Scope& scope, QWidget* parent) : QWidget(parent), _scope(
     row->addWidget(_close, 0, Qt::AlignTop);
     connect(_close, &QToolButton::clicked, this, [this] { _scope.read(editorControllerProvider)->clearStatus(); });
     const auto controller = _scope.read(editorControllerProvider);
-    connect(controller.get(), &EditorController::changed, this, &StatusLine::refresh);
+    connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testFlag(EditorChange::status)) {
+            refresh();
+        }
+    });
     refresh();
 }
 

@@ -90,7 +90,11 @@ StyleEditorSheet::StyleEditorSheet(Scope& scope, QWidget* parent)
     _scroll->setWidget(buildContent());
     layout->addWidget(_scroll);
 
-    connect(_editor.get(), &EditorController::changed, this, &StyleEditorSheet::editorChanged);
+    connect(_editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::selection)) {
+            editorChanged();
+        }
+    });
     connect(_fonts.get(), &FontsController::changed, this, &StyleEditorSheet::editorChanged);
     retranslate();
     rebuild();

@@ -228,7 +228,12 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
 
     setOnStyle(nullptr);
 
-    connect(_editor.get(), &EditorController::changed, this, &TimelinePane::onStateChanged);
+    connect(_editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::selection | EditorChange::video
+                              | EditorChange::zoom)) {
+            onStateChanged();
+        }
+    });
     connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) {
         updateReadout();
         _actions->setPlayhead(editPoint(t));

@@ -530,10 +530,9 @@ void StyleEditorSheet::retranslate()
 void StyleEditorSheet::editorChanged()
 {
     const EditorState& state = _editor->state();
-    const int revision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
     if (state.document == _shownDocument && state.selectedIds == _shownSelection && _styleMode == _shownStyleMode
-        && revision == _fontsRevision) {
-        return; // a playhead or status change: nothing the sheet shows
+        && _fonts->state().registryRevision == _fontsRevision) {
+        return; // nothing the sheet shows changed
     }
     rebuild();
 }
@@ -545,7 +544,7 @@ void StyleEditorSheet::rebuild()
     _shownDocument = state.document;
     _shownSelection = state.selectedIds;
     _shownStyleMode = _styleMode;
-    _fontsRevision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
+    _fontsRevision = _fonts->state().registryRevision;
     _view = StyleSheetView::of(document, state.selectedIds, _styleMode);
     const AppLocalizations& t = *_l10n;
     const bool locked = _view.locked();

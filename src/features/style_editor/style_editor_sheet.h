@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -86,7 +87,7 @@ private:
     AssDocumentPtr _shownDocument;
     QStringList _shownSelection;
     bool _shownStyleMode = false;
-    int _fontsRevision = -1;
+    std::optional<quint64> _fontsRevision; // the font registry's revision shown
 
     QScrollArea* _scroll = nullptr;
     QLabel* _title = nullptr;

@@ -97,7 +97,7 @@ AssStylePtr AssStyle::fromAssLine(QStringView line)
     s->scaleY = real(12, 100);
     s->spacing = real(13, 0);
     s->angle = real(14, 0);
-    s->borderStyle = integer(15, 1);
+    s->borderStyle = static_cast<BorderStyle>(integer(15, 1));
     s->outline = real(16, 2);
     s->shadow = real(17, 2);
     s->alignment = integer(18, 2);
@@ -129,7 +129,7 @@ void AssStyle::appendAssLine(QString& out) const
         out.append(formatShortestReal(v));
     }
     out.append(u',');
-    appendInt(out, borderStyle);
+    appendInt(out, static_cast<int>(borderStyle));
     for (double v : {outline, shadow}) {
         out.append(u',');
         out.append(formatShortestReal(v));

@@ -30,6 +30,13 @@ struct AssScriptInfo {
     bool operator==(const AssScriptInfo&) const = default;
 };
 
+// How a style draws the outline: the numbers are those of the file's BorderStyle
+// field, and a value the file holds that is neither stays as it was read.
+enum class BorderStyle : int {
+    outline = 1, // an outline and a drop shadow
+    opaqueBox = 3, // a box behind the text; the outline width is its padding
+};
+
 struct AssStyle;
 using AssStylePtr = std::shared_ptr<const AssStyle>;
 
@@ -50,7 +57,7 @@ struct AssStyle {
     double scaleY = 100.0;
     double spacing = 0.0;
     double angle = 0.0;
-    int borderStyle = 1;
+    BorderStyle borderStyle = BorderStyle::outline;
     double outline = 2.0;
     double shadow = 2.0;
     int alignment = 2;
@@ -74,7 +81,7 @@ struct AssStyle {
         std::optional<double> scaleY{};
         std::optional<double> spacing{};
         std::optional<double> angle{};
-        std::optional<int> borderStyle{};
+        std::optional<BorderStyle> borderStyle{};
         std::optional<double> outline{};
         std::optional<double> shadow{};
         std::optional<int> alignment{};

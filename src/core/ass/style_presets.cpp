@@ -20,7 +20,7 @@ LineValues StylePreset::values() const
 AssStylePtr StylePreset::applyTo(const AssStyle& style) const
 {
     AssStyle::Changes border;
-    border.borderStyle = box ? 3 : 1;
+    border.borderStyle = box ? BorderStyle::opaqueBox : BorderStyle::outline;
     AssStylePtr result = style.copyWith(border);
     for (const auto& [property, value] : values()) {
         result = LineOverrides::styleWith(*result, property, value);

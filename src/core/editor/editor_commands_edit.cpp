@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lirenna {
 
@@ -26,16 +27,6 @@ void sortByStart(AssEventList& events)
     }
 }
 
-qsizetype indexOfId(const AssEventList& events, const QString& id)
-{
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        if (events[i]->id == id) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // The event moved by delta; one that would start before zero starts at zero and keeps its length.
 AssEventPtr shifted(const AssEvent& event, Duration delta)
 {
@@ -53,6 +44,27 @@ AssEventPtr shifted(const AssEvent& event, Duration delta)
 
 } // namespace
 
+qsizetype EditorController::indexOfEvent(const QString& id) const
+{
+    if (!_eventIndexValid) {
+        const AssEventList& events = _state.document->events;
+        _eventIndex.clear();
+        _eventIndex.reserve(events.size());
+        qsizetype i = 0;
+        for (const auto& e : events) {
+            _eventIndex.insert(e->id, i++); // the first line wins when ids repeat
+        }
+        _eventIndexValid = true;
+    }
+    return _eventIndex.value(id, -1);
+}
+
+AssEventPtr EditorController::eventById(const QString& id) const
+{
+    const qsizetype i = indexOfEvent(id);
+    return i < 0 ? nullptr : _state.document->events[i];
+}
+
 QSet<QString> EditorController::selectedSet() const
 {
     return QSet<QString>(_state.selectedIds.begin(), _state.selectedIds.end());
@@ -63,7 +75,7 @@ AssEventPtr EditorController::singleSelected() const
     if (_state.selectedIds.size() != 1) {
         return nullptr;
     }
-    const qsizetype i = indexOfId(_state.document->events, _state.selectedIds.first());
+    const qsizetype i = indexOfEvent(_state.selectedIds.first());
     return i < 0 ? nullptr : _state.document->events[i];
 }
 
@@ -249,7 +261,7 @@ bool EditorController::splitSelectedAtPlayhead(std::optional<Duration> where)
         second = second->copyWith(secondText);
     }
     AssEventList events = document.events;
-    const qsizetype i = indexOfId(events, event->id);
+    const qsizetype i = indexOfEvent(event->id);
     events[i] = first;
     events.insert(i + 1, second);
     CommitOptions o;
@@ -282,11 +294,95 @@ void EditorController::shiftEvent(const QString& id, Duration delta)
     if (d == Duration(0)) {
         return;
     }
-    const qsizetype i = indexOfId(_state.document->events, id);
+    const qsizetype i = indexOfEvent(id);
     if (i < 0) {
         return;
     }
     updateEvent(id, shifted(*_state.document->events[i], d));
+}
+
+void EditorController::shiftLineOrGroup(const QString& id, Duration delta)
+{
+    if (_state.selectedIds.size() > 1 && _state.selectedIds.contains(id)) {
+        shiftSelected(delta);
+    } else {
+        shiftEvent(id, delta);
+    }
+}
+
+void EditorController::moveGroupTo(const QString& id, const LineShift& shift)
+{
+    if (_moveOrigins.isEmpty()) {
+        if (_state.selectedIds.size() > 1 && _state.selectedIds.contains(id)) {
+            for (const QString& selected : std::as_const(_state.selectedIds)) {
+                if (const AssEventPtr e = eventById(selected)) {
+                    _moveOrigins.insert(e->id, e);
+                }
+            }
+        } else if (const AssEventPtr e = eventById(id)) {
+            _moveOrigins.insert(e->id, e);
+        }
+    }
+    placeLines(_moveOrigins, shift, QStringLiteral("timeline"));
+}
+
+void EditorController::stepSelected(Duration delta)
+{
+    const FrameTable* table = knownFrameTable();
+    if (!table) {
+        shiftSelected(delta);
+        return;
+    }
+    QHash<QString, AssEventPtr> origins;
+    for (const QString& id : std::as_const(_state.selectedIds)) {
+        if (const AssEventPtr e = eventById(id)) {
+            origins.insert(e->id, e);
+        }
+    }
+    const double frames = static_cast<double>(delta.count()) / static_cast<double>(table->meanFrameDuration().count());
+    const int n = std::max(1, static_cast<int>(std::llround(std::abs(frames))));
+    LineShift shift;
+    shift.frames = delta < Duration(0) ? -n : n;
+    placeLines(origins, shift, QStringLiteral("shift"));
+}
+
+void EditorController::placeLines(const QHash<QString, AssEventPtr>& origins, LineShift shift, const QString& label)
+{
+    const FrameTable* table = knownFrameTable();
+    for (const AssEventPtr& o : origins) {
+        if (shift.frames && table) {
+            shift.frames = std::max(*shift.frames, -table->edgeFrame(o->start));
+        } else {
+            shift.delta = std::max(shift.delta, -o->start);
+        }
+    }
+    QHash<QString, AssEventPtr> changes;
+    for (auto origin = origins.cbegin(); origin != origins.cend(); ++origin) {
+        const AssEventPtr e = eventById(origin.key());
+        if (!e) {
+            continue;
+        }
+        const auto [start, end] = shiftedEdges((*origin)->start, (*origin)->end, shift, table);
+        if (start != e->start || end != e->end) {
+            AssEvent::Changes c;
+            c.start = start;
+            c.end = end;
+            changes.insert(e->id, e->copyWith(c));
+        }
+    }
+    updateEvents(changes, label);
+}
+
+void EditorController::retimeEvent(const QString& id, Duration start, Duration end)
+{
+    const AssEventPtr e = eventById(id);
+    if (!e) {
+        return;
+    }
+    AssEvent::Changes c;
+    c.start = start;
+    c.end = end;
+    updateEvent(id, e->copyWith(c));
 }
 
 bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at)
@@ -314,7 +410,7 @@ void EditorController::updateEvent(const QString& id, AssEventPtr event)
     if (!event) {
         return;
     }
-    const qsizetype i = indexOfId(_state.document->events, id);
+    const qsizetype i = indexOfEvent(id);
     if (i < 0) {
         return;
     }

@@ -1,6 +1,7 @@
 // Styles, per-line overrides and transitions, and the pure helpers of the commands.
 #include "editor/editor_controller.h"
 
+#include "ass/property_ranges.h"
 #include "ass/transition_engine.h"
 
 #include <cmath>
@@ -150,6 +151,12 @@ void EditorController::updateStyle(const QString& name, AssStylePtr style)
     _commit(_state.document->copyWith(std::nullopt, std::move(styles)), QStringLiteral("style:") + name, std::move(o));
 }
 
+void EditorController::setStyleProperty(const AssStyle& style, LineProperty property, const LineValue& value)
+{
+    updateStyle(style.name,
+                LineOverrides::styleWith(style, property, clampedValue(property, value, style.borderStyle)));
+}
+
 void EditorController::setStyleOfSelected(const QString& requestedName)
 {
     // A comma would split the style line in the file and shift its fields on the next load.
@@ -193,7 +200,12 @@ void EditorController::setLinePropertiesOfSelected(const LineValues& values, con
         if (!selected.contains(e->id)) {
             continue;
         }
-        AssEventPtr next = LineOverrides::setAll(*e, values, *_styleOf(document, *e), *document.scriptInfo);
+        const AssStylePtr style = _styleOf(document, *e);
+        LineValues kept;
+        for (const auto& [property, value] : values) {
+            kept.insert(property, clampedValue(property, value, style->borderStyle));
+        }
+        AssEventPtr next = LineOverrides::setAll(*e, kept, *style, *document.scriptInfo);
         if (next && next->toAssLine() != e->toAssLine()) {
             changed.insert(e->id, std::move(next));
         }

@@ -73,11 +73,15 @@ QString EditorController::_uiLanguage() const
 
 void EditorController::setState(EditorState state)
 {
-    if (state == _state) {
+    const EditorChanges what = changesBetween(_state, state);
+    if (!what) {
         return;
     }
+    if (what.testFlag(EditorChange::document)) {
+        _eventIndexValid = false;
+    }
     _state = std::move(state);
-    Q_EMIT changed();
+    Q_EMIT changed(what);
 }
 
 // --- start-up and restore --------------------------------------------------------
@@ -106,6 +110,7 @@ void EditorController::build()
     EditorState initial;
     initial.document = buildWelcomeDocument();
     _state = std::move(initial);
+    _eventIndexValid = false;
     // Right after the current task: the history starts at the welcome document, then
     // the saved session (if any) replaces it. The history reset runs first here
     // because the restore below does not wait for the store in between.
@@ -244,6 +249,7 @@ void EditorController::redo()
 
 void EditorController::beginGesture()
 {
+    _moveOrigins.clear();
     try {
         if (_history->isTransactionOpen()) {
             closeStaleGesture();
@@ -257,6 +263,7 @@ void EditorController::beginGesture()
 void EditorController::endGesture(const QString& label)
 {
     _gestureWatchdog.reset();
+    _moveOrigins.clear();
     try {
         if (_history->isTransactionOpen()) {
             _history->commitTransaction(_entry(label));

@@ -50,6 +50,9 @@ public:
     ~EditorController() override;
 
     const EditorState& state() const { return _state; }
+    // The line with that id (the first one when ids repeat), or null; looked up in an
+    // index that is built once for each document.
+    AssEventPtr eventById(const QString& id) const;
     bool videoClock() const { return _videoClock; }
 
     // First read of the cell: the welcome document now, the history reset and the
@@ -97,6 +100,19 @@ public:
     bool splitSelectedAtPlayhead(std::optional<Duration> at = std::nullopt);
     void shiftSelected(Duration delta);
     void shiftEvent(const QString& id, Duration delta);
+    // The line, or the whole selection when the line is one of several selected, by delta.
+    void shiftLineOrGroup(const QString& id, Duration delta);
+    // Places the dragged line, or the selection it belongs to, where it stood when the
+    // gesture began (beginGesture) moved by shift. The lines keep their distances and
+    // none starts before 0; while the video's frames are known, a shift in frames puts
+    // their edges on frame boundaries.
+    void moveGroupTo(const QString& id, const LineShift& shift);
+    // The step back or forward of the selection: while the video's frames are known,
+    // the whole number of frames nearest delta (at least one), so the lines stay on
+    // frame boundaries; otherwise shiftSelected.
+    void stepSelected(Duration delta);
+    // Sets a line's start and end, as a drag of one of its edges does.
+    void retimeEvent(const QString& id, Duration start, Duration end);
     bool setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at = std::nullopt);
     void updateEvent(const QString& id, AssEventPtr event);
     void updateEvents(const QHash<QString, AssEventPtr>& events, const QString& label);
@@ -105,7 +121,11 @@ public:
 
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
+    // Stores style, with one property set to value (kept inside its range), under its name.
+    void setStyleProperty(const AssStyle& style, LineProperty property, const LineValue& value);
     void setStyleOfSelected(const QString& name);
+    // The values are kept inside their properties' ranges (property_ranges.h), for each
+    // line those of its own style's border style.
     void setLinePropertyOfSelected(LineProperty property, const LineValue& value);
     void setLinePropertiesOfSelected(const LineValues& values, const QString& label);
     void setTransitionOfSelected(std::optional<int> inMs, std::optional<TransitionPreset> inPreset,
@@ -136,7 +156,8 @@ public:
     QString _uiLanguage() const;
 
 Q_SIGNALS:
-    void changed();
+    // After every state change that changed something, with the parts it touched.
+    void changed(lirenna::EditorChanges what);
     // The preview steps its video by one frame in direction's sign.
     void frameStepRequested(int direction);
 
@@ -157,6 +178,10 @@ private:
     const AppLocalizations& _l10n() const;
     // The file dialogs of the services; one that cancels every question when there are none.
     FileDialogs& fileDialogs() const;
+    // The position of the line with that id in the current document, or -1.
+    qsizetype indexOfEvent(const QString& id) const;
+    // Moves the lines from where origins has them by shift (see moveGroupTo).
+    void placeLines(const QHash<QString, AssEventPtr>& origins, LineShift shift, const QString& label);
     // The selected ids as a set, for lookups.
     QSet<QString> selectedSet() const;
     // The single selected event when exactly one existing line is selected.
@@ -177,6 +202,11 @@ private:
     std::unique_ptr<ScheduledTimer> _playbackClock;
     std::unique_ptr<ScheduledTimer> _gestureWatchdog;
     bool _videoClock = false;
+    // Line positions by id for the current document; rebuilt on the first look-up after a change.
+    mutable QHash<QString, qsizetype> _eventIndex;
+    mutable bool _eventIndexValid = false;
+    // The lines a drag moves, as they were when it began.
+    QHash<QString, AssEventPtr> _moveOrigins;
 };
 
 extern const Provider<std::shared_ptr<EditorController>> editorControllerProvider;

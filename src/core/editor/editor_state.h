@@ -2,10 +2,12 @@
 
 #include "ass/ass_document.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace lirenna {
 
@@ -13,6 +15,21 @@ namespace lirenna {
 enum class SubtitleEdge { start, end };
 
 QString subtitleEdgeName(SubtitleEdge edge);
+
+class FrameTable;
+
+// A move of whole lines, counted from where they stood when the gesture began:
+// whole frames while the video's frames are known, otherwise a time.
+struct LineShift {
+    Duration delta{0};
+    std::optional<int> frames;
+    friend bool operator==(const LineShift&, const LineShift&) = default;
+};
+
+// A line's edges moved by shift: with a frame table and a shift in frames, the
+// boundaries of the frames that many frames on from those the edges show.
+std::pair<Duration, Duration> shiftedEdges(Duration start, Duration end, const LineShift& shift,
+                                           const FrameTable* table);
 
 // Everything the user is editing, replaced whole by every command.
 struct EditorState {
@@ -46,5 +63,21 @@ struct EditorState {
     // Documents compare by identity: a command that changes nothing keeps the object.
     bool operator==(const EditorState&) const = default;
 };
+
+// The parts of the state a change touched, so a listener can skip what it does not show.
+enum class EditorChange : unsigned {
+    document = 1u << 0, // lines, styles, script information
+    selection = 1u << 1, // the selected lines and the timeline's multi-select
+    playhead = 1u << 2,
+    playback = 1u << 3, // playing or paused
+    video = 1u << 4, // the video and its duration
+    status = 1u << 5, // the status message
+    zoom = 1u << 6, // the timeline's scale
+};
+Q_DECLARE_FLAGS(EditorChanges, EditorChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(EditorChanges)
+
+// The parts that differ between two states; none exactly when they are equal.
+EditorChanges changesBetween(const EditorState& before, const EditorState& after);
 
 } // namespace lirenna

@@ -20,7 +20,12 @@ const Provider<std::shared_ptr<VideoFrameTiming>> videoFrameTimingProvider{"vide
         if (path != raw->videoPath())
             raw->open(path);
     };
-    const auto connection = QObject::connect(editor.get(), &EditorController::changed, raw, follow);
+    const auto connection =
+        QObject::connect(editor.get(), &EditorController::changed, raw, [follow](EditorChanges what) {
+            if (what.testFlag(EditorChange::video)) {
+                follow();
+            }
+        });
     ref.onDispose([connection] { QObject::disconnect(connection); });
     follow();
     return timing;

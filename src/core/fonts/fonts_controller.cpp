@@ -42,8 +42,23 @@ void FontsController::build()
 
 void FontsController::_setState(FontsState state)
 {
+    if (state == _state) {
+        return;
+    }
     _state = std::move(state);
     Q_EMIT changed();
+}
+
+void FontsController::_setScan(FontRegistry registry, GlyphCoverage glyphs, bool scanning)
+{
+    FontsState next = _state;
+    if (!(registry == next.registry) || next.glyphs != glyphs) {
+        next.registry = std::move(registry);
+        next.glyphs = std::move(glyphs);
+        next.registryRevision += 1;
+    }
+    next.scanning = scanning;
+    _setState(std::move(next));
 }
 
 void FontsController::_scanFailed(const QString& error)
@@ -96,22 +111,16 @@ void FontsController::refresh()
         if (_disposed) {
             return;
         }
-        FontsState next = _state;
-        next.registry = FontRegistry::fromFaces(local.faces, paths.bundledDir, paths.importedDir, false);
-        next.glyphs = GlyphCoverage{local.drawable};
-        next.scanning = true;
-        _setState(std::move(next));
+        _setScan(FontRegistry::fromFaces(local.faces, paths.bundledDir, paths.importedDir, false),
+                 GlyphCoverage{local.drawable}, true);
         _scanner(
             conf.full(HanFallback::ja), this,
             [this, paths](const FontScanResult& full) {
             if (_disposed) {
                 return;
             }
-            FontsState next = _state;
-            next.registry = FontRegistry::fromFaces(full.faces, paths.bundledDir, paths.importedDir, true);
-            next.glyphs = GlyphCoverage{full.drawable};
-            next.scanning = false;
-            _setState(std::move(next));
+            _setScan(FontRegistry::fromFaces(full.faces, paths.bundledDir, paths.importedDir, true),
+                     GlyphCoverage{full.drawable}, false);
             },
             failed);
         },

@@ -21,6 +21,9 @@ struct FontsState {
     bool scanning = true; // the scan with system fonts has not finished
     std::optional<GlyphCoverage> glyphs; // absent until the first scan pass finished
     int revision = 0; // raised on every import or removal
+    // Raised each time a scan brings a registry or glyph coverage that differs from
+    // the one before; only ever grows, so a consumer compares it with the one it showed.
+    quint64 registryRevision = 0;
 
     // The first imported font of the family, ignoring letter case.
     std::optional<ImportedFont> importedFamily(const QString& family) const;
@@ -60,11 +63,14 @@ public:
     void dispose() { _disposed = true; }
 
 Q_SIGNALS:
+    // After every change of the state; never when nothing changed.
     void changed();
 
 private:
     void _changed();
     void _setState(FontsState state);
+    // Publishes a scan pass's registry and coverage, raising the registry revision when they differ.
+    void _setScan(FontRegistry registry, GlyphCoverage glyphs, bool scanning);
     void _scanFailed(const QString& error);
 
     std::shared_ptr<FontLibrary> _library;

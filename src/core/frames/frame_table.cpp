@@ -73,6 +73,18 @@ Duration FrameTable::boundaryTime(int k) const
     return Duration{firstAfter <= at ? firstAfter : mid};
 }
 
+int FrameTable::edgeFrame(Duration t) const
+{
+    if (_times.empty())
+        return 0;
+    const auto it = std::lower_bound(_times.begin(), _times.end(), t);
+    if (it != _times.end())
+        return static_cast<int>(it - _times.begin());
+    const qint64 step = meanFrameDuration().count();
+    const qint64 beyond = (t - _times.back()).count();
+    return frameCount() - 1 + static_cast<int>((beyond + step - 1) / step);
+}
+
 int FrameTable::nearestFrame(Duration t) const
 {
     if (_times.empty())

@@ -38,6 +38,10 @@ public:
     // The frame shown at time t: the last frame whose time is at most t (with a
     // millisecond's tolerance for times the player rounded); 0 before the first.
     int frameAt(Duration t) const;
+    // The frame a line whose edge is written at t starts (or stops) at: the first
+    // frame shown at or after t; past the last frame, frames continue at the mean rate.
+    // 0 for an empty table.
+    int edgeFrame(Duration t) const;
     // The frame whose time lies nearest to t.
     int nearestFrame(Duration t) const;
     // The frame whose boundary lies nearest to t.

@@ -155,7 +155,11 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
             confirmClear();
         }
     });
-    connect(controller.get(), &EditorController::changed, this, &EditorScreen::refreshFromState);
+    connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::playhead | EditorChange::video | EditorChange::document)) {
+            refreshFromState();
+        }
+    });
     connect(_playhead, &PlayheadValue::changed, this, &EditorScreen::refreshStats);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) {

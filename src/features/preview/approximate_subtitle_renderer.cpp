@@ -258,7 +258,7 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
     const QRectF box = placeBox(outer, l.textSize + QSizeF(2 * kPadX, 2 * kPadY), style.alignment);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (style.borderStyle == 3) {
+    if (style.borderStyle == BorderStyle::opaqueBox) {
         p.setPen(Qt::NoPen);
         p.setBrush(colourOf(style.outlineColour));
         p.drawRoundedRect(box, 6, 6);
@@ -274,7 +274,7 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
         }
     };
 
-    const bool outlined = style.borderStyle == 1
+    const bool outlined = style.borderStyle == BorderStyle::outline
         && (style.outline > 0 || std::any_of(l.segments.begin(), l.segments.end(), [](const TextSegment& s) {
                               return s.border.value_or(0) > 0;
                           }));
@@ -295,7 +295,7 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
     for (qsizetype i = 0; i < l.segments.size(); ++i) {
         const TextSegment& s = l.segments[i];
         const double depth = s.shadow.value_or(style.shadow);
-        if (style.borderStyle == 1 && depth > 0) {
+        if (style.borderStyle == BorderStyle::outline && depth > 0) {
             p.setPen(s.back.value_or(colourOf(style.backColour)));
             forEachRun(i, [&](const QGlyphRun& run) { p.drawGlyphRun(origin + QPointF(depth, depth), run); });
         }

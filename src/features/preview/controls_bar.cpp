@@ -165,7 +165,11 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
         }
     });
     connect(&_playhead, &PlayheadValue::changed, this, [this] { refresh(); });
-    connect(_controller.get(), &EditorController::changed, this, [this] { refresh(); });
+    connect(_controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::video | EditorChange::playback)) {
+            refresh();
+        }
+    });
     _localeListener = scope.listen(appLocalizationsProvider, [this] { retranslate(); });
     retranslate();
     refresh();

@@ -76,7 +76,11 @@ VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidge
         return timing->table();
     };
     _preview = new VideoPreview(scope.read(appLocalizationsProvider), playhead, std::move(callbacks), {}, {}, this);
-    connect(_controller.get(), &EditorController::changed, this, [this] { sync(); });
+    connect(_controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::video | EditorChange::playback)) {
+            sync();
+        }
+    });
     connect(_controller.get(), &EditorController::frameStepRequested, _preview, &VideoPreview::stepFrame);
     _localeListener = scope.listen(appLocalizationsProvider,
                                    [this] { _preview->setLocalizations(_scope.read(appLocalizationsProvider)); });

@@ -2,6 +2,7 @@
 
 #include "features/style_editor/panel_controls.h"
 
+#include "ass/property_ranges.h"
 #include "ass/style_presets.h"
 #include "common/snack_bar.h"
 #include "editor/editor_controller.h"
@@ -89,7 +90,11 @@ StyleEditorSheet::StyleEditorSheet(Scope& scope, QWidget* parent)
     _scroll->setWidget(buildContent());
     layout->addWidget(_scroll);
 
-    connect(_editor.get(), &EditorController::changed, this, &StyleEditorSheet::editorChanged);
+    connect(_editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::selection)) {
+            editorChanged();
+        }
+    });
     connect(_fonts.get(), &FontsController::changed, this, &StyleEditorSheet::editorChanged);
     retranslate();
     rebuild();
@@ -231,18 +236,17 @@ QWidget* StyleEditorSheet::buildContent()
     column->addLayout(formatRow);
 
     // Sliders under the tabs.
-    column->addWidget(addSlider(QStringLiteral("spacing"), LineProperty::spacing, -10, 30, 80));
-    column->addWidget(addSlider(QStringLiteral("scaleX"), LineProperty::scaleX, 10, 300, 290));
-    column->addWidget(addSlider(QStringLiteral("scaleY"), LineProperty::scaleY, 10, 300, 290));
-    column->addWidget(addSlider(QStringLiteral("angle"), LineProperty::angle, -180, 180, 360));
+    column->addWidget(addSlider(propertySlider(QLatin1StringView("spacing"))));
+    column->addWidget(addSlider(propertySlider(QLatin1StringView("scaleX"))));
+    column->addWidget(addSlider(propertySlider(QLatin1StringView("scaleY"))));
+    column->addWidget(addSlider(propertySlider(QLatin1StringView("angle"))));
 
     column->addWidget(buildFontRow());
 
     _alignmentLabel = sectionLabel(content);
     column->addWidget(_alignmentLabel);
     _alignment = new AlignmentField(content);
-    connect(_alignment, &AlignmentField::alignmentChosen, this,
-            [this](int a) { _set(LineProperty::alignment, std::clamp(a, 1, 9)); });
+    connect(_alignment, &AlignmentField::alignmentChosen, this, [this](int a) { _set(LineProperty::alignment, a); });
     _lockable << _alignment;
     auto* alignmentRow = new QHBoxLayout;
     alignmentRow->addWidget(_alignment);
@@ -303,7 +307,7 @@ QWidget* StyleEditorSheet::buildTabs()
     };
     auto* text = page(keys[0]);
     text->addWidget(addStrip(QStringLiteral("text"), LineProperty::primaryColour));
-    text->addWidget(addSlider(QStringLiteral("fontSize"), LineProperty::fontSize, 12, 120, 0));
+    text->addWidget(addSlider(propertySlider(QLatin1StringView("fontSize"))));
     text->addStretch(1);
 
     auto* stroke = page(keys[1]);
@@ -311,12 +315,12 @@ QWidget* StyleEditorSheet::buildTabs()
     _strokeBoxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
     stroke->addWidget(_strokeBoxHint);
     stroke->addWidget(addStrip(QStringLiteral("stroke"), LineProperty::outlineColour));
-    stroke->addWidget(addSlider(QStringLiteral("outline"), LineProperty::outline, 0, 10, 0));
+    stroke->addWidget(addSlider(propertySlider(QLatin1StringView("outline"))));
     stroke->addStretch(1);
 
     auto* shadow = page(keys[2]);
     shadow->addWidget(addStrip(QStringLiteral("shadow"), LineProperty::backColour));
-    shadow->addWidget(addSlider(QStringLiteral("shadow"), LineProperty::shadow, 0, 10, 0));
+    shadow->addWidget(addSlider(propertySlider(QLatin1StringView("shadow"))));
     shadow->addStretch(1);
 
     auto* background = page(keys[3]);
@@ -332,7 +336,7 @@ QWidget* StyleEditorSheet::buildTabs()
     _boxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
     background->addWidget(_boxHint);
     background->addWidget(addStrip(QStringLiteral("box"), LineProperty::outlineColour));
-    background->addWidget(addSlider(QStringLiteral("boxPadding"), LineProperty::outline, 0, 20, 0));
+    background->addWidget(addSlider(propertySlider(QLatin1StringView("boxPadding"))));
     background->addStretch(1);
 
     column->addWidget(_pages);
@@ -401,10 +405,11 @@ QWidget* StyleEditorSheet::buildMargins()
     return box;
 }
 
-StyleSlider* StyleEditorSheet::addSlider(const QString& name, LineProperty property, double minimum, double maximum,
-                                         int divisions)
+StyleSlider* StyleEditorSheet::addSlider(const PropertySlider& spec)
 {
-    auto* slider = new StyleSlider(name, minimum, maximum, divisions);
+    const QString name = spec.name;
+    const LineProperty property = spec.property;
+    auto* slider = new StyleSlider(name, spec.range.minimum, spec.range.maximum, spec.range.divisions);
     connect(slider, &StyleSlider::dragStarted, this, [this] { _editor->beginGesture(); });
     connect(slider, &StyleSlider::valueChosen, this, [this, property](double v) { _set(property, v); });
     connect(slider, &StyleSlider::dragFinished, this,
@@ -525,10 +530,9 @@ void StyleEditorSheet::retranslate()
 void StyleEditorSheet::editorChanged()
 {
     const EditorState& state = _editor->state();
-    const int revision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
     if (state.document == _shownDocument && state.selectedIds == _shownSelection && _styleMode == _shownStyleMode
-        && revision == _fontsRevision) {
-        return; // a playhead or status change: nothing the sheet shows
+        && _fonts->state().registryRevision == _fontsRevision) {
+        return; // nothing the sheet shows changed
     }
     rebuild();
 }
@@ -540,7 +544,7 @@ void StyleEditorSheet::rebuild()
     _shownDocument = state.document;
     _shownSelection = state.selectedIds;
     _shownStyleMode = _styleMode;
-    _fontsRevision = _fonts->state().revision + (_fonts->state().registry.families.size() << 16);
+    _fontsRevision = _fonts->state().registryRevision;
     _view = StyleSheetView::of(document, state.selectedIds, _styleMode);
     const AppLocalizations& t = *_l10n;
     const bool locked = _view.locked();
@@ -644,7 +648,7 @@ void StyleEditorSheet::_set(LineProperty property, const LineValue& value)
         return;
     }
     if (_styleMode) {
-        _editor->updateStyle(_view.edited->name, LineOverrides::styleWith(*_view.edited, property, value));
+        _editor->setStyleProperty(*_view.edited, property, value);
     } else {
         _editor->setLinePropertyOfSelected(property, value);
     }
@@ -681,7 +685,7 @@ void StyleEditorSheet::setBox(bool on)
         return;
     }
     AssStyle::Changes c;
-    c.borderStyle = on ? 3 : 1;
+    c.borderStyle = on ? BorderStyle::opaqueBox : BorderStyle::outline;
     _editor->updateStyle(_view.edited->name, _view.edited->copyWith(c));
 }
 
@@ -692,7 +696,7 @@ void StyleEditorSheet::submitMargin(LineProperty property)
     const int current = index == 0 ? shown.marginL : index == 1 ? shown.marginR : shown.marginV;
     bool ok = false;
     const int typed = _marginFields[index]->text().trimmed().toInt(&ok);
-    const int value = ok ? std::max(0, typed) : current;
+    const int value = ok ? typed : current;
     _set(property, value);
     // The field shows what now applies, also when the text was not a number.
     _marginFields[index]->setText(QString::number(index == 0       ? _view.shown->marginL

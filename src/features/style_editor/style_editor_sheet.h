@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -24,6 +25,7 @@ namespace lirenna {
 class AlignmentField;
 class AppLocalizations;
 class ColourStrip;
+struct PropertySlider;
 class EditorController;
 class FontsController;
 class PresetTile;
@@ -56,7 +58,7 @@ private:
     QWidget* buildTabs();
     QWidget* buildFontRow();
     QWidget* buildMargins();
-    StyleSlider* addSlider(const QString& name, LineProperty property, double minimum, double maximum, int divisions);
+    StyleSlider* addSlider(const PropertySlider& spec);
     ColourStrip* addStrip(const QString& name, LineProperty property);
 
     void editorChanged();
@@ -85,7 +87,7 @@ private:
     AssDocumentPtr _shownDocument;
     QStringList _shownSelection;
     bool _shownStyleMode = false;
-    int _fontsRevision = -1;
+    std::optional<quint64> _fontsRevision; // the font registry's revision shown
 
     QScrollArea* _scroll = nullptr;
     QLabel* _title = nullptr;

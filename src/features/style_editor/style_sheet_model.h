@@ -18,7 +18,7 @@ struct StyleSheetView {
 
     bool locked() const { return !selected; }
     // The edited style is an opaque box: its outline colour and width are the box's.
-    bool boxMode() const { return edited && edited->borderStyle == 3; }
+    bool boxMode() const { return edited && edited->borderStyle == BorderStyle::opaqueBox; }
 
     // Line mode shows the first selected line's effective values, style mode (or no
     // selection) the edited style.

@@ -102,7 +102,11 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
             [controller](int from, int to) { controller()->reorderEvents(from, to); });
 
     const auto editor = _scope.read(editorControllerProvider);
-    connect(editor.get(), &EditorController::changed, this, &SubtitleListPanel::refresh);
+    connect(editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::selection)) {
+            refresh();
+        }
+    });
     const auto fonts = _scope.read(fontsProvider);
     connect(fonts.get(), &FontsController::changed, this, &SubtitleListPanel::refresh);
 

@@ -213,43 +213,27 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     };
     cb.onSeek = [this](Duration t) { editor().setPlayhead(t); };
     cb.onZoom = [this](double z) { editor().setZoom(z); };
-    cb.onMoveBlock = [this](const QString& id, Duration delta) {
-        const QStringList& selected = editor().state().selectedIds;
-        if (selected.contains(id) && selected.size() > 1) {
-            editor().shiftSelected(delta);
-        } else {
-            editor().shiftEvent(id, delta);
-        }
-    };
+    cb.onMoveBlock = [this](const QString& id, Duration delta) { editor().shiftLineOrGroup(id, delta); };
     cb.onTapBlock = [this](const QString& id) { editor().tapTimelineBlock(id); };
     cb.onLongPressBlock = [this](const QString& id) { editor().longPressTimelineBlock(id); };
     cb.onTapEmpty = [this] { editor().clearSelection(); };
     cb.onRetimeBlock = [this](const QString& id, Duration start, Duration end) {
-        for (const auto& e : editor().state().document->events) {
-            if (e->id == id) {
-                AssEvent::Changes c;
-                c.start = start;
-                c.end = end;
-                editor().updateEvent(id, e->copyWith(c));
-                return;
-            }
-        }
+        editor().retimeEvent(id, start, end);
     };
     cb.onEditBlock = [this](const QString& id) { openEditor(id); };
-    cb.onMoveBlockTo = [this](const QString& id, const BlockShift& shift) { moveBlockTo(id, shift); };
-    cb.onGestureStart = [this] {
-        _moveOrigins.clear();
-        editor().beginGesture();
-    };
-    cb.onGestureEnd = [this] {
-        _moveOrigins.clear();
-        editor().endGesture(QStringLiteral("timeline"));
-    };
+    cb.onMoveBlockTo = [this](const QString& id, const BlockShift& shift) { editor().moveGroupTo(id, shift); };
+    cb.onGestureStart = [this] { editor().beginGesture(); };
+    cb.onGestureEnd = [this] { editor().endGesture(QStringLiteral("timeline")); };
     _view->setCallbacks(std::move(cb));
 
     setOnStyle(nullptr);
 
-    connect(_editor.get(), &EditorController::changed, this, &TimelinePane::onStateChanged);
+    connect(_editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
+        if (what.testAnyFlags(EditorChange::document | EditorChange::selection | EditorChange::video
+                              | EditorChange::zoom)) {
+            onStateChanged();
+        }
+    });
     connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) {
         updateReadout();
         _actions->setPlayhead(editPoint(t));
@@ -279,7 +263,7 @@ void TimelinePane::setOnStyle(std::function<void()> onStyle)
     actions.onSetEdge = [this](SubtitleEdge edge) {
         editor().setSelectedEdgeToPlayhead(edge, editPoint(editor().state().playhead));
     };
-    actions.onShift = [this](Duration delta) { shiftSelection(delta); };
+    actions.onShift = [this](Duration delta) { editor().stepSelected(delta); };
     actions.onEdit = [this] {
         const QStringList& selected = editor().state().selectedIds;
         if (selected.size() == 1) {
@@ -349,74 +333,6 @@ void TimelinePane::updateSnapTexts()
     _snapToggle->setAccessibleDescription(busy);
 }
 
-// Places the dragged line, or the selection it belongs to, at its place at the
-// gesture's start plus shift.
-void TimelinePane::moveBlockTo(const QString& id, const BlockShift& shift)
-{
-    const EditorState& s = editor().state();
-    if (_moveOrigins.isEmpty()) {
-        const bool group = s.selectedIds.contains(id) && s.selectedIds.size() > 1;
-        for (const auto& e : s.document->events) {
-            if (e->id == id || (group && s.selectedIds.contains(e->id))) {
-                _moveOrigins.insert(e->id, e);
-            }
-        }
-    }
-    placeLines(_moveOrigins, shift, QStringLiteral("timeline"));
-}
-
-// Moves the lines from where origins has them by shift; they keep their distances
-// and none starts before 0.
-void TimelinePane::placeLines(const QHash<QString, AssEventPtr>& origins, BlockShift shift, const QString& label)
-{
-    const TimelineSnap& snap = _view->snap();
-    for (const AssEventPtr& o : origins) {
-        if (shift.frames && snap.table()) {
-            shift.frames = std::max(*shift.frames, -snap.edgeFrame(o->start));
-        } else {
-            shift.delta = std::max(shift.delta, -o->start);
-        }
-    }
-    QHash<QString, AssEventPtr> changes;
-    for (const auto& e : editor().state().document->events) {
-        const auto origin = origins.constFind(e->id);
-        if (origin == origins.cend()) {
-            continue;
-        }
-        const auto [start, end] = snap.shifted((*origin)->start, (*origin)->end, shift);
-        if (start != e->start || end != e->end) {
-            AssEvent::Changes c;
-            c.start = start;
-            c.end = end;
-            changes.insert(e->id, e->copyWith(c));
-        }
-    }
-    editor().updateEvents(changes, label);
-}
-
-// The back and forward buttons: while the video's frames are known, the whole
-// number of frames nearest the step, so the lines stay on frame boundaries.
-void TimelinePane::shiftSelection(Duration delta)
-{
-    const FrameTable* table = _view->snap().table();
-    if (!table) {
-        editor().shiftSelected(delta);
-        return;
-    }
-    const EditorState& s = editor().state();
-    QHash<QString, AssEventPtr> origins;
-    for (const auto& e : s.document->events) {
-        if (s.selectedIds.contains(e->id)) {
-            origins.insert(e->id, e);
-        }
-    }
-    const double frames = static_cast<double>(delta.count()) / static_cast<double>(table->meanFrameDuration().count());
-    const int n = std::max(1, static_cast<int>(std::llround(std::abs(frames))));
-    BlockShift shift;
-    shift.frames = delta < Duration(0) ? -n : n;
-    placeLines(origins, shift, QStringLiteral("shift"));
-}
-
 Duration TimelinePane::editPoint(Duration t) const
 {
     const FrameTable* table = _view->snap().table();
@@ -474,15 +390,7 @@ void TimelinePane::rebuild()
     in.selectedIds = QSet<QString>(s.selectedIds.begin(), s.selectedIds.end());
     _view->setInputs(std::move(in));
 
-    AssEventPtr single;
-    if (s.selectedIds.size() == 1) {
-        for (const auto& e : s.document->events) {
-            if (e->id == s.selectedIds.first()) {
-                single = e;
-                break;
-            }
-        }
-    }
+    const AssEventPtr single = s.selectedIds.size() == 1 ? editor().eventById(s.selectedIds.first()) : nullptr;
     _actions->setSelection(static_cast<int>(s.selectedIds.size()), single, editPoint(_playhead.value()));
     {
         const QSignalBlocker block(_multi);
@@ -521,13 +429,9 @@ double TimelinePane::effectiveZoom() const
 
 void TimelinePane::openEditor(const QString& id)
 {
-    for (const auto& e : editor().state().document->events) {
-        if (e->id == id) {
-            if (_openEditor) {
-                _openEditor(e);
-            }
-            return;
-        }
+    const AssEventPtr e = editor().eventById(id);
+    if (e && _openEditor) {
+        _openEditor(e);
     }
 }
 

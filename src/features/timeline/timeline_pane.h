@@ -83,9 +83,6 @@ private:
     void onFrameTableChanged();
     void applySnapping(bool on);
     void updateSnapTexts();
-    void moveBlockTo(const QString& id, const BlockShift& shift);
-    void placeLines(const QHash<QString, AssEventPtr>& origins, BlockShift shift, const QString& label);
-    void shiftSelection(Duration delta);
     // Where a cut or an edge set at playhead t goes: the boundary of the frame
     // shown at t while the video's frames are known.
     Duration editPoint(Duration t) const;
@@ -115,8 +112,6 @@ private:
     std::shared_ptr<VideoFrameTiming> _timing;
     bool _snapForTable = false; // the toggle's state follows a frame table's arrival
     bool _settingSnap = false;
-    // The lines a drag moves, as they were when it began.
-    QHash<QString, AssEventPtr> _moveOrigins;
     WaveformExtractor* _waveform;
     std::optional<QString> _waveformVideo; // the video the extractor was given
     TimelineView* _view;

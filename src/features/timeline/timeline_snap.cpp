@@ -96,18 +96,7 @@ Duration TimelineSnap::boundary(int frame) const
 
 int TimelineSnap::edgeFrame(Duration t) const
 {
-    if (!_table) {
-        return 0;
-    }
-    const auto& times = _table->times();
-    const auto it = std::lower_bound(times.begin(), times.end(), t);
-    if (it != times.end()) {
-        return static_cast<int>(it - times.begin());
-    }
-    // Past the last frame: frames continue at the mean rate.
-    const Duration step = _table->meanFrameDuration();
-    const qint64 beyond = (t - times.back()).count();
-    return _table->frameCount() - 1 + static_cast<int>((beyond + step.count() - 1) / step.count());
+    return _table ? _table->edgeFrame(t) : 0;
 }
 
 Duration TimelineSnap::exact(Duration t) const
@@ -258,10 +247,7 @@ MovePlan TimelineSnap::planMove(Duration start0, Duration end0, Duration d, doub
 
 std::pair<Duration, Duration> TimelineSnap::shifted(Duration start, Duration end, const BlockShift& shift) const
 {
-    if (shift.frames && _table) {
-        return {boundary(edgeFrame(start) + *shift.frames), boundary(edgeFrame(end) + *shift.frames)};
-    }
-    return {start + shift.delta, end + shift.delta};
+    return shiftedEdges(start, end, shift, _table);
 }
 
 } // namespace lirenna

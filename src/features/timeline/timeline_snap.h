@@ -6,6 +6,7 @@
 // written from the timeline starts and stops on exactly the frames it shows.
 
 #include "ass/ass_time.h"
+#include "editor/editor_state.h"
 
 #include <optional>
 #include <vector>
@@ -23,13 +24,8 @@ struct SnapLanding {
     std::optional<Duration> guide;
 };
 
-// A whole line's move, counted from where the gesture began: whole frames while a
-// frame table is known, otherwise a time.
-struct BlockShift {
-    Duration delta{0};
-    std::optional<int> frames;
-    friend bool operator==(const BlockShift&, const BlockShift&) = default;
-};
+// A whole line's move, counted from where the gesture began.
+using BlockShift = LineShift;
 
 struct MovePlan {
     BlockShift shift;

@@ -151,6 +151,28 @@ TEST(AssStyle, CopyKeepsNameSecondaryAndEncoding)
     EXPECT_EQ(c->marginV, 40);
 }
 
+// The border style is written as the number it was read as, also one no renderer knows.
+TEST(AssStyle, BorderStyleKeepsItsNumber)
+{
+    const std::pair<const char*, std::optional<BorderStyle>> cases[] = {
+        {"1", BorderStyle::outline},
+        {"3", BorderStyle::opaqueBox},
+        {"4", std::nullopt},
+        {"0", std::nullopt},
+    };
+    for (const auto& [field, known] : cases) {
+        const QString line = QStringLiteral("Style: S,Arial,40,&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,0,0,0,0,"
+                                            "100,100,0,0,%1,2,2,2,20,20,20,1")
+                                 .arg(QLatin1String(field));
+        const AssStylePtr style = AssStyle::fromAssLine(line);
+        if (known) {
+            EXPECT_EQ(style->borderStyle, *known) << field;
+        }
+        EXPECT_EQ(style->toAssLine().split(u',').at(15), QLatin1String(field));
+    }
+    EXPECT_EQ(AssStyle().borderStyle, BorderStyle::outline);
+}
+
 TEST(AssDocument, CopiesShareValuesButNotContainers)
 {
     auto doc = AssDocument::empty();

@@ -297,3 +297,47 @@ TEST_F(EditorTest, UpdateEventResortsOnlyWhenTheStartChanges)
     editor().updateEvent("no-such-id", AssEvent::make("x", ms(0), ms(1), "x"));
     EXPECT_EQ(state().document, unchanged);
 }
+
+TEST_F(EditorTest, StyleAndLineValuesStayInsideTheirRanges)
+{
+    auto document = AssDocument::empty();
+    auto boxed = std::make_shared<AssStyle>(*document->styles.value(QStringLiteral("Default")));
+    boxed->name = QStringLiteral("Box");
+    boxed->borderStyle = BorderStyle::opaqueBox;
+    const AssStylePtr box = boxed;
+    document->styles.insert(QStringLiteral("Box"), box);
+    const QString plain = newEventId();
+    const QString inBox = newEventId();
+    document->events.append(AssEvent::make(plain, ms(0), ms(1000), QStringLiteral("plain")));
+    document->events.append(AssEvent::make(inBox, ms(1000), ms(2000), QStringLiteral("boxed"), QStringLiteral("Box")));
+    editor().loadDocument(document);
+    editor().selectAll();
+
+    const auto effective = [&](const QString& id) {
+        const AssEvent& e = *state().document->events[id == plain ? 0 : 1];
+        return LineOverrides::effective(e, *EditorController::_styleOf(*state().document, e));
+    };
+    // The outline is the box padding on a line whose style draws a box.
+    editor().setLinePropertyOfSelected(LineProperty::outline, 15.0);
+    EXPECT_EQ(effective(plain)->outline, 10.0);
+    EXPECT_EQ(effective(inBox)->outline, 15.0);
+    const std::tuple<LineProperty, LineValue, double> lineCases[] = {
+        {LineProperty::fontSize, 500.0, 120.0}, {LineProperty::fontSize, 4, 12.0},
+        {LineProperty::angle, -400.0, -180.0},  {LineProperty::spacing, 31.5, 30.0},
+        {LineProperty::alignment, 12, 9},
+    };
+    for (const auto& [property, value, expected] : lineCases) {
+        editor().setLinePropertyOfSelected(property, value);
+        const LineValue got = LineOverrides::valueOf(*effective(plain), property);
+        const double n = std::holds_alternative<int>(got) ? std::get<int>(got) : std::get<double>(got);
+        EXPECT_EQ(n, expected) << EditorController::linePropertyName(property).toStdString();
+    }
+
+    editor().setStyleProperty(*box, LineProperty::outline, 25.0);
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Box"))->outline, 20.0);
+    editor().setStyleProperty(*state().document->styles.value(QStringLiteral("Default")), LineProperty::scaleX, 5.0);
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->scaleX, 10.0);
+    editor().setStyleProperty(*state().document->styles.value(QStringLiteral("Default")), LineProperty::marginV, -5);
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->marginV, 0);
+    EXPECT_EQ(history().state().present.label, QStringLiteral("style:Default"));
+}

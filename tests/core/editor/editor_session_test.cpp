@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -386,4 +387,42 @@ TEST_F(EditorTest, RemuxFailureThroughTheExportServiceIsReported)
     ASSERT_TRUE(waitUntil([&] { return state().statusMessage.has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(state().statusMessage, QStringLiteral("Couldn't open video: junk.avi"));
     EXPECT_EQ(state().videoPath, junk);
+}
+
+// Each change names the parts it touched; a command that changes nothing says nothing.
+TEST_F(EditorTest, ChangesNameWhatTheyTouched)
+{
+    const QStringList ids = loadLines({{0, 1000, "a"}, {2000, 3000, "b"}});
+    editor().setPlayhead(ms(500));
+    QList<EditorChanges> seen;
+    QObject::connect(&editor(), &EditorController::changed, [&](EditorChanges what) { seen << what; });
+    const std::pair<std::function<void()>, EditorChanges> cases[] = {
+        {[&] { editor().setPlayhead(ms(700)); }, EditorChange::playhead},
+        {[&] { editor().select(ids[0]); }, EditorChange::selection},
+        {[&] { editor().setTimelineMultiSelect(true); }, EditorChange::selection},
+        {[&] { editor().setZoom(120); }, EditorChange::zoom},
+        {[&] { editor().setStatus(QStringLiteral("hello")); }, EditorChange::status},
+        {[&] { editor().setVideoPath(QStringLiteral("/v/film.mkv")); }, EditorChange::video},
+        {[&] { editor().setVideoDuration(ms(9000)); }, EditorChange::video},
+        {[&] { editor().shiftEvent(ids[1], ms(1000)); }, EditorChange::document},
+        {[&] { editor().addSubtitle(); }, EditorChange::document | EditorChange::selection},
+        {[&] { editor().undo(); }, EditorChange::document | EditorChange::selection | EditorChange::status},
+        {[&] { editor().togglePlay(); }, EditorChange::playback},
+        {[&] { session->clock->advance(100ms); }, EditorChange::playhead},
+        {[&] { editor().togglePlay(); }, EditorChange::playback},
+    };
+    for (const auto& [command, expected] : cases) {
+        seen.clear();
+        command();
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen.first(), expected) << seen.first().toInt();
+    }
+    // Nothing changed, nothing said.
+    seen.clear();
+    editor().setPlayhead(state().playhead);
+    editor().clearSelection(); // the undo emptied it
+    editor().setZoom(120);
+    editor().setStatus(QStringLiteral("Undone"));
+    editor().shiftEvent(ids[1], ms(0));
+    EXPECT_TRUE(seen.isEmpty()) << seen.size();
 }

@@ -18,6 +18,7 @@ struct Snapshot {
     bool hasGlyphs;
     bool hasConf;
     int revision;
+    quint64 registryRevision;
 };
 
 } // namespace
@@ -29,7 +30,7 @@ protected:
         QObject::connect(&c, &FontsController::changed, &c, [this, &c] {
             const FontsState& s = c.state();
             states.push_back({s.scanning, s.registry.complete, s.registry.families.size(), s.glyphs.has_value(),
-                              s.conf.has_value(), s.revision});
+                              s.conf.has_value(), s.revision, s.registryRevision});
         });
     }
     std::vector<Snapshot> states;
@@ -53,6 +54,10 @@ TEST_F(FontsControllerTest, FirstPassPublishesDeliveredFontsBeforeTheSystemPass)
     EXPECT_TRUE(states[0].hasConf && states[0].scanning && states[0].families == 0);
     EXPECT_TRUE(states[1].scanning && !states[1].complete && states[1].families > 0 && states[1].hasGlyphs);
     EXPECT_TRUE(!states[2].scanning && states[2].complete && states[2].families >= states[1].families);
+    // Each pass brings a registry of its own: consumers see the revision grow with it.
+    EXPECT_EQ(states[0].registryRevision, 0u);
+    EXPECT_EQ(states[1].registryRevision, 1u);
+    EXPECT_EQ(states[2].registryRevision, 2u);
 
     const FontsState& s = c.state();
     EXPECT_EQ(s.imported.size(), 1);

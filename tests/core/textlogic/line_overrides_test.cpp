@@ -202,12 +202,12 @@ TEST(StylePreset, TableAndApplication)
     AssStyle base;
     base.bold = -1;
     const auto boxed = dark->applyTo(base);
-    EXPECT_EQ(boxed->borderStyle, 3);
+    EXPECT_EQ(boxed->borderStyle, BorderStyle::opaqueBox);
     EXPECT_EQ(boxed->primaryColour, Colour(0xFFFFFFFF));
     EXPECT_EQ(boxed->outlineColour, Colour(0xB3000000));
     EXPECT_EQ(boxed->outline, 8.0);
     EXPECT_EQ(boxed->bold, 0);
-    EXPECT_EQ(StylePreset::byId(QStringLiteral("classic"))->applyTo(*boxed)->borderStyle, 1);
+    EXPECT_EQ(StylePreset::byId(QStringLiteral("classic"))->applyTo(*boxed)->borderStyle, BorderStyle::outline);
 
     const StylePreset* pop = StylePreset::byId(QStringLiteral("pop"));
     const LineValues v = pop->values();

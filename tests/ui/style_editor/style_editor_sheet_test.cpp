@@ -219,7 +219,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     click(QStringLiteral("apply-to-all"));
     click(QStringLiteral("preset-darkBox"));
     const AssStyle& boxed = *state().document->styles.value(QStringLiteral("Default"));
-    EXPECT_EQ(boxed.borderStyle, 3);
+    EXPECT_EQ(boxed.borderStyle, BorderStyle::opaqueBox);
     EXPECT_EQ(boxed.outlineColour, Colour(0xB3000000));
     EXPECT_EQ(texts()[0], QStringLiteral("One"));
     EXPECT_FALSE(find(QStringLiteral("stroke-box-hint"))->isHidden());
@@ -230,7 +230,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     auto* boxSwitch = find<QAbstractButton>(QStringLiteral("background-box"));
     EXPECT_TRUE(boxSwitch->isChecked());
     boxSwitch->toggle();
-    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->borderStyle, 1);
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->borderStyle, BorderStyle::outline);
 
     // Back in line mode the box switch cannot be used and says why.
     click(QStringLiteral("apply-to-all"));

@@ -113,6 +113,7 @@ void EditorController::build()
         try {
             _history->pushInitial(*deepClone(*_state.document), {}, std::nullopt);
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::build"));
         }
         _restore();
     });
@@ -150,6 +151,7 @@ void EditorController::_restore()
                 _history->pushInitial(*deepClone(*restored), {}, videoPath);
             }
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::_restore"));
         }
         repairAfterOpen(message);
     } catch (const std::exception& e) {
@@ -185,6 +187,7 @@ void EditorController::_commit(AssDocumentPtr document, const QString& label, Co
         }
     } catch (...) {
         // An edit is never lost because the history failed.
+        logCaughtException(QStringLiteral("EditorController::_commit"));
     }
     _scheduleBackup();
 }
@@ -251,6 +254,7 @@ void EditorController::beginGesture()
         _history->beginTransaction();
         restartGestureWatchdog();
     } catch (...) {
+        logCaughtException(QStringLiteral("EditorController::beginGesture"));
     }
 }
 
@@ -262,6 +266,7 @@ void EditorController::endGesture(const QString& label)
             _history->commitTransaction(_entry(label));
         }
     } catch (...) {
+        logCaughtException(QStringLiteral("EditorController::endGesture"));
     }
 }
 
@@ -272,6 +277,7 @@ void EditorController::restartGestureWatchdog()
         try {
             closeStaleGesture();
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::closeStaleGesture"));
         }
     });
 }

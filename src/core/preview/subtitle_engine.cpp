@@ -79,7 +79,7 @@ void SubtitleRenderWorker::_die(const QString& reason)
 }
 
 template <typename Op>
-void SubtitleRenderWorker::_guarded(const char* /*where*/, Op&& op)
+void SubtitleRenderWorker::_guarded(const char* where, Op&& op)
 {
     if (_failed || QThread::currentThread()->isInterruptionRequested()) {
         return;
@@ -92,6 +92,7 @@ void SubtitleRenderWorker::_guarded(const char* /*where*/, Op&& op)
         _die(QString::fromUtf8(e.what()));
     } catch (...) {
         // An error of no known kind: the worker reports itself dead.
+        logCaughtException(QStringLiteral("SubtitleRenderWorker::") + QLatin1String(where));
         _die(QStringLiteral("render worker error: unknown error"));
     }
 }

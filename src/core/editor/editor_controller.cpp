@@ -223,25 +223,21 @@ void EditorController::_applyEntry(const HistoryEntry& entry, const QString& mes
 
 void EditorController::undo()
 {
-    HistoryEntry entry;
-    try {
-        entry = _history->undo();
-    } catch (const std::exception&) {
+    const std::optional<HistoryEntry> entry = _history->undo();
+    if (!entry) {
         return;
     }
-    _applyEntry(entry, _l10n().undone());
+    _applyEntry(*entry, _l10n().undone());
     _scheduleBackup();
 }
 
 void EditorController::redo()
 {
-    HistoryEntry entry;
-    try {
-        entry = _history->redo();
-    } catch (const std::exception&) {
+    const std::optional<HistoryEntry> entry = _history->redo();
+    if (!entry) {
         return;
     }
-    _applyEntry(entry, _l10n().redone());
+    _applyEntry(*entry, _l10n().redone());
     _scheduleBackup();
 }
 

@@ -41,8 +41,9 @@ QtMessageHandler previousHandler = nullptr;
 
 void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    // Our own diagnostic records are already formatted; pass them through.
-    if (context.category && qstrcmp(context.category, "lirenna.diagnostic") == 0) {
+    // Our own diagnostic records (lirenna.diagnostic, lirenna.libass) are already
+    // formatted; pass them through.
+    if (context.category && qstrncmp(context.category, "lirenna.", 8) == 0) {
         if (previousHandler) {
             previousHandler(type, context, message);
         }

@@ -3,8 +3,10 @@
 #include "state/diagnostic_log.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -238,4 +240,30 @@ TEST_F(EngineTest, DisposalCompletesOutstandingRenders)
     QSignalSpy ended(&engine, &SubtitleEngine::workerFinished);
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_NE(engine.status(), EngineStatus::failed);
+}
+
+// libass reports from the render thread; the record reaches the log's observers
+// on the UI thread.
+TEST_F(EngineTest, LibassWarningsFromTheRenderThreadReachTheLog)
+{
+    SubtitleEngine engine;
+    QList<DiagnosticRecord> records;
+    const int id = addDiagnosticObserver([&](const DiagnosticRecord& r) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        records.append(r);
+    });
+    engine.setConf(conf, 0);
+    auto frame = engine.renderDetached(
+        script(QStringLiteral("Hello"))
+            .replace(QStringLiteral("Default,Arimo,40"), QStringLiteral("Default,Missing Face,40")),
+        640, 360, 640, 360, 500);
+    const bool warned = waitUntil([&] {
+        return frame.isFinished() && std::any_of(records.begin(), records.end(), [](const DiagnosticRecord& r) {
+                   return r.source == QStringLiteral("libass") && r.level == DiagnosticLevel::warning
+                       && r.message.contains(QStringLiteral("Missing Face"));
+               });
+    });
+    removeDiagnosticObserver(id);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(frame.result().result, LirResult::changed);
 }

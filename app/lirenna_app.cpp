@@ -1,8 +1,8 @@
 #include "lirenna_app.h"
 
 #include "common/theme.h"
-#include "features/main_window/editor_screen.h"
 #include "features/export/hard_burn_flow.h"
+#include "features/main_window/editor_screen.h"
 #include "state/diagnostic_log.h"
 #include "state/scope.h"
 #include "storage/backup_service.h"
@@ -29,7 +29,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("Uncaught error"), QString::fromUtf8(e.what()));
     } catch (...) {
-        logDiagnostic(QStringLiteral("Uncaught error"), QStringLiteral("unknown exception"));
+        logDiagnostic(QStringLiteral("Uncaught error"), QStringLiteral("unknown exception"),
+                      QStringLiteral("Application::notify"));
     }
     return false;
 }
@@ -40,8 +41,9 @@ QtMessageHandler previousHandler = nullptr;
 
 void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    // Our own diagnostic records are already formatted; pass them through.
-    if (context.category && qstrcmp(context.category, "lirenna.diagnostic") == 0) {
+    // Our own diagnostic records (lirenna.diagnostic, lirenna.libass) are already
+    // formatted; pass them through.
+    if (context.category && qstrncmp(context.category, "lirenna.", 8) == 0) {
         if (previousHandler) {
             previousHandler(type, context, message);
         }
@@ -73,9 +75,10 @@ void installErrorHandlers()
             } catch (const std::exception& e) {
                 what = QString::fromUtf8(e.what());
             } catch (...) {
+                // Not a standard exception: "unknown exception" is all there is to say.
             }
         }
-        logDiagnostic(QStringLiteral("Uncaught error"), what);
+        logDiagnostic(QStringLiteral("Uncaught error"), what, QStringLiteral("terminate handler"));
         std::abort();
     });
 }

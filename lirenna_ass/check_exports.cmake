@@ -1,7 +1,7 @@
 # Fails the build unless the library exports exactly the lir_* interface.
 # Called with -DNM=<nm> -DLIBRARY=<path to the shared library>.
 set(expected lir_create lir_destroy lir_family_charset lir_free lir_invalidate_dir lir_list_fonts
-  lir_query_file lir_render lir_set_document lir_set_sizes lir_versions)
+  lir_query_file lir_render lir_set_document lir_set_log_callback lir_set_sizes lir_versions)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

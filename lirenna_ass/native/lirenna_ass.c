@@ -40,13 +40,39 @@ static void fail(char* err, int32_t errLen, const char* format, ...)
     va_end(args);
 }
 
-/* libass reports through this; the library stays silent. */
-static void quiet(int level, const char* format, va_list args, void* data)
+/* Where libass's messages go: one callback for the whole library, read under
+ * the lock while a message is delivered and replaced under it. */
+static pthread_rwlock_t logLock = PTHREAD_RWLOCK_INITIALIZER;
+static lir_log_callback logCallback = NULL;
+static void* logData = NULL;
+static int32_t logMaxLevel = -1;
+
+void lir_set_log_callback(lir_log_callback callback, void* data, int32_t maxLevel)
 {
-    (void)level;
-    (void)format;
-    (void)args;
-    (void)data;
+    pthread_rwlock_wrlock(&logLock);
+    logCallback = callback;
+    logData = data;
+    logMaxLevel = callback ? maxLevel : -1;
+    pthread_rwlock_unlock(&logLock);
+}
+
+/* libass reports through this, on the thread that called into it. */
+static void forward_message(int level, const char* format, va_list args, void* unused)
+{
+    (void)unused;
+    pthread_rwlock_rdlock(&logLock);
+    if (logCallback && level <= logMaxLevel) {
+        char line[1024];
+        const int n = vsnprintf(line, sizeof line, format, args);
+        if (n >= 0) {
+            size_t len = strlen(line);
+            while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) {
+                line[--len] = '\0';
+            }
+            logCallback((int32_t)level, line, logData);
+        }
+    }
+    pthread_rwlock_unlock(&logLock);
 }
 
 lir_context* lir_create(const char* conf, const char* second, char* err, int32_t errLen)
@@ -88,7 +114,7 @@ lir_context* lir_create(const char* conf, const char* second, char* err, int32_t
         lir_destroy(ctx);
         return NULL;
     }
-    ass_set_message_cb(ctx->library, quiet, NULL);
+    ass_set_message_cb(ctx->library, forward_message, NULL);
     ass_set_extract_fonts(ctx->library, 0);
     ctx->renderer = ass_renderer_init(ctx->library);
     if (!ctx->renderer) {

@@ -3,8 +3,8 @@
  *
  * Threads: a context is used by one thread at a time; different contexts may be
  * used on different threads at once, and the context-free functions
- * (lir_versions, lir_query_file, lir_invalidate_dir) may be called from any
- * thread at any time.
+ * (lir_versions, lir_query_file, lir_invalidate_dir, lir_set_log_callback) may
+ * be called from any thread at any time.
  *
  * Ownership: texts and arrays handed out through an out parameter belong to the
  * caller, who returns them with lir_free. Pixels referenced by a lir_frame belong
@@ -80,6 +80,26 @@ LIR_API int32_t lir_query_file(const char* path, char** out);
 /* Drops the cached scan of dir under the configuration conf, so that the next
  * context sees its current files. 0 on success. */
 LIR_API int32_t lir_invalidate_dir(const char* conf, const char* dir);
+
+/* Receives one message of libass (its warnings and notes, as it reports them
+ * while a context is created, reads a script or renders). level is libass's:
+ * 0 fatal, 1 error, 2 warning, 4 information, 6 verbose, 7 debug. message is
+ * one line without its newline, owned by the library and valid only during the
+ * call. data is the pointer given to lir_set_log_callback. */
+typedef void (*lir_log_callback)(int32_t level, const char* message, void* data);
+
+/* Sends the messages of every context, present and future, to callback; NULL
+ * (the default) drops them. Messages above maxLevel are dropped before they are
+ * formatted. Long messages are cut at 1023 bytes.
+ *
+ * Threads: the callback runs on the thread that is calling into a context at the
+ * time, so it may run on several threads at once; it must not call into the
+ * library. This function may be called from any thread; when it returns, no call
+ * of the previous callback is still running.
+ *
+ * Ownership: data stays the caller's; the library only hands it back. Once this
+ * function has replaced the callback, the old data may be released. */
+LIR_API void lir_set_log_callback(lir_log_callback callback, void* data, int32_t maxLevel);
 
 /* Releases a text or array returned by the library. NULL is ignored. */
 LIR_API void lir_free(void* p);

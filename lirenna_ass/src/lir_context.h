@@ -36,7 +36,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Outcome of one render; the ordinals travel in the render engine's messages.
+// Outcome of one render.
 enum class LirResult { unchanged = 0, changed = 1, empty = 2 };
 
 // "LirResult." followed by the value's name.

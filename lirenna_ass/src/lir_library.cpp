@@ -1,6 +1,7 @@
 #include "lir_library.h"
 
 #include "../native/lirenna_ass.h"
+#include "state/diagnostic_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,26 @@
 
 namespace lirenna {
 
+Q_LOGGING_CATEGORY(lcLibass, "lirenna.libass")
+
 namespace {
+
+// The most detailed libass level that reaches the log: its notes (3 to 5) come
+// as information, its errors and warnings (0 to 2) as warnings.
+constexpr int32_t maxLibassLevel = 5;
+
+// Runs on whichever thread called into a context.
+void logLibassMessage(int32_t level, const char* message, void*)
+{
+    if (level > maxLibassLevel) {
+        return;
+    }
+    DiagnosticRecord record;
+    record.message = QString::fromUtf8(message);
+    record.source = QStringLiteral("libass");
+    record.level = level <= 2 ? DiagnosticLevel::warning : DiagnosticLevel::info;
+    logDiagnostic(record, lcLibass());
+}
 
 struct Loader {
     std::mutex mutex;
@@ -96,7 +116,9 @@ const LirApi& LirLibrary::api()
     resolve(*library, "lir_family_charset", table->familyCharset);
     resolve(*library, "lir_query_file", table->queryFile);
     resolve(*library, "lir_invalidate_dir", table->invalidateDir);
+    resolve(*library, "lir_set_log_callback", table->setLogCallback);
     resolve(*library, "lir_free", table->free);
+    table->setLogCallback(&logLibassMessage, nullptr, maxLibassLevel);
     // A loaded library is never unloaded (QLibrary's destructor keeps it).
     l.libraries.push_back(std::move(library));
     l.tables.push_back(std::move(table));

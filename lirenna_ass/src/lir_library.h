@@ -29,12 +29,15 @@ struct LirApi {
     int32_t (*familyCharset)(lir_context*, const char*, int32_t, int32_t, uint32_t**, int32_t*);
     int32_t (*queryFile)(const char*, char**);
     int32_t (*invalidateDir)(const char*, const char*);
+    void (*setLogCallback)(void (*)(int32_t, const char*, void*), void*, int32_t);
     void (*free)(void*);
 };
 
 // Finds the native renderer library beside the program (lib/liblirenna_ass.so
 // under the executable's folder) and loads it on first use. Safe to call from
-// any thread.
+// any thread. A loaded library sends libass's errors and warnings to the
+// diagnostic log as warnings and its notes as information, under the category
+// "libass"; its verbose and debug messages are dropped.
 class LirLibrary {
 public:
     // The path the library is (or will be) loaded from.

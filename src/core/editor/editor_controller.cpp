@@ -118,6 +118,7 @@ void EditorController::build()
         try {
             _history->pushInitial(*deepClone(*_state.document), {}, std::nullopt);
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::build"));
         }
         _restore();
     });
@@ -155,6 +156,7 @@ void EditorController::_restore()
                 _history->pushInitial(*deepClone(*restored), {}, videoPath);
             }
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::_restore"));
         }
         repairAfterOpen(message);
     } catch (const std::exception& e) {
@@ -190,6 +192,7 @@ void EditorController::_commit(AssDocumentPtr document, const QString& label, Co
         }
     } catch (...) {
         // An edit is never lost because the history failed.
+        logCaughtException(QStringLiteral("EditorController::_commit"));
     }
     _scheduleBackup();
 }
@@ -225,25 +228,21 @@ void EditorController::_applyEntry(const HistoryEntry& entry, const QString& mes
 
 void EditorController::undo()
 {
-    HistoryEntry entry;
-    try {
-        entry = _history->undo();
-    } catch (const std::exception&) {
+    const std::optional<HistoryEntry> entry = _history->undo();
+    if (!entry) {
         return;
     }
-    _applyEntry(entry, _l10n().undone());
+    _applyEntry(*entry, _l10n().undone());
     _scheduleBackup();
 }
 
 void EditorController::redo()
 {
-    HistoryEntry entry;
-    try {
-        entry = _history->redo();
-    } catch (const std::exception&) {
+    const std::optional<HistoryEntry> entry = _history->redo();
+    if (!entry) {
         return;
     }
-    _applyEntry(entry, _l10n().redone());
+    _applyEntry(*entry, _l10n().redone());
     _scheduleBackup();
 }
 
@@ -257,6 +256,7 @@ void EditorController::beginGesture()
         _history->beginTransaction();
         restartGestureWatchdog();
     } catch (...) {
+        logCaughtException(QStringLiteral("EditorController::beginGesture"));
     }
 }
 
@@ -269,6 +269,7 @@ void EditorController::endGesture(const QString& label)
             _history->commitTransaction(_entry(label));
         }
     } catch (...) {
+        logCaughtException(QStringLiteral("EditorController::endGesture"));
     }
 }
 
@@ -279,6 +280,7 @@ void EditorController::restartGestureWatchdog()
         try {
             closeStaleGesture();
         } catch (...) {
+            logCaughtException(QStringLiteral("EditorController::closeStaleGesture"));
         }
     });
 }

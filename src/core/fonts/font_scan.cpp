@@ -1,5 +1,7 @@
 #include "fonts/font_scan.h"
 
+#include "state/diagnostic_log.h"
+
 #include <QThread>
 
 #include <variant>
@@ -35,6 +37,7 @@ void scanFontsInWorker(const QString& confPath, QObject* receiver, std::function
         } catch (const std::exception& e) {
             *outcome = QString::fromUtf8(e.what());
         } catch (...) {
+            logCaughtException(QStringLiteral("font scan thread"));
             *outcome = QStringLiteral("unknown error");
         }
     });

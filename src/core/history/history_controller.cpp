@@ -76,11 +76,11 @@ void HistoryController::dropPending()
     _pending.reset();
 }
 
-HistoryEntry HistoryController::undo()
+std::optional<HistoryEntry> HistoryController::undo()
 {
     flush();
     if (_state.past.isEmpty()) {
-        throw HistoryError("no undo");
+        return std::nullopt;
     }
     FlagGuard guard(_restoring);
     HistoryState next;
@@ -95,10 +95,10 @@ HistoryEntry HistoryController::undo()
     return _state.present;
 }
 
-HistoryEntry HistoryController::redo()
+std::optional<HistoryEntry> HistoryController::redo()
 {
     if (_state.future.isEmpty()) {
-        throw HistoryError("no redo");
+        return std::nullopt;
     }
     dropPending();
     FlagGuard guard(_restoring);

@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace lirenna {
 
@@ -32,12 +31,6 @@ struct HistoryState {
     bool canUndo() const { return !past.isEmpty(); }
     bool canRedo() const { return !future.isEmpty(); }
     bool operator==(const HistoryState&) const = default;
-};
-
-// "no undo" / "no redo".
-class HistoryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The editor's undo and redo history of document snapshots, with debounced pushes
@@ -64,12 +57,13 @@ public:
     void flush();
     bool hasPending() const { return _pending.has_value(); }
 
-    // The entry to show; throws HistoryError("no undo") when there is none. A waiting
-    // debounced entry is committed first, so it is what gets undone.
-    HistoryEntry undo();
-    // The entry to show; throws HistoryError("no redo") when there is none. A waiting
-    // debounced entry is dropped: it must never land on top of the redone one.
-    HistoryEntry redo();
+    // The entry to show, or none when there is nothing to undo. A waiting debounced
+    // entry is committed first, so it is what gets undone.
+    std::optional<HistoryEntry> undo();
+    // The entry to show, or none when there is nothing to redo (a waiting entry
+    // stays then). Otherwise a waiting debounced entry is dropped: it must never
+    // land on top of the redone one.
+    std::optional<HistoryEntry> redo();
 
     // Starts the history over at the document (label "init"); drops a waiting entry.
     // The selection is accepted for the callers' convenience and not kept. An open

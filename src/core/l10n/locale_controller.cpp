@@ -1,6 +1,7 @@
 #include "l10n/locale_controller.h"
 
 #include "l10n/lookup_app_localizations.h"
+#include "state/diagnostic_log.h"
 #include "storage/preferences.h"
 
 #include <QTimer>
@@ -37,6 +38,7 @@ void LocaleController::_load()
         }
     } catch (...) {
         // An unreadable preference leaves the interface following the system.
+        logCaughtException(QStringLiteral("LocaleController::_load"));
     }
 }
 
@@ -53,6 +55,7 @@ void LocaleController::set(const std::optional<AppLocale>& locale)
         }
     } catch (...) {
         // The choice still holds for this run.
+        logCaughtException(QStringLiteral("LocaleController::set"));
     }
 }
 

@@ -5,11 +5,8 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
-#include <QPointer>
 #include <QPromise>
 #include <QString>
-#include <QVariant>
-#include <QVariantList>
 
 #include <functional>
 #include <map>
@@ -39,11 +36,22 @@ struct SubtitleFrame {
     static SubtitleFrame empty(qint64 timeMs = 0);
 };
 
+// The frame and storage sizes of a render (device pixels of the picture; video
+// or PlayRes size).
+struct RenderSizes {
+    int frameW = 0;
+    int frameH = 0;
+    int storageW = 0;
+    int storageH = 0;
+
+    bool operator==(const RenderSizes&) const = default;
+};
+
 class SubtitleRenderWorker;
 
 // Renders ASS scripts with the native renderer on a worker thread named
-// "subtitle-render" that owns every native context. The two sides exchange only
-// messages (lists whose first element is a tag text) through queued signals;
+// "subtitle-render" that owns every native context. The two sides talk only
+// through queued signals carrying value types, handled in the order sent;
 // rendered pixels travel as shared byte arrays, never copied.
 //
 // Two services: the overlay's renders of the current document (one in flight,
@@ -77,29 +85,29 @@ public:
     // Receives the overlay's frames on the UI thread.
     std::function<void(const SubtitleFrame&)> onFrame;
 
-    // Decodes a frame list of nine elements; none when it has not that shape.
-    static std::optional<SubtitleFrame> _decode(const QVariantList& list);
-
 Q_SIGNALS:
     void statusChanged(lirenna::EngineStatus status);
     // The worker thread has ended (after disposal, or when it died).
     void workerFinished();
-    // Towards the worker (queued).
-    void _post(const QVariantList& message);
+
+    // Towards the worker (queued); nothing is sent after disposal.
+    void confPosted(const QString& path, int revision);
+    void documentPosted(int version, const QString& text);
+    void sizesPosted(const lirenna::RenderSizes& sizes);
+    void renderPosted(int version, qint64 timeMs);
+    void detachedPosted(int id, const QString& text, const lirenna::RenderSizes& sizes, qint64 timeMs);
 
 private:
     void _start();
-    void _send(QVariantList message);
-    void _onMessage(const QVariant& message);
+    void _onReady(const QString& versions);
+    void _onFrame(int version, const lirenna::SubtitleFrame& frame);
+    void _onDetached(int id, const lirenna::SubtitleFrame& frame);
     void _fail(const QString& reason);
     void _setStatus(EngineStatus status);
     void _completeAllEmpty();
 
     EngineStatus _status = EngineStatus::starting;
     QThread* _thread = nullptr;
-    QPointer<SubtitleRenderWorker> _worker;
-    bool _endpointKnown = false;
-    QList<QVariantList> _waiting; // messages sent before the worker announced itself
     int _docVersion = 0;
     bool _inFlight = false;
     std::optional<qint64> _pendingTimeMs;
@@ -108,31 +116,43 @@ private:
     bool _disposed = false;
 };
 
-// The worker's side: lives on the "subtitle-render" thread.
+// The worker's side: lives on the "subtitle-render" thread. Its slots never
+// throw: the first error disposes the contexts, is reported through failed(),
+// and every later call is ignored.
 class SubtitleRenderWorker : public QObject {
     Q_OBJECT
 public:
     SubtitleRenderWorker();
     ~SubtitleRenderWorker() override;
 
-    // Handles one message from the UI; never throws.
-    void onMessage(const QVariantList& message);
-    // Announces the worker's command endpoint (itself) to the UI.
-    void announce();
+    // Brings up a new main context when the pair differs from the last one,
+    // keeping the document and sizes; answers ready().
+    void setConf(const QString& path, int revision);
+    void setDocument(int version, const QString& text);
+    void setSizes(const lirenna::RenderSizes& sizes);
+    // Answers frameReady(); empty until configuration, document and sizes are known.
+    void render(int version, qint64 timeMs);
+    // Renders text in the detached context; answers detachedReady(id, …), empty
+    // before any configuration.
+    void renderDetached(int id, const QString& text, const lirenna::RenderSizes& sizes, qint64 timeMs);
 
     // Disposes the native contexts (on the worker's thread, as it ends).
     void releaseContexts();
 
+    // How many overlay renders reached the native renderer.
     int serial() const { return _serial; }
 
 Q_SIGNALS:
     // Towards the UI (queued).
-    void message(const QVariant& message);
+    void ready(const QString& versions);
+    void failed(const QString& reason);
+    void frameReady(int version, const lirenna::SubtitleFrame& frame);
+    void detachedReady(int id, const lirenna::SubtitleFrame& frame);
 
 private:
-    void _handle(const QVariantList& m);
-    QVariantList _pack(const LirRender& r, int version, qint64 timeMs) const;
-    QVariantList _emptyFrame(int version, qint64 timeMs) const;
+    template <typename Op>
+    void _guarded(const char* where, Op&& op);
+    void _die(const QString& reason);
     void _disposeContexts();
 
     std::unique_ptr<LirContext> _main;
@@ -140,7 +160,7 @@ private:
     std::optional<QString> _confPath;
     int _confRevision = 0;
     std::optional<QString> _document;
-    std::optional<std::array<int, 4>> _sizes;
+    std::optional<RenderSizes> _sizes;
     int _serial = 0;
     bool _failed = false;
 };
@@ -148,3 +168,4 @@ private:
 } // namespace lirenna
 
 Q_DECLARE_METATYPE(lirenna::SubtitleFrame)
+Q_DECLARE_METATYPE(lirenna::RenderSizes)

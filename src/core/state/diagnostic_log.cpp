@@ -1,7 +1,10 @@
 #include "state/diagnostic_log.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 
+#include <exception>
 #include <map>
 
 namespace lirenna {
@@ -18,22 +21,8 @@ std::map<int, std::function<void(const DiagnosticRecord&)>>& observers()
 }
 int nextObserver = 1;
 
-} // namespace
-
-void logDiagnostic(const QString& message, const QString& error, const QString& source, const QString& stackTrace)
+void notifyObservers(const DiagnosticRecord& record)
 {
-    const DiagnosticRecord record{message, error, stackTrace, source};
-    QString line = message;
-    if (!source.isEmpty()) {
-        line = QStringLiteral("[%1] %2").arg(source, line);
-    }
-    if (!error.isEmpty() && !message.contains(error)) {
-        line += QStringLiteral(" (%1)").arg(error);
-    }
-    qCWarning(lcDiagnostic).noquote() << line;
-    if (!stackTrace.isEmpty()) {
-        qCDebug(lcDiagnostic).noquote() << stackTrace;
-    }
     std::map<int, std::function<void(const DiagnosticRecord&)>> copy;
     {
         QMutexLocker lock(&observersMutex);
@@ -42,6 +31,54 @@ void logDiagnostic(const QString& message, const QString& error, const QString& 
     for (auto& [id, observer] : copy) {
         observer(record);
     }
+}
+
+} // namespace
+
+void logDiagnostic(const QString& message, const QString& error, const QString& source, const QString& stackTrace)
+{
+    logDiagnostic(DiagnosticRecord{message, error, stackTrace, source}, lcDiagnostic());
+}
+
+void logDiagnostic(const DiagnosticRecord& record, const QLoggingCategory& category)
+{
+    QString line = record.message;
+    if (!record.source.isEmpty()) {
+        line = QStringLiteral("[%1] %2").arg(record.source, line);
+    }
+    if (!record.error.isEmpty() && !record.message.contains(record.error)) {
+        line += QStringLiteral(" (%1)").arg(record.error);
+    }
+    if (record.level == DiagnosticLevel::warning) {
+        qCWarning(category).noquote() << line;
+    } else {
+        qCInfo(category).noquote() << line;
+    }
+    if (!record.stackTrace.isEmpty()) {
+        qCDebug(category).noquote() << record.stackTrace;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        notifyObservers(record);
+    } else {
+        QMetaObject::invokeMethod(
+            app, [record] { notifyObservers(record); }, Qt::QueuedConnection);
+    }
+}
+
+void logCaughtException(const QString& where)
+{
+    QString what = QStringLiteral("unknown exception");
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            what = QString::fromUtf8(e.what());
+        } catch (...) {
+            // Not a standard exception: "unknown exception" is all there is to say.
+        }
+    }
+    logDiagnostic(where + QStringLiteral(": ") + what, what);
 }
 
 int addDiagnosticObserver(std::function<void(const DiagnosticRecord&)> observer)

@@ -1,5 +1,7 @@
 #include "storage/box_store.h"
 
+#include "state/diagnostic_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -138,6 +140,7 @@ void Box::write(const QList<QPair<QString, QString>>& pairs, const QStringList& 
         }
         exec("COMMIT");
     } catch (...) {
+        logCaughtException(QStringLiteral("Box write, rolled back"));
         sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

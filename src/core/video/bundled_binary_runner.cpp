@@ -1,5 +1,6 @@
 #include "video/bundled_binary_runner.h"
 
+#include "state/diagnostic_log.h"
 #include "video/export_exception.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,7 @@ void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime,
             throw std::logic_error("FFmpeg is already running");
         }
     } catch (...) {
+        logCaughtException(QStringLiteral("BundledBinaryRunner::run"));
         completeLater(this, std::move(done), Outcome<FfmpegRunResult>::failure(std::current_exception()));
         return;
     }

@@ -1,5 +1,7 @@
 #include "video/export_exception.h"
 
+#include "state/diagnostic_log.h"
+
 namespace lirenna {
 
 QString exportErrorCodeName(ExportErrorCode code)
@@ -51,6 +53,7 @@ QString errorText(const std::exception_ptr& error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        logCaughtException(QStringLiteral("errorText"));
         return QStringLiteral("unknown error");
     }
 }

@@ -1,6 +1,7 @@
 #include "video/ffmpeg_export_service.h"
 
 #include "frames/ffmpeg_listing_readers.h"
+#include "state/diagnostic_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,7 @@ void FfmpegExportService::_move(const QString& from, const QString& to)
         // The reason alone ("No space left on device"): the paths are our temporary names.
         throw std::runtime_error(e.code().message());
     } catch (...) {
+        logCaughtException(QStringLiteral("export move, copy removed"));
         fs::remove(partial, ec);
         throw;
     }
@@ -277,6 +279,7 @@ void FfmpegExportService::_start(const std::shared_ptr<Job>& job)
         }
         _runner->setFontConfig(job->fontConfigPath);
     } catch (...) {
+        logCaughtException(QStringLiteral("FfmpegExportService::_start"));
         _fail(job, std::current_exception());
         return;
     }
@@ -363,6 +366,7 @@ void FfmpegExportService::_fail(const std::shared_ptr<Job>& job, std::exception_
         } catch (const ExportException& e) {
             job->stream->addError(e);
         } catch (...) {
+            logCaughtException(QStringLiteral("FfmpegExportService::_fail"));
             job->stream->addError(
                 ExportException(ExportErrorCode::unknown, QStringLiteral("Export failed"), errorText(error)));
         }
@@ -426,6 +430,7 @@ void FfmpegExportService::remuxForPlayback(const QString& videoPath, const QStri
                 done(Outcome<QString>::failure(outcome.error()));
                 return;
             } catch (...) {
+                logCaughtException(QStringLiteral("export remux"));
             }
         }
         const QString log = outcome.ok() ? outcome.value().log : errorText(outcome.error());
@@ -472,6 +477,7 @@ void FfmpegExportService::deliver(const QString& tempPath, const ExportDestinati
         try {
             _move(tempPath, target);
         } catch (...) {
+            logCaughtException(QStringLiteral("FfmpegExportService::deliver"));
             *error = std::current_exception();
         }
     });

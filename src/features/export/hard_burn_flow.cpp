@@ -226,6 +226,7 @@ private:
         } catch (const ExportException& e) {
             exportError = e;
         } catch (...) {
+            logCaughtException(QStringLiteral("HardBurnRun::failed"));
         }
         if (!exportError) {
             _s.editor->setStatus(_s.l10n->exportFailed(errorText(error)));
@@ -344,6 +345,7 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
             setup.fontConfig = conf.full(hanFallbackOf(state.document->scriptInfo->language, l10n->localeName()));
             setup.files = createTemporaryFiles(script, options.container);
         } catch (...) {
+            logCaughtException(QStringLiteral("hard burn set-up"));
             editor->setStatus(l10n->exportFailed(errorText(std::current_exception())));
             return;
         }

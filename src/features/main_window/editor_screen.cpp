@@ -18,6 +18,7 @@
 #include "features/timeline/timeline_pane.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "state/diagnostic_log.h"
 #include "storage/backup_service.h"
 #include "window/window_title.h"
 
@@ -585,7 +586,8 @@ void EditorScreen::flushBackup()
         const EditorState& state = _scope.read(editorControllerProvider)->state();
         _scope.read(backupServiceProvider)->flush(state.document, state.videoPath);
     } catch (...) {
-        // The backup logs its own failures.
+        // The backup logs its own failures; anything else is logged here.
+        logCaughtException(QStringLiteral("EditorScreen::flushBackup"));
     }
 }
 
@@ -694,12 +696,14 @@ void EditorScreen::maybeShowOnboarding()
                 markSeen();
             } catch (...) {
                 // It may show again at the next start.
+                logCaughtException(QStringLiteral("onboarding markSeen"));
             }
         });
         dialog->resize(dialog->minimumWidth(), std::min(480, std::max(300, window()->height() - 80)));
         dialog->open();
     } catch (...) {
         // A failing preferences store skips the introduction.
+        logCaughtException(QStringLiteral("EditorScreen onboarding"));
     }
 }
 

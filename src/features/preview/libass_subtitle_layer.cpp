@@ -148,7 +148,7 @@ void LibassSubtitleLayer::_layout(QSizeF size, double ratio)
     _frameSize = QSize(sizes[0], sizes[1]);
     ++_generation; // pictures being decoded for the old size are dropped
     // A render already sent answers for the old size: its frame is dropped too.
-    // The worker takes messages in order, so every later frame has the new size.
+    // The worker handles calls in order, so every later frame has the new size.
     _dropNextFrame = _engine->renderInFlight();
     _engine->setSizes(sizes[0], sizes[1], sizes[2], sizes[3]);
     _engine->requestRender(wholeMs(_playhead->value()));

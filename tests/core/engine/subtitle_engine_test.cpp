@@ -3,8 +3,10 @@
 #include "state/diagnostic_log.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,20 +31,29 @@ QString script(const QString& text)
 // Drives a worker on the test's own thread and keeps what it answers.
 struct WorkerProbe {
     SubtitleRenderWorker worker;
-    QList<QVariantList> answers;
+    QList<std::pair<int, SubtitleFrame>> frames; // (version, frame)
+    QList<std::pair<int, SubtitleFrame>> detached; // (id, frame)
+    QStringList ready;
+    QStringList failed;
     WorkerProbe()
     {
-        QObject::connect(
-            &worker, &SubtitleRenderWorker::message, &worker, [this](const QVariant& m) { answers << m.toList(); },
-            Qt::DirectConnection);
+        QObject::connect(&worker, &SubtitleRenderWorker::frameReady, &worker,
+                         [this](int version, const SubtitleFrame& f) {
+            frames.append({version, f});
+        });
+        QObject::connect(&worker, &SubtitleRenderWorker::detachedReady, &worker,
+                         [this](int id, const SubtitleFrame& f) {
+            detached.append({id, f});
+        });
+        QObject::connect(&worker, &SubtitleRenderWorker::ready, &worker,
+                         [this](const QString& versions) { ready << versions; });
+        QObject::connect(&worker, &SubtitleRenderWorker::failed, &worker,
+                         [this](const QString& reason) { failed << reason; });
     }
-    QVariantList last() const { return answers.isEmpty() ? QVariantList() : answers.last(); }
-    qsizetype count(const QString& tag) const
-    {
-        return std::count_if(answers.begin(), answers.end(),
-                             [&](const QVariantList& m) { return !m.isEmpty() && m[0].toString() == tag; });
-    }
+    const SubtitleFrame& lastFrame() const { return frames.last().second; }
 };
+
+const RenderSizes fullSize{640, 360, 640, 360};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -67,70 +78,88 @@ protected:
 TEST_F(EngineTest, WorkerAnswersEmptyUntilItHasConfigurationDocumentAndSizes)
 {
     WorkerProbe p;
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(500)});
-    EXPECT_EQ(p.last(),
-              (QVariantList{QStringLiteral("frame"), QVariantList{2, 0, 0, 0, 0, QVariant(), 1, 0, qint64(500)}}));
-    p.worker.onMessage({QStringLiteral("detached"), 7, script("x"), 640, 360, 640, 360, qint64(0)});
-    EXPECT_EQ(p.last()[1], 7);
-    EXPECT_EQ(p.last()[2].toList()[0], 2);
-    p.worker.onMessage({QStringLiteral("conf"), conf, 0});
-    EXPECT_EQ(p.count(QStringLiteral("ready")), 1);
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(500)}); // still no document or sizes
-    p.worker.onMessage({QStringLiteral("doc"), 1, script(QStringLiteral("Hello"))});
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(500)}); // still no sizes
+    p.worker.render(1, 500);
+    ASSERT_EQ(p.frames.size(), 1);
+    EXPECT_EQ(p.frames.last().first, 1);
+    EXPECT_EQ(p.lastFrame().result, LirResult::empty);
+    EXPECT_EQ(p.lastFrame().timeMs, 500);
+    EXPECT_TRUE(p.lastFrame().pixels.isNull());
+    p.worker.renderDetached(7, script(QStringLiteral("x")), fullSize, 0);
+    ASSERT_EQ(p.detached.size(), 1);
+    EXPECT_EQ(p.detached.last().first, 7);
+    EXPECT_EQ(p.detached.last().second.result, LirResult::empty);
+    p.worker.setConf(conf, 0);
+    EXPECT_EQ(p.ready, QStringList{LirContext::versions()});
+    p.worker.render(1, 500); // still no document or sizes
+    p.worker.setDocument(1, script(QStringLiteral("Hello")));
+    p.worker.render(1, 500); // still no sizes
     EXPECT_EQ(p.worker.serial(), 0);
-    EXPECT_EQ(p.last()[1].toList()[0], 2);
+    EXPECT_EQ(p.frames.size(), 3);
+    EXPECT_EQ(p.lastFrame().result, LirResult::empty);
 
-    // Messages of no known shape are ignored.
-    for (const QVariantList& junk : {QVariantList{}, QVariantList{QStringLiteral("sizes"), 1, 2},
-                                     QVariantList{QStringLiteral("render"), QStringLiteral("1"), 5},
-                                     QVariantList{42, 1, 2}, QVariantList{QStringLiteral("bogus")}}) {
-        p.worker.onMessage(junk);
-    }
-    EXPECT_EQ(p.answers.size(), 5);
-
-    p.worker.onMessage({QStringLiteral("sizes"), 640, 360, 640, 360});
-    p.worker.onMessage({QStringLiteral("render"), 3, qint64(500)});
-    const QVariantList frame = p.last()[1].toList();
-    ASSERT_EQ(frame.size(), 9);
-    EXPECT_EQ(frame[0], 1);
-    EXPECT_GT(frame[3].toInt(), 0);
-    EXPECT_EQ(frame[5].toByteArray().size(), 4 * frame[3].toInt() * frame[4].toInt());
-    EXPECT_EQ(frame[6], 3);
-    EXPECT_EQ(frame[7], 1);
-    EXPECT_EQ(frame[8], qint64(500));
-    p.worker.onMessage({QStringLiteral("render"), 3, qint64(500)});
-    EXPECT_EQ(p.last()[1].toList()[0], 0); // unchanged: no pixels
-    EXPECT_FALSE(p.last()[1].toList()[5].isValid());
+    p.worker.setSizes(fullSize);
+    p.worker.render(3, 500);
+    ASSERT_EQ(p.frames.size(), 4);
+    const SubtitleFrame frame = p.lastFrame();
+    EXPECT_EQ(p.frames.last().first, 3);
+    EXPECT_EQ(frame.result, LirResult::changed);
+    EXPECT_GT(frame.width, 0);
+    EXPECT_EQ(frame.pixels.size(), 4 * frame.width * frame.height);
+    EXPECT_EQ(frame.timeMs, 500);
+    EXPECT_EQ(p.worker.serial(), 1);
+    p.worker.render(3, 500);
+    EXPECT_EQ(p.lastFrame().result, LirResult::unchanged); // no pixels
+    EXPECT_TRUE(p.lastFrame().pixels.isNull());
     EXPECT_EQ(p.worker.serial(), 2);
+    EXPECT_TRUE(p.failed.isEmpty());
 }
 
 TEST_F(EngineTest, WorkerKeepsDocumentAndSizesAcrossConfigurations)
 {
     WorkerProbe p;
-    p.worker.onMessage({QStringLiteral("doc"), 1, script(QStringLiteral("Hello"))});
-    p.worker.onMessage({QStringLiteral("sizes"), 640, 360, 640, 360});
-    p.worker.onMessage({QStringLiteral("conf"), conf, 0});
-    p.worker.onMessage({QStringLiteral("conf"), conf, 0}); // the same pair: nothing happens
-    EXPECT_EQ(p.count(QStringLiteral("ready")), 1);
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(1000)});
-    const QVariantList before = p.last()[1].toList();
-    ASSERT_EQ(before[0], 1);
+    p.worker.setDocument(1, script(QStringLiteral("Hello")));
+    p.worker.setSizes(fullSize);
+    p.worker.setConf(conf, 0);
+    p.worker.setConf(conf, 0); // the same pair: nothing happens
+    EXPECT_EQ(p.ready.size(), 1);
+    p.worker.render(1, 1000);
+    const SubtitleFrame before = p.lastFrame();
+    ASSERT_EQ(before.result, LirResult::changed);
 
-    p.worker.onMessage({QStringLiteral("conf"), conf, 1}); // new revision: a new context
-    EXPECT_EQ(p.count(QStringLiteral("ready")), 2);
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(1000)});
-    const QVariantList after = p.last()[1].toList();
-    ASSERT_EQ(after[0], 1); // the fresh context rendered the kept document at the kept sizes
-    EXPECT_EQ(after[5].toByteArray(), before[5].toByteArray());
+    p.worker.setConf(conf, 1); // new revision: a new context
+    EXPECT_EQ(p.ready.size(), 2);
+    p.worker.render(1, 1000);
+    const SubtitleFrame after = p.lastFrame();
+    ASSERT_EQ(after.result, LirResult::changed); // the fresh context rendered the kept document at the kept sizes
+    EXPECT_EQ(after.pixels, before.pixels);
 
     // A detached render leaves the main context's document alone.
-    p.worker.onMessage(
-        {QStringLiteral("detached"), 1, script(QStringLiteral("Other words")), 320, 180, 640, 360, qint64(0)});
-    EXPECT_EQ(p.last()[2].toList()[0], 1);
-    EXPECT_EQ(p.last()[2].toList()[6], 0);
-    p.worker.onMessage({QStringLiteral("render"), 1, qint64(1000)});
-    EXPECT_EQ(p.last()[1].toList()[0], 0);
+    p.worker.renderDetached(1, script(QStringLiteral("Other words")), RenderSizes{320, 180, 640, 360}, 0);
+    ASSERT_EQ(p.detached.size(), 1);
+    EXPECT_EQ(p.detached.last().second.result, LirResult::changed);
+    EXPECT_EQ(p.detached.last().second.width * 4 * p.detached.last().second.height,
+              p.detached.last().second.pixels.size());
+    p.worker.render(1, 1000);
+    EXPECT_EQ(p.lastFrame().result, LirResult::unchanged);
+}
+
+// The first error disposes the worker's contexts and is reported once; every
+// later call is ignored.
+TEST_F(EngineTest, WorkerFailsOnceAndThenIgnoresEveryCall)
+{
+    WorkerProbe p;
+    p.worker.setDocument(1, script(QStringLiteral("Hello")));
+    p.worker.setSizes(fullSize);
+    p.worker.setConf(tempDir() + QStringLiteral("/no-such-fonts.conf"), 0);
+    ASSERT_EQ(p.failed.size(), 1);
+    EXPECT_TRUE(p.failed[0].startsWith(QStringLiteral("font configuration not found: "))) << p.failed[0].toStdString();
+    p.worker.setConf(conf, 1);
+    p.worker.render(1, 1000);
+    p.worker.renderDetached(1, script(QStringLiteral("x")), fullSize, 0);
+    EXPECT_TRUE(p.ready.isEmpty());
+    EXPECT_TRUE(p.frames.isEmpty());
+    EXPECT_TRUE(p.detached.isEmpty());
+    EXPECT_EQ(p.failed.size(), 1);
 }
 
 TEST_F(EngineTest, OverlayRendersAreCoalescedToTheNewestTime)
@@ -213,21 +242,28 @@ TEST_F(EngineTest, DisposalCompletesOutstandingRenders)
     EXPECT_NE(engine.status(), EngineStatus::failed);
 }
 
-TEST(EngineDecode, RejectsMalformedFrameLists)
+// libass reports from the render thread; the record reaches the log's observers
+// on the UI thread.
+TEST_F(EngineTest, LibassWarningsFromTheRenderThreadReachTheLog)
 {
-    const QVariantList good{1, 2, 3, 4, 5, QByteArray(80, 'x'), 0, 1, qint64(9)};
-    const auto f = SubtitleEngine::_decode(good);
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->result, LirResult::changed);
-    EXPECT_EQ(f->pixels.size(), 80);
-    EXPECT_EQ(f->timeMs, 9);
-    QVariantList shortList = good;
-    shortList.removeLast();
-    QVariantList badSerial = good;
-    badSerial[7] = QStringLiteral("1");
-    QVariantList badResult = good;
-    badResult[0] = 3;
-    for (const QVariantList& bad : {shortList, badSerial, badResult, QVariantList{}}) {
-        EXPECT_FALSE(SubtitleEngine::_decode(bad));
-    }
+    SubtitleEngine engine;
+    QList<DiagnosticRecord> records;
+    const int id = addDiagnosticObserver([&](const DiagnosticRecord& r) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        records.append(r);
+    });
+    engine.setConf(conf, 0);
+    auto frame = engine.renderDetached(
+        script(QStringLiteral("Hello"))
+            .replace(QStringLiteral("Default,Arimo,40"), QStringLiteral("Default,Missing Face,40")),
+        640, 360, 640, 360, 500);
+    const bool warned = waitUntil([&] {
+        return frame.isFinished() && std::any_of(records.begin(), records.end(), [](const DiagnosticRecord& r) {
+                   return r.source == QStringLiteral("libass") && r.level == DiagnosticLevel::warning
+                       && r.message.contains(QStringLiteral("Missing Face"));
+               });
+    });
+    removeDiagnosticObserver(id);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(frame.result().result, LirResult::changed);
 }

@@ -45,8 +45,9 @@ TEST_F(HistoryFixture, StartsWithAnInitEntryAndNothingToUndo)
     EXPECT_TRUE(history.state().present.document->styles.contains("Default"));
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.canRedo());
-    EXPECT_THROW(history.undo(), HistoryError);
-    EXPECT_THROW(history.redo(), HistoryError);
+    EXPECT_FALSE(history.undo().has_value());
+    EXPECT_FALSE(history.redo().has_value());
+    EXPECT_EQ(history.state().present.label, "init");
 }
 
 TEST_F(HistoryFixture, SixtyChangesKeepTheLastFiftyAndDropTheInitEntry)
@@ -101,8 +102,9 @@ TEST_F(HistoryFixture, UndoCommitsThePendingEditFirstAndUndoesIt)
 {
     history.push(entryNamed("a"));
     history.push(entryNamed("typed"), true);
-    const HistoryEntry shown = history.undo();
-    EXPECT_EQ(titleOf(shown), "a");
+    const std::optional<HistoryEntry> shown = history.undo();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(titleOf(*shown), "a");
     EXPECT_EQ(titles(history.state().future), QStringList{"typed"});
     clock->advance(1s); // the timer must not commit it a second time
     EXPECT_EQ(titleOf(history.state().present), "a");
@@ -124,7 +126,7 @@ TEST_F(HistoryFixture, RedoDropsAPendingEntrySoItNeverLandsOnTopOfTheRedoneOne)
     history.push(entryNamed("b"));
     history.undo();
     history.push(entryNamed("typing"), true);
-    EXPECT_EQ(titleOf(history.redo()), "b");
+    EXPECT_EQ(titleOf(history.redo().value()), "b");
     clock->advance(1s);
     EXPECT_EQ(titleOf(history.state().present), "b");
     EXPECT_FALSE(history.canRedo());
@@ -138,7 +140,7 @@ TEST_F(HistoryFixture, UndoUndoRedoAndNewChangeAfterUndo)
     history.undo();
     const HistoryEntry afterFirstUndo = history.state().present;
     history.undo();
-    EXPECT_EQ(titleOf(history.redo()), titleOf(afterFirstUndo));
+    EXPECT_EQ(titleOf(history.redo().value()), titleOf(afterFirstUndo));
     EXPECT_TRUE(history.canRedo());
     history.push(entryNamed("d"));
     EXPECT_FALSE(history.canRedo());

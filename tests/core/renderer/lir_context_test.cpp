@@ -1,6 +1,7 @@
 // LirContext over the real library: results, failures, font queries and threads.
 #include "lir_context.h"
 #include "local_fonts.h"
+#include "state/diagnostic_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,16 @@ const QString twoLines = QStringLiteral(
     "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,First line\n"
     "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\\fad(500,0)}Second line\n");
+
+// The messages the Qt log receives under the libass category, by type.
+QList<std::pair<QtMsgType, QString>> libassMessages;
+
+void captureLibass(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "lirenna.libass") == 0) {
+        libassMessages.append({type, message});
+    }
+}
 
 // A font list text the way the library hands it out (lir_free releases it).
 char* libraryText(const char* json)
@@ -128,6 +140,38 @@ TEST_F(LirContextTest, FailuresCarryTheirTexts)
     EXPECT_EQ(LirContext::_renderFailure(3).message(), QStringLiteral("render failed (3)"));
     EXPECT_EQ(LirContext::_renderFailure(-1).message(), QStringLiteral("render failed (-1)"));
     EXPECT_EQ(toString(LirResult::unchanged), QStringLiteral("LirResult.unchanged"));
+}
+
+// libass's own reports reach the diagnostic log under their own category: a
+// style whose font is missing comes as a warning that names the family, its
+// notes as information.
+TEST_F(LirContextTest, LibassReportsReachTheDiagnosticLog)
+{
+    QList<DiagnosticRecord> records;
+    const int id = addDiagnosticObserver([&](const DiagnosticRecord& r) {
+        if (r.source == QStringLiteral("libass")) {
+            records.append(r);
+        }
+    });
+    libassMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLibass);
+    auto c = context();
+    c->setDocument(
+        QString(twoLines).replace(QStringLiteral("Default,Arimo,36"), QStringLiteral("Default,No Such Family,36")));
+    EXPECT_EQ(c->render(1500).result, LirResult::changed); // drawn with the default family
+    qInstallMessageHandler(previous);
+    removeDiagnosticObserver(id);
+
+    const auto missing = std::find_if(records.begin(), records.end(), [](const DiagnosticRecord& r) {
+        return r.level == DiagnosticLevel::warning && r.message.contains(QStringLiteral("No Such Family"));
+    });
+    ASSERT_NE(missing, records.end()) << records.size();
+    EXPECT_FALSE(missing->message.endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [](const DiagnosticRecord& r) { return r.level == DiagnosticLevel::info; }));
+    EXPECT_TRUE(std::any_of(libassMessages.begin(), libassMessages.end(), [](const auto& m) {
+        return m.first == QtWarningMsg && m.second.contains(QStringLiteral("No Such Family"));
+    }));
 }
 
 TEST_F(LirContextTest, DisposedContextRefusesWork)

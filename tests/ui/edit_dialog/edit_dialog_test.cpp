@@ -418,12 +418,8 @@ TEST_F(EditDialogTest, TheKeystrokeStartsThePreviewsPause)
     auto* box = dialog->findChild<LinePreviewBox*>();
     ASSERT_TRUE(waitUntil([&] { return !box->image().isNull(); }, std::chrono::seconds(30)));
     auto engine = session->scope.read(subtitleEngineProvider);
-    QSignalSpy posted(engine.get(), &SubtitleEngine::_post);
-    const auto renders = [&] {
-        return std::count_if(posted.begin(), posted.end(), [](const QList<QVariant>& m) {
-            return m.at(0).toList().value(0) == QStringLiteral("detached");
-        });
-    };
+    QSignalSpy posted(engine.get(), &SubtitleEngine::detachedPosted);
+    const auto renders = [&] { return posted.size(); };
     select(4, 4);
     // The document reports the change before the field lays out the new text.
     std::chrono::steady_clock::time_point changedAt;

@@ -40,15 +40,6 @@ SubtitleFrame changedFrame(int w, int h)
     return f;
 }
 
-// Messages of one tag the engine sent towards its worker.
-qsizetype countPosted(const QSignalSpy& spy, const QString& tag)
-{
-    return std::count_if(spy.begin(), spy.end(), [&](const QList<QVariant>& args) {
-        const QVariantList m = args.at(0).toList();
-        return !m.isEmpty() && m[0].toString() == tag;
-    });
-}
-
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override { preparePreviewScope(scope); }
@@ -96,24 +87,25 @@ TEST_F(OverlayTest, RendersRealSubtitlesOverAVideoFrame)
 
 TEST_F(OverlayTest, CapsTheFrameAt1920AndScalesThePictureToTheArea)
 {
-    ASSERT_TRUE(waitForEngine(scope)); // messages before that are held back and sent together
+    ASSERT_TRUE(waitForEngine(scope));
     LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("x")), QSize(1920, 1080));
-    QSignalSpy posted(scope.read(subtitleEngineProvider).get(), &SubtitleEngine::_post);
+    auto engine = scope.read(subtitleEngineProvider);
+    QSignalSpy sizes(engine.get(), &SubtitleEngine::sizesPosted);
+    QSignalSpy renders(engine.get(), &SubtitleEngine::renderPosted);
     layer._layout(QSizeF(2560, 1440), 1.0);
     EXPECT_EQ(layer.frameSize(), QSize(1920, 1080));
-    ASSERT_GE(countPosted(posted, QStringLiteral("sizes")), 1);
-    const auto sizes = std::find_if(posted.begin(), posted.end(), [](const QList<QVariant>& a) {
-        return a.at(0).toList().value(0).toString() == QStringLiteral("sizes");
-    });
-    EXPECT_EQ(sizes->at(0).toList().mid(1, 4), (QVariantList{1920, 1080, 1920, 1080}));
+    ASSERT_GE(sizes.size(), 1);
+    EXPECT_EQ(sizes.first().at(0).value<RenderSizes>(), (RenderSizes{1920, 1080, 1920, 1080}));
     layer.imageView()->setImage(QImage(300, 60, QImage::Format_RGBA8888_Premultiplied));
     layer.imageView()->setBox(QRect(30, 900, 300, 60));
     layer.imageView()->setFrame(layer.frameSize());
     EXPECT_EQ(layer.imageView()->targetRect(QSizeF(2560, 1440)), QRectF(40, 1200, 400, 80)); // 4/3
     // The same area again sends nothing.
-    const auto before = posted.size();
+    const auto sizesBefore = sizes.size();
+    const auto rendersBefore = renders.size();
     layer._layout(QSizeF(1280, 720), 2.0);
-    EXPECT_EQ(posted.size(), before);
+    EXPECT_EQ(sizes.size(), sizesBefore);
+    EXPECT_EQ(renders.size(), rendersBefore);
 }
 
 TEST_F(OverlayTest, DropsAPictureDecodedForAnOldSizeAndHandlesEmptyAndUnchanged)
@@ -151,14 +143,14 @@ TEST_F(OverlayTest, QuickEditsSendTheDocumentOnceAfterA30MsPause)
     ASSERT_TRUE(waitForEngine(scope));
     auto engine = scope.read(subtitleEngineProvider);
     LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("a")), QSize(640, 360));
-    QSignalSpy posted(engine.get(), &SubtitleEngine::_post);
+    QSignalSpy documents(engine.get(), &SubtitleEngine::documentPosted);
     for (const char* text : {"ab", "abc", "abcd"}) {
         layer.setDocument(documentWith(QString::fromLatin1(text)));
     }
-    EXPECT_EQ(countPosted(posted, QStringLiteral("doc")), 0);
-    ASSERT_TRUE(waitUntil([&] { return countPosted(posted, QStringLiteral("doc")) > 0; }, 1s));
+    EXPECT_EQ(documents.size(), 0);
+    ASSERT_TRUE(waitUntil([&] { return documents.size() > 0; }, 1s));
     QTest::qWait(60);
-    EXPECT_EQ(countPosted(posted, QStringLiteral("doc")), 1);
+    EXPECT_EQ(documents.size(), 1);
 }
 
 TEST_F(OverlayTest, TheForcedPreferenceSwitchesBothControlsToTheApproximateRenderer)

@@ -32,11 +32,6 @@ constexpr double canvasMargin = timeline::touchWidth;
 constexpr double blockPictureMargin = 8; // room for the selection glow
 constexpr double maxBlockPictureWidth = 4096; // wider blocks are drawn directly
 
-double distance(const QPointF& a, const QPointF& b)
-{
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
-
 bool fromTouch(const QMouseEvent* e)
 {
     return e->source() != Qt::MouseEventNotSynthesized
@@ -48,6 +43,7 @@ bool fromTouch(const QMouseEvent* e)
 TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent)
     : QWidget(parent)
     , _l10n(std::move(l10n))
+    , _gestures(std::make_shared<QtScheduler>())
 {
     installTimelineAccessibility();
     setObjectName(QStringLiteral("timeline-view"));
@@ -56,11 +52,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(120, 100);
     setAccessibleName(_l10n->timelinePosition());
-    _tapTimer.setSingleShot(true);
-    _tapTimer.setInterval(tapWindowMs);
-    _longPressTimer.setSingleShot(true);
-    _longPressTimer.setInterval(longPressMs);
-    connect(&_longPressTimer, &QTimer::timeout, this, &TimelineView::longPressFired);
+    connectGestures();
     _flingTimer.setInterval(16);
     connect(&_flingTimer, &QTimer::timeout, this,
             [this] { _tickFlingAt(static_cast<double>(_flingClock.nsecsElapsed()) / 1e9); });
@@ -70,7 +62,6 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
 TimelineView::~TimelineView()
 {
     disconnect(_playheadConnection);
-    _tapTimer.stop();
     _flingTimer.stop();
     _marks.dispose();
     if (_blockState && _blockState->active()) {
@@ -339,11 +330,7 @@ void TimelineView::dropBlockState()
 {
     std::shared_ptr<SubtitleBlockState> state = std::move(_blockState);
     _blockStateId.clear();
-    if (_pointer.mode == Mode::blockDrag || _pointer.mode == Mode::gripDrag || _pointer.mode == Mode::longPress
-        || _pointer.mode == Mode::pending) {
-        _pointer.mode = Mode::ignored;
-        _longPressTimer.stop();
-    }
+    _gestures.abandonBlock();
     if (state && state->active()) {
         QTimer::singleShot(0, this, [state] { state->_end(); });
     }
@@ -358,8 +345,8 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
         _blockState->_end();
     }
     SubtitleBlockCallbacks cb;
-    cb.isMultiTouch = [this] { return _multiTouch(); };
-    cb.onTap = [this, id] { _onBlockTap(id); };
+    cb.isMultiTouch = [this] { return _gestures.multiTouch(); };
+    cb.onTap = [this, id] { tapBlock(id); };
     cb.onLongPress = [this, id] {
         if (_callbacks.onLongPressBlock) {
             _callbacks.onLongPressBlock(id);
@@ -480,39 +467,15 @@ Duration TimelineView::_overview_at(double x) const
 
 // --- taps and block gestures ----------------------------------------------------------------
 
-void TimelineView::_onBlockTap(const QString& id)
-{
-    const std::optional<LastTap> prev = _lastTap;
-    const std::optional<QPointF> pos = _lastDownPosition;
-    _tapTimer.stop();
-    _lastTap.reset();
-    if (prev && _tapWindowOpen && prev->id == id && pos && distance(*pos, prev->pos) <= doubleTapSlop) {
-        if (_callbacks.onLongPressBlock) {
-            _callbacks.onLongPressBlock(id);
-        }
-        if (_callbacks.onEditBlock) {
-            _callbacks.onEditBlock(id);
-        }
-        return;
-    }
-    if (_callbacks.onTapBlock) {
-        _callbacks.onTapBlock(id);
-    }
-    if (pos) {
-        _lastTap = LastTap{*pos, id};
-        _tapTimer.start();
-    }
-}
-
 void TimelineView::_blockGestureStart()
 {
-    _lastTap.reset();
+    _gestures.forgetTap();
     // What moves with the block is not a target; for a move that is the selection
     // it belongs to.
     _gestureLands = landsBlocks();
     if (_gestureLands) {
         QSet<QString> moving{_blockStateId};
-        if (_pointer.mode != Mode::gripDrag && _inputs.selectedIds.contains(_blockStateId)
+        if (!_gestures.draggingGrip() && _inputs.selectedIds.contains(_blockStateId)
             && _inputs.selectedIds.size() > 1) {
             moving = _inputs.selectedIds;
         }
@@ -549,278 +512,122 @@ void TimelineView::_blockGestureEnd()
 
 void TimelineView::tapBlock(const QString& id)
 {
-    _lastDownPosition.reset();
-    _onBlockTap(id);
+    _gestures.tapWithoutPointer(id);
 }
 
-// --- pointer bookkeeping ---------------------------------------------------------------------
+// --- gestures -------------------------------------------------------------------------------
+
+// The recogniser tells what a gesture means; the view carries it out.
+void TimelineView::connectGestures()
+{
+    TimelineGestureCallbacks g;
+    g.hitAt = [this](const QPointF& pos) {
+        TimelineHit hit;
+        hit.overview = overviewRect().contains(pos);
+        if (!hit.overview) {
+            hit.part = hitTest(pos, &hit.blockId);
+        }
+        return hit;
+    };
+    g.blockSelected = [this](const QString& id) -> std::optional<bool> {
+        const Block* b = findBlock(id);
+        return b ? std::optional(b->selected) : std::nullopt;
+    };
+    g.scrollsVertically = [this] { return maxScroll() > 0; };
+    g.onPress = [this] { _stopFling(); };
+    g.onBlockPress = [this](const QString& id) { stateFor(id); };
+    g.onOverviewPress = [this](double x) {
+        if (_callbacks.onSeek) {
+            _callbacks.onSeek(_overview_at(x));
+        }
+    };
+    g.onOverviewDrag = [this](double x, bool first) {
+        if (first) {
+            _stopFling();
+        }
+        _scrubTo(_overview_at(x));
+    };
+    g.onTap = [this](const QString& id) {
+        if (_callbacks.onTapBlock) {
+            _callbacks.onTapBlock(id);
+        }
+    };
+    g.onDoubleTap = [this](const QString& id) {
+        // The pane opens the line's edit dialog.
+        if (_callbacks.onLongPressBlock) {
+            _callbacks.onLongPressBlock(id);
+        }
+        if (_callbacks.onEditBlock) {
+            _callbacks.onEditBlock(id);
+        }
+    };
+    g.onTapEmpty = [this] {
+        if (_callbacks.onTapEmpty) {
+            _callbacks.onTapEmpty();
+        }
+    };
+    g.onLongPress = [this](const QString& id) { stateFor(id).longPressStart(); };
+    g.onBlockDragStart = [this](const QString& id) { stateFor(id)._begin(); };
+    g.onBlockMove = [this](double dx) {
+        if (_blockState) {
+            _blockState->_move(dx);
+        }
+    };
+    g.onGripMove = [this](SubtitleEdge edge, double dx) {
+        if (_blockState) {
+            if (edge == SubtitleEdge::start) {
+                _blockState->_resizeLeft(dx);
+            } else {
+                _blockState->_resizeRight(dx);
+            }
+        }
+    };
+    g.onLongPressMove = [this](double dx) {
+        if (_blockState) {
+            _blockState->longPressMove(dx);
+        }
+    };
+    g.onBlockGestureEnd = [this] {
+        if (_blockState) {
+            _blockState->_end();
+        }
+    };
+    g.onScrubStart = [this] {
+        _stopFling();
+        _scaleStartPlayhead = playhead();
+        _flingFrom = playhead();
+        if (_snapping) {
+            collectEdges({});
+        }
+    };
+    g.onScrub = [this](double dx) {
+        // Dragging to the right moves the playhead back in time.
+        Duration t = _scaleStartPlayhead - _durationForPx(dx);
+        if (snapsNow()) {
+            t = _snap.land(SnapSubject::playhead, _clamp(t), _pxPerSecond, true).time;
+        }
+        _scrubTo(t);
+    };
+    g.onScrubEnd = [this](double vx) { _startFling(vx); };
+    g.onVerticalScroll = [this](double dy) {
+        _scroll = std::clamp(_scroll - dy, 0.0, maxScroll());
+        update(trackRect().toAlignedRect());
+    };
+    g.onSecondTouch = [this] {
+        if (_blockState) {
+            _blockState->_live();
+        }
+    };
+    g.onPinchStart = [this] { _pinchStartZoom = _pxPerSecond; };
+    g.onPinch = [this](double scale) { _zoomTo(_pinchStartZoom * scale); };
+    _gestures.setCallbacks(std::move(g));
+}
+
+// --- fling ---------------------------------------------------------------------------------
 
 void TimelineView::_stopFling()
 {
     _flingTimer.stop();
-}
-
-void TimelineView::_startPinch()
-{
-    if (_touchOrder.size() < 2) {
-        return;
-    }
-    _pinchStartDistance = distance(_touches.value(_touchOrder.at(0)), _touches.value(_touchOrder.at(1)));
-    _pinchStartZoom = _pxPerSecond;
-    _pinching = true;
-}
-
-void TimelineView::pointerDown(int id, const QPointF& pos, bool touch)
-{
-    _stopFling();
-    if (_touches.isEmpty()) {
-        _pinching = false;
-    }
-    _lastDownPosition = pos;
-    _tapWindowOpen = _tapTimer.isActive();
-    if (touch) {
-        _touches.insert(id, pos);
-        _touchOrder.removeAll(id);
-        _touchOrder.append(id);
-        if (_touches.size() > 1) {
-            _startPinch();
-        }
-    }
-}
-
-void TimelineView::pointerMove(int id, const QPointF& pos)
-{
-
-    if (!_touches.contains(id)) {
-        return;
-    }
-    _touches[id] = pos;
-    if (_touches.size() > 1 && _pinchStartDistance && *_pinchStartDistance >= 1) {
-        const double d = distance(_touches.value(_touchOrder.at(0)), _touches.value(_touchOrder.at(1)));
-        _zoomTo(_pinchStartZoom * d / *_pinchStartDistance);
-    }
-}
-
-void TimelineView::pointerUp(int id)
-{
-    if (!_touches.contains(id)) {
-        return;
-    }
-    _touches.remove(id);
-    _touchOrder.removeAll(id);
-    if (_touches.size() > 1) {
-        _startPinch();
-    } else {
-        _pinchStartDistance.reset();
-    }
-}
-
-// --- the primary pointer's gestures ---------------------------------------------------------
-
-void TimelineView::primaryDown(const QPointF& pos, qint64 time, bool touch)
-{
-    _pointer = Pointer{};
-    _pointer.touch = touch;
-    _pointer.pressPos = pos;
-    _pointer.lastPos = pos;
-    _pointer.samples.push_back({time, pos.x()});
-    if (overviewRect().contains(pos)) {
-        _pointer.mode = Mode::overview;
-        _pointer.part = BlockPart::none;
-        if (_callbacks.onSeek) {
-            _callbacks.onSeek(_overview_at(pos.x()));
-        }
-        return;
-    }
-    _pointer.mode = Mode::pending;
-    _pointer.part = hitTest(pos, &_pointer.blockId);
-    if (_pointer.part != BlockPart::none) {
-        stateFor(_pointer.blockId);
-        if (_pointer.part == BlockPart::body) {
-            _longPressTimer.start();
-        }
-    }
-}
-
-void TimelineView::recognise(const QPointF& pos)
-{
-    const QPointF d = pos - _pointer.pressPos;
-    const bool horizontal = std::abs(d.x()) >= std::abs(d.y());
-    const Block* block = _pointer.part != BlockPart::none ? findBlock(_pointer.blockId) : nullptr;
-    _longPressTimer.stop();
-    if (block && (_pointer.part == BlockPart::startGrip || _pointer.part == BlockPart::endGrip) && horizontal) {
-        _pointer.mode = Mode::gripDrag;
-        _tapTimer.stop();
-        stateFor(_pointer.blockId)._begin();
-        return;
-    }
-    if (block && _pointer.part == BlockPart::body && block->selected && horizontal) {
-        _pointer.mode = Mode::blockDrag;
-        _tapTimer.stop();
-        stateFor(_pointer.blockId)._begin();
-        return;
-    }
-    if (!horizontal && maxScroll() > 0) {
-        _pointer.mode = Mode::vscroll;
-        return;
-    }
-    _pointer.mode = Mode::scrub;
-    scaleStart();
-}
-
-void TimelineView::primaryMove(const QPointF& pos, qint64 time)
-{
-    const QPointF last = _pointer.lastPos;
-    switch (_pointer.mode) {
-    case Mode::pending: {
-        const double slop = _pointer.touch ? 18.0 : 4.0;
-        if (distance(pos, _pointer.pressPos) <= slop) {
-            return;
-        }
-        recognise(pos);
-        // The drag starts where the pointer went down.
-        _pointer.lastPos = _pointer.pressPos;
-        primaryMove(pos, time);
-        return;
-    }
-    case Mode::overview:
-        if (distance(pos, _pointer.pressPos) > (_pointer.touch ? 18.0 : 4.0) || _pointer.samples.size() > 1) {
-            if (_pointer.samples.size() == 1) {
-                _stopFling();
-            }
-            _pointer.samples.push_back({time, pos.x()});
-            _scrubTo(_overview_at(pos.x()));
-        }
-        break;
-    case Mode::scrub:
-        _pointer.samples.push_back({time, pos.x()});
-        scaleUpdate(pos);
-        break;
-    case Mode::vscroll:
-        _scroll = std::clamp(_scroll - (pos.y() - last.y()), 0.0, maxScroll());
-        update(trackRect().toAlignedRect());
-        break;
-    case Mode::blockDrag:
-        if (_blockState) {
-            _blockState->_move(pos.x() - last.x());
-        }
-        break;
-    case Mode::gripDrag:
-        if (_blockState) {
-            if (_pointer.part == BlockPart::startGrip) {
-                _blockState->_resizeLeft(pos.x() - last.x());
-            } else {
-                _blockState->_resizeRight(pos.x() - last.x());
-            }
-        }
-        break;
-    case Mode::longPress:
-        if (_blockState) {
-            _blockState->longPressMove(pos.x() - _pointer.longPressOrigin.x());
-        }
-        break;
-    case Mode::idle:
-    case Mode::ignored:
-        break;
-    }
-    _pointer.lastPos = pos;
-}
-
-void TimelineView::primaryUp(const QPointF& pos, qint64 time, bool cancelled)
-{
-    _longPressTimer.stop();
-    const Mode mode = _pointer.mode;
-    _pointer.mode = Mode::idle;
-    switch (mode) {
-    case Mode::pending:
-        if (cancelled) {
-            break;
-        }
-        if (_pointer.part != BlockPart::none) {
-            if (findBlock(_pointer.blockId)) {
-                _onBlockTap(_pointer.blockId);
-            }
-        } else if (!overviewRect().contains(pos) && _callbacks.onTapEmpty) {
-            _callbacks.onTapEmpty();
-        }
-        break;
-    case Mode::scrub:
-        _pointer.samples.push_back({time, pos.x()});
-        if (!cancelled) {
-            scaleEnd(time);
-        }
-        break;
-    case Mode::blockDrag:
-    case Mode::gripDrag:
-    case Mode::longPress:
-        if (_blockState) {
-            _blockState->_end();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void TimelineView::longPressFired()
-{
-    if (_pointer.mode != Mode::pending || _pointer.part != BlockPart::body || _multiTouch()) {
-        return;
-    }
-    _pointer.mode = Mode::longPress;
-    _pointer.longPressOrigin = _pointer.lastPos;
-    _tapTimer.stop();
-    stateFor(_pointer.blockId).longPressStart();
-}
-
-void TimelineView::scaleStart()
-{
-    _stopFling();
-    _lastTap.reset();
-    _tapTimer.stop();
-    _scaleStartPlayhead = playhead();
-    _flingFrom = playhead();
-    _scaleStartFocal = _lastDownPosition.value_or(_pointer.pressPos);
-    _scaleStartZoom = _pxPerSecond;
-    if (_snapping) {
-        collectEdges({});
-    }
-}
-
-void TimelineView::scaleUpdate(const QPointF& pos)
-{
-    if (_touches.size() >= 2 || _pinching) {
-        return;
-    }
-    if (pos.x() == _pointer.lastPos.x()) {
-        return;
-    }
-    Duration t = _scaleStartPlayhead - _durationForPx(pos.x() - _scaleStartFocal.x());
-    if (snapsNow()) {
-        t = _snap.land(SnapSubject::playhead, _clamp(t), _pxPerSecond, true).time;
-    }
-    _scrubTo(t);
-}
-
-void TimelineView::scaleEnd(qint64 time)
-{
-    if (_touches.size() >= 2 || _pinching) {
-        return;
-    }
-    // Horizontal speed over the last 100 ms of movement; none when the pointer rested.
-    double vx = 0;
-    const auto& s = _pointer.samples;
-    if (s.size() >= 2) {
-        size_t first = s.size() - 1;
-        while (first > 0 && time - s[first - 1].first <= 100) {
-            --first;
-        }
-        const qint64 dt = s.back().first - s[first].first;
-        if (dt > 0 && time - s[first].first <= 100) {
-            vx = (s.back().second - s[first].second) / (static_cast<double>(dt) / 1000.0);
-        }
-    }
-    _startFling(vx);
 }
 
 void TimelineView::_startFling(double vx)
@@ -863,42 +670,19 @@ bool TimelineView::event(QEvent* e)
         const bool cancel = e->type() == QEvent::TouchCancel;
         const qint64 time = static_cast<qint64>(te->timestamp());
         for (const QEventPoint& p : te->points()) {
-
             const int id = p.id();
             // Mapped from the screen position, which every source of touch events fills in.
             const QPointF pos = mapFromGlobal(p.globalPosition());
             if (p.state() == QEventPoint::Pressed) {
-                pointerDown(id, pos, true);
-                if (!_primaryTouch) {
-                    _primaryTouch = id;
-                    primaryDown(pos, time, true);
-                } else {
-                    // A second finger: no block gesture goes on during a pinch.
-                    _longPressTimer.stop();
-                    if (_blockState) {
-                        _blockState->_live();
-                    }
-                    if (_pointer.mode == Mode::pending) {
-                        _pointer.mode = Mode::ignored;
-                    }
-                }
+                _gestures.touchPress(id, pos, time);
             } else if (p.state() == QEventPoint::Updated) {
-                pointerMove(id, pos);
-                if (_primaryTouch == id) {
-                    primaryMove(pos, time);
-                }
+                _gestures.touchMove(id, pos, time);
             } else if (p.state() == QEventPoint::Released || cancel) {
-                pointerUp(id);
-                if (_primaryTouch == id) {
-                    _primaryTouch.reset();
-                    primaryUp(pos, time, cancel);
-                }
+                _gestures.touchRelease(id, pos, time, cancel);
             }
         }
         if (cancel) {
-            _touches.clear();
-            _touchOrder.clear();
-            _primaryTouch.reset();
+            _gestures.touchCancel();
         }
         e->accept();
         return true;
@@ -924,9 +708,8 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
-    pointerDown(-1, e->position(), false);
-    primaryDown(e->position(), static_cast<qint64>(e->timestamp()), false);
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
+    _gestures.mousePress(e->position(), static_cast<qint64>(e->timestamp()),
+                         e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -937,23 +720,19 @@ void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TimelineView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (fromTouch(e) || !(e->buttons() & Qt::LeftButton) || _pointer.mode == Mode::idle) {
+    if (fromTouch(e) || !(e->buttons() & Qt::LeftButton)) {
         return;
     }
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
+    _gestures.mouseMove(e->position(), static_cast<qint64>(e->timestamp()), e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (fromTouch(e) || e->button() != Qt::LeftButton || _pointer.mode == Mode::idle) {
+    if (fromTouch(e) || e->button() != Qt::LeftButton) {
         return;
     }
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    if (e->position() != _pointer.lastPos) {
-        primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
-    }
-    primaryUp(e->position(), static_cast<qint64>(e->timestamp()), false);
+    _gestures.mouseRelease(e->position(), static_cast<qint64>(e->timestamp()),
+                           e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::wheelEvent(QWheelEvent* e)

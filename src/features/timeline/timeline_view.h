@@ -2,6 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "features/timeline/subtitle_block.h"
+#include "features/timeline/timeline_gestures.h"
 #include "features/timeline/timeline_index.h"
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
@@ -78,13 +79,12 @@ public:
     static constexpr double wheelNotchPx = 50; // scroll distance of one wheel notch
     static constexpr double flingDrag = 0.135; // friction of a fling, per second
     static constexpr double minFlingSpeed = 50; // px/s
-    static constexpr int tapWindowMs = 300;
-    static constexpr int longPressMs = 500;
-    static constexpr double doubleTapSlop = 100;
+    static constexpr int tapWindowMs = static_cast<int>(TimelineGestureSettings{}.tapWindow.count());
+    static constexpr int longPressMs = static_cast<int>(TimelineGestureSettings{}.longPress.count());
     static constexpr double waveformBandHeight = 44;
     static constexpr double waveformBandShare = 0.4; // of the height below the ruler, at most
 
-    enum class BlockPart { none, body, startGrip, endGrip };
+    using BlockPart = lirenna::BlockPart;
 
     TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent = nullptr);
     void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
@@ -136,7 +136,7 @@ public:
     int rebuildCount() const { return _rebuilds; }
     const OverviewMarks& overviewMarks() const { return _marks; }
     bool isFlinging() const { return _flingTimer.isActive(); }
-    bool isPinching() const { return _pinching; }
+    bool isPinching() const { return _gestures.pinching(); }
     double scrollOffset() const { return _scroll; }
     // The text an accessible client reads for the playhead, and its neighbours.
     QString positionText(int direction = 0) const;
@@ -177,18 +177,6 @@ private:
         double w = 0;
         BlockGeometry geometry;
     };
-    enum class Mode { idle, pending, scrub, vscroll, blockDrag, gripDrag, longPress, overview, ignored };
-    struct Pointer {
-        Mode mode = Mode::idle;
-        bool touch = false;
-        QPointF pressPos;
-        QPointF lastPos;
-        QString blockId;
-        BlockPart part = BlockPart::none;
-        QPointF longPressOrigin;
-        bool shift = false; // Shift held: no snapping
-        std::vector<std::pair<qint64, double>> samples; // time ms, x
-    };
 
     void _onPlayhead(Duration t);
     void _rebuild();
@@ -196,27 +184,12 @@ private:
     Duration _clamp(Duration t) const;
     Duration _durationForPx(double px) const;
     void _zoomTo(double z);
-    bool _multiTouch() const { return _touches.size() > 1; }
-    void _onBlockTap(const QString& id);
     void _blockGestureStart();
     void _blockGestureEnd();
     Duration _overview_at(double x) const;
-    void _startPinch();
     void _stopFling();
 
-    // Raw pointer bookkeeping, before any gesture.
-    void pointerDown(int id, const QPointF& pos, bool touch);
-    void pointerMove(int id, const QPointF& pos);
-    void pointerUp(int id);
-    // The primary pointer's gestures.
-    void primaryDown(const QPointF& pos, qint64 time, bool touch);
-    void primaryMove(const QPointF& pos, qint64 time);
-    void primaryUp(const QPointF& pos, qint64 time, bool cancelled);
-    void recognise(const QPointF& pos);
-    void scaleStart();
-    void scaleUpdate(const QPointF& pos);
-    void scaleEnd(qint64 time);
-    void longPressFired();
+    void connectGestures();
     SubtitleBlockState& stateFor(const QString& id);
     void dropBlockState();
 
@@ -230,7 +203,7 @@ private:
     void onWaveformChanged();
     void onFrameTableChanged();
     void onShotsChanged();
-    bool snapsNow() const { return _snapping && !_pointer.shift; }
+    bool snapsNow() const { return _snapping && !_gestures.shiftHeld(); } // Shift held: no snapping
     bool landsBlocks() const { return _snapping || _snap.table(); }
     void setSnapGuide(std::optional<Duration> guide);
     // The other lines' edges, for snapping; without those in skip.
@@ -272,28 +245,12 @@ private:
     OverviewMarks _marks;
     QRect _overviewDynamic;
 
-    // Pointer state.
-    QMap<int, QPointF> _touches; // touch pointers held, by id, in the order they went down
-    QList<int> _touchOrder;
-    std::optional<double> _pinchStartDistance;
+    // Gestures.
+    TimelineGestures _gestures;
     double _pinchStartZoom = 0;
-    bool _pinching = false;
-    std::optional<QPointF> _lastDownPosition;
-    struct LastTap {
-        QPointF pos;
-        QString id;
-    };
-    std::optional<LastTap> _lastTap;
-    QTimer _tapTimer;
-    bool _tapWindowOpen = false;
-    double _scaleStartZoom = 0;
-    QPointF _scaleStartFocal;
     Duration _scaleStartPlayhead{0};
     Duration _flingFrom{0};
     std::optional<Duration> _lastScrub;
-    Pointer _pointer;
-    std::optional<int> _primaryTouch;
-    QTimer _longPressTimer;
     QString _blockStateId;
     std::shared_ptr<SubtitleBlockState> _blockState;
 

@@ -28,6 +28,10 @@ inline constexpr Duration minimumLength{200'000};
 inline constexpr QRgb accent = 0xFF6C5CE7;
 } // namespace timeline
 
+// The parts of a block that take the pointer: its body and, while it is
+// selected, the grips at its edges.
+enum class BlockPart { none, body, startGrip, endGrip };
+
 // The outer margin and grip width of a block w pixels wide.
 struct BlockGeometry {
     double grip = 0;

@@ -1,10 +1,7 @@
 #include "features/timeline/timeline_view.h"
 
 #include "common/playhead_value.h"
-#include "common/theme.h"
 #include "features/timeline/timeline_accessible.h"
-#include "features/timeline/timeline_markers.h"
-#include "features/timeline/waveform_lane.h"
 #include "frames/video_frame_timing.h"
 #include "l10n/app_localizations.h"
 #include "waveform/waveform_extractor.h"
@@ -16,7 +13,6 @@
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointingDevice>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -27,15 +23,6 @@
 namespace lirenna {
 
 namespace {
-
-constexpr double canvasMargin = timeline::touchWidth;
-constexpr double blockPictureMargin = 8; // room for the selection glow
-constexpr double maxBlockPictureWidth = 4096; // wider blocks are drawn directly
-
-double distance(const QPointF& a, const QPointF& b)
-{
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
 
 bool fromTouch(const QMouseEvent* e)
 {
@@ -48,6 +35,8 @@ bool fromTouch(const QMouseEvent* e)
 TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent)
     : QWidget(parent)
     , _l10n(std::move(l10n))
+    , _renderer([this] { return this->playhead(); })
+    , _gestures(std::make_shared<QtScheduler>())
 {
     installTimelineAccessibility();
     setObjectName(QStringLiteral("timeline-view"));
@@ -56,11 +45,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(120, 100);
     setAccessibleName(_l10n->timelinePosition());
-    _tapTimer.setSingleShot(true);
-    _tapTimer.setInterval(tapWindowMs);
-    _longPressTimer.setSingleShot(true);
-    _longPressTimer.setInterval(longPressMs);
-    connect(&_longPressTimer, &QTimer::timeout, this, &TimelineView::longPressFired);
+    connectGestures();
     _flingTimer.setInterval(16);
     connect(&_flingTimer, &QTimer::timeout, this,
             [this] { _tickFlingAt(static_cast<double>(_flingClock.nsecsElapsed()) / 1e9); });
@@ -70,9 +55,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
 TimelineView::~TimelineView()
 {
     disconnect(_playheadConnection);
-    _tapTimer.stop();
     _flingTimer.stop();
-    _marks.dispose();
     if (_blockState && _blockState->active()) {
         _blockState->_end();
     }
@@ -111,32 +94,7 @@ void TimelineView::setInputs(TimelineViewInputs inputs)
     update();
 }
 
-int TimelineView::laneCount() const
-{
-    return (_frozenLanes ? *_frozenLanes : _lanes).count;
-}
-
-// --- layout ------------------------------------------------------------------------------
-
-QRectF TimelineView::overviewRect() const
-{
-    return QRectF(contentLeft(), 1, _width, overviewHeight);
-}
-
-QRectF TimelineView::rulerRect() const
-{
-    return QRectF(contentLeft(), 1 + overviewHeight, _width, rulerHeight);
-}
-
-QRectF TimelineView::trackRect() const
-{
-    return QRectF(contentLeft(), 1 + overviewHeight + rulerHeight, _width, _trackHeight);
-}
-
-QRectF TimelineView::waveformRect() const
-{
-    return QRectF(contentLeft(), 1 + overviewHeight + rulerHeight + _trackHeight, _width, _bandHeight);
-}
+// --- waveform, frames and snapping ---------------------------------------------------------
 
 bool TimelineView::showsWaveform() const
 {
@@ -168,10 +126,10 @@ void TimelineView::setWaveformVisible(bool visible)
 // New peaks repaint the band; the band coming or going gives the lanes a new height.
 void TimelineView::onWaveformChanged()
 {
-    if (showsWaveform() != _bandShown) {
+    if (showsWaveform() != _renderer.bandShown()) {
         _rebuild();
         update();
-    } else if (_bandHeight > 0) {
+    } else if (!waveformRect().isEmpty()) {
         update(waveformRect().toAlignedRect());
     }
 }
@@ -237,95 +195,13 @@ void TimelineView::collectEdges(const QSet<QString>& skip)
     _snap.setEdges(std::move(edges));
 }
 
-double TimelineView::contentHeight() const
-{
-    const int n = std::max(laneCount(), 1);
-    return n * (_laneHeight + laneGap) + laneGap;
-}
-
-double TimelineView::maxScroll() const
-{
-    const double h = contentHeight();
-    return h > _trackHeight + 0.5 ? h - _trackHeight : 0;
-}
-
-double TimelineView::canvasShift() const
-{
-    const double origin = static_cast<double>(_bucket - 1) * _width;
-    return _width / 2 - seconds(playhead()) * _pxPerSecond + origin;
-}
-
-QRectF TimelineView::blockBox(const Block& b) const
-{
-    const QRectF track = trackRect();
-    return QRectF(contentLeft() + b.x + canvasShift(), track.top() + b.y - _scroll, b.w, _laneHeight);
-}
-
-const TimelineView::Block* TimelineView::findBlock(const QString& id) const
-{
-    for (const Block& b : _blocks) {
-        if (b.event->id == id) {
-            return &b;
-        }
-    }
-    return nullptr;
-}
-
 void TimelineView::_rebuild()
 {
     ++_rebuilds;
-    _width = std::max(static_cast<double>(width()) - 2, 1.0);
-    _pxPerSecond = std::max(_inputs.zoom, fitPxPerSecond(_inputs.length, _width));
-    _bucket = bucketFor(playhead(), _pxPerSecond, _width);
-    const double below = std::max(static_cast<double>(height()) - 2 - overviewHeight - rulerHeight, 0.0);
-    _bandShown = showsWaveform();
-    _bandHeight = _bandShown ? std::min(waveformBandHeight, std::floor(below * waveformBandShare)) : 0;
-    _trackHeight = below - _bandHeight;
-
-    if (!_lanesSource || !(*_lanesSource == _inputs.events)) {
-        _lanesSource = _inputs.events;
-        _lanes = assignLanes(_inputs.events);
-        _indexDirty = true;
-    }
-    const LaneLayout& layout = _frozenLanes ? *_frozenLanes : _lanes;
-    if (_indexDirty) {
-        _index = TimelineIndex(_inputs.events, layout);
-        _indexDirty = false;
-    }
-    const int n = std::max(layout.count, 1);
-    _laneHeight = std::clamp((_trackHeight - (n + 1) * laneGap) / n, minLaneHeight, maxLaneHeight);
-    _scroll = std::clamp(_scroll, 0.0, maxScroll());
-
-    const double origin = static_cast<double>(_bucket - 1) * _width;
-    const Duration from{std::llround((origin - canvasMargin) / _pxPerSecond * 1e6)};
-    const Duration to{std::llround((origin + 3 * _width + canvasMargin) / _pxPerSecond * 1e6)};
-    _blocks.clear();
-    for (int position : _index.overlapping(from, to)) {
-        const AssEventPtr& e = _inputs.events.at(position);
-        const double endX = seconds(e->end) * _pxPerSecond - origin;
-        if (endX + canvasMargin < 0) {
-            continue;
-        }
-        const double startX = seconds(e->start) * _pxPerSecond - origin;
-        if (startX - canvasMargin > 3 * _width) {
-            continue;
-        }
-        Block b;
-        b.event = e;
-        b.label = blockLabel(*e);
-        b.selected = _inputs.selectedIds.contains(e->id);
-        b.x = startX;
-        b.y = layout.lanes.value(e->id, 0) * (_laneHeight + laneGap) + laneGap;
-        b.w = std::max(endX - startX, 2.0);
-        b.geometry = BlockGeometry::of(b.w, b.selected);
-        b.texts = blockTexts(font(), b.label, *e, b.selected, b.w, _laneHeight);
-        _blocks.push_back(std::move(b));
-    }
-    _overviewDynamic = overviewDynamicPart(_width, {playhead(), _pxPerSecond, _inputs.length});
-
+    _renderer.rebuild(_inputs, QSizeF(size()), showsWaveform(), font());
     if (_blockState) {
-        if (const Block* b = findBlock(_blockStateId)) {
-            _blockState->setInputs(b->event, _pxPerSecond);
+        if (const TimelineBlock* b = _renderer.block(_blockStateId)) {
+            _blockState->setInputs(b->event, pxPerSecond());
         } else {
             dropBlockState();
         }
@@ -339,11 +215,7 @@ void TimelineView::dropBlockState()
 {
     std::shared_ptr<SubtitleBlockState> state = std::move(_blockState);
     _blockStateId.clear();
-    if (_pointer.mode == Mode::blockDrag || _pointer.mode == Mode::gripDrag || _pointer.mode == Mode::longPress
-        || _pointer.mode == Mode::pending) {
-        _pointer.mode = Mode::ignored;
-        _longPressTimer.stop();
-    }
+    _gestures.abandonBlock();
     if (state && state->active()) {
         QTimer::singleShot(0, this, [state] { state->_end(); });
     }
@@ -358,8 +230,8 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
         _blockState->_end();
     }
     SubtitleBlockCallbacks cb;
-    cb.isMultiTouch = [this] { return _multiTouch(); };
-    cb.onTap = [this, id] { _onBlockTap(id); };
+    cb.isMultiTouch = [this] { return _gestures.multiTouch(); };
+    cb.onTap = [this, id] { tapBlock(id); };
     cb.onLongPress = [this, id] {
         if (_callbacks.onLongPressBlock) {
             _callbacks.onLongPressBlock(id);
@@ -388,7 +260,7 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
             return std::nullopt;
         }
         _snap.setPlayhead(playhead());
-        const MovePlan plan = _snap.planMove(original.start, original.end, d, _pxPerSecond, snapsNow());
+        const MovePlan plan = _snap.planMove(original.start, original.end, d, pxPerSecond(), snapsNow());
         setSnapGuide(plan.guide);
         return plan.shift;
     };
@@ -398,15 +270,15 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
         }
         _snap.setPlayhead(playhead());
         const SnapLanding l = _snap.land(edge == SubtitleEdge::start ? SnapSubject::start : SnapSubject::end, t,
-                                         _pxPerSecond, snapsNow());
+                                         pxPerSecond(), snapsNow());
         setSnapGuide(l.guide);
         return l.time;
     };
     landings.limit = [this](Duration t, bool after) { return after ? _snap.atOrAfter(t) : _snap.atOrBefore(t); };
     _blockState = std::make_shared<SubtitleBlockState>(std::move(cb), std::move(landings));
     _blockStateId = id;
-    if (const Block* b = findBlock(id)) {
-        _blockState->setInputs(b->event, _pxPerSecond);
+    if (const TimelineBlock* b = _renderer.block(id)) {
+        _blockState->setInputs(b->event, pxPerSecond());
     }
     return *_blockState;
 }
@@ -415,7 +287,7 @@ SubtitleBlockState& TimelineView::stateFor(const QString& id)
 
 void TimelineView::_onPlayhead(Duration t)
 {
-    if (_width > 0 && bucketFor(t, _pxPerSecond, _width) != _bucket) {
+    if (_renderer.width() > 0 && bucketFor(t, pxPerSecond(), _renderer.width()) != _renderer.bucket()) {
         _rebuild();
         update();
     } else {
@@ -432,9 +304,7 @@ void TimelineView::_onPlayhead(Duration t)
 // playhead mark actually moved.
 void TimelineView::repaintForPlayhead(Duration, Duration now)
 {
-    const QRect dynamic = overviewDynamicPart(_width, {now, _pxPerSecond, _inputs.length});
-    if (dynamic != _overviewDynamic) {
-        _overviewDynamic = dynamic;
+    if (_renderer.overviewMoved(now)) {
         update(overviewRect().toAlignedRect());
     }
     update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
@@ -460,12 +330,12 @@ Duration TimelineView::_clamp(Duration t) const
 
 Duration TimelineView::_durationForPx(double px) const
 {
-    return Duration(std::llround(px / _pxPerSecond * 1e6));
+    return Duration(std::llround(px / pxPerSecond() * 1e6));
 }
 
 void TimelineView::_zoomTo(double z)
 {
-    const double fit = fitPxPerSecond(_inputs.length, _width);
+    const double fit = fitPxPerSecond(_inputs.length, _renderer.width());
     if (_callbacks.onZoom) {
         _callbacks.onZoom(std::clamp(z, fit, std::max(fit, timeline::maxZoom)));
     }
@@ -473,55 +343,29 @@ void TimelineView::_zoomTo(double z)
 
 Duration TimelineView::_overview_at(double x) const
 {
-    const double local = x - contentLeft();
-    return Duration(
-        std::llround(std::clamp(local, 0.0, _width) / _width * static_cast<double>(_inputs.length.count())));
+    const double width = _renderer.width();
+    const double local = x - overviewRect().left();
+    return Duration(std::llround(std::clamp(local, 0.0, width) / width * static_cast<double>(_inputs.length.count())));
 }
 
 // --- taps and block gestures ----------------------------------------------------------------
 
-void TimelineView::_onBlockTap(const QString& id)
-{
-    const std::optional<LastTap> prev = _lastTap;
-    const std::optional<QPointF> pos = _lastDownPosition;
-    _tapTimer.stop();
-    _lastTap.reset();
-    if (prev && _tapWindowOpen && prev->id == id && pos && distance(*pos, prev->pos) <= doubleTapSlop) {
-        if (_callbacks.onLongPressBlock) {
-            _callbacks.onLongPressBlock(id);
-        }
-        if (_callbacks.onEditBlock) {
-            _callbacks.onEditBlock(id);
-        }
-        return;
-    }
-    if (_callbacks.onTapBlock) {
-        _callbacks.onTapBlock(id);
-    }
-    if (pos) {
-        _lastTap = LastTap{*pos, id};
-        _tapTimer.start();
-    }
-}
-
 void TimelineView::_blockGestureStart()
 {
-    _lastTap.reset();
+    _gestures.forgetTap();
     // What moves with the block is not a target; for a move that is the selection
     // it belongs to.
     _gestureLands = landsBlocks();
     if (_gestureLands) {
         QSet<QString> moving{_blockStateId};
-        if (_pointer.mode != Mode::gripDrag && _inputs.selectedIds.contains(_blockStateId)
+        if (!_gestures.draggingGrip() && _inputs.selectedIds.contains(_blockStateId)
             && _inputs.selectedIds.size() > 1) {
             moving = _inputs.selectedIds;
         }
         collectEdges(moving);
     }
     ++_activeBlockGestures;
-    if (!_frozenLanes) {
-        _frozenLanes = _lanes;
-    }
+    _renderer.freezeLanes();
     if (_callbacks.onGestureStart) {
         _callbacks.onGestureStart();
     }
@@ -536,10 +380,7 @@ void TimelineView::_blockGestureEnd()
     --_activeBlockGestures;
     if (_activeBlockGestures <= 0) {
         _activeBlockGestures = 0;
-        if (_frozenLanes) {
-            _frozenLanes.reset();
-            _indexDirty = true;
-        }
+        _renderer.thawLanes();
         if (isVisible()) {
             _rebuild();
             update();
@@ -549,278 +390,122 @@ void TimelineView::_blockGestureEnd()
 
 void TimelineView::tapBlock(const QString& id)
 {
-    _lastDownPosition.reset();
-    _onBlockTap(id);
+    _gestures.tapWithoutPointer(id);
 }
 
-// --- pointer bookkeeping ---------------------------------------------------------------------
+// --- gestures -------------------------------------------------------------------------------
+
+// The recogniser tells what a gesture means; the view carries it out.
+void TimelineView::connectGestures()
+{
+    TimelineGestureCallbacks g;
+    g.hitAt = [this](const QPointF& pos) {
+        TimelineHit hit;
+        hit.overview = overviewRect().contains(pos);
+        if (!hit.overview) {
+            hit.part = hitTest(pos, &hit.blockId);
+        }
+        return hit;
+    };
+    g.blockSelected = [this](const QString& id) -> std::optional<bool> {
+        const TimelineBlock* b = _renderer.block(id);
+        return b ? std::optional(b->selected) : std::nullopt;
+    };
+    g.scrollsVertically = [this] { return _renderer.maxScroll() > 0; };
+    g.onPress = [this] { _stopFling(); };
+    g.onBlockPress = [this](const QString& id) { stateFor(id); };
+    g.onOverviewPress = [this](double x) {
+        if (_callbacks.onSeek) {
+            _callbacks.onSeek(_overview_at(x));
+        }
+    };
+    g.onOverviewDrag = [this](double x, bool first) {
+        if (first) {
+            _stopFling();
+        }
+        _scrubTo(_overview_at(x));
+    };
+    g.onTap = [this](const QString& id) {
+        if (_callbacks.onTapBlock) {
+            _callbacks.onTapBlock(id);
+        }
+    };
+    g.onDoubleTap = [this](const QString& id) {
+        // The pane opens the line's edit dialog.
+        if (_callbacks.onLongPressBlock) {
+            _callbacks.onLongPressBlock(id);
+        }
+        if (_callbacks.onEditBlock) {
+            _callbacks.onEditBlock(id);
+        }
+    };
+    g.onTapEmpty = [this] {
+        if (_callbacks.onTapEmpty) {
+            _callbacks.onTapEmpty();
+        }
+    };
+    g.onLongPress = [this](const QString& id) { stateFor(id).longPressStart(); };
+    g.onBlockDragStart = [this](const QString& id) { stateFor(id)._begin(); };
+    g.onBlockMove = [this](double dx) {
+        if (_blockState) {
+            _blockState->_move(dx);
+        }
+    };
+    g.onGripMove = [this](SubtitleEdge edge, double dx) {
+        if (_blockState) {
+            if (edge == SubtitleEdge::start) {
+                _blockState->_resizeLeft(dx);
+            } else {
+                _blockState->_resizeRight(dx);
+            }
+        }
+    };
+    g.onLongPressMove = [this](double dx) {
+        if (_blockState) {
+            _blockState->longPressMove(dx);
+        }
+    };
+    g.onBlockGestureEnd = [this] {
+        if (_blockState) {
+            _blockState->_end();
+        }
+    };
+    g.onScrubStart = [this] {
+        _stopFling();
+        _scaleStartPlayhead = playhead();
+        _flingFrom = playhead();
+        if (_snapping) {
+            collectEdges({});
+        }
+    };
+    g.onScrub = [this](double dx) {
+        // Dragging to the right moves the playhead back in time.
+        Duration t = _scaleStartPlayhead - _durationForPx(dx);
+        if (snapsNow()) {
+            t = _snap.land(SnapSubject::playhead, _clamp(t), pxPerSecond(), true).time;
+        }
+        _scrubTo(t);
+    };
+    g.onScrubEnd = [this](double vx) { _startFling(vx); };
+    g.onVerticalScroll = [this](double dy) {
+        _renderer.scrollBy(-dy);
+        update(trackRect().toAlignedRect());
+    };
+    g.onSecondTouch = [this] {
+        if (_blockState) {
+            _blockState->_live();
+        }
+    };
+    g.onPinchStart = [this] { _pinchStartZoom = pxPerSecond(); };
+    g.onPinch = [this](double scale) { _zoomTo(_pinchStartZoom * scale); };
+    _gestures.setCallbacks(std::move(g));
+}
+
+// --- fling ---------------------------------------------------------------------------------
 
 void TimelineView::_stopFling()
 {
     _flingTimer.stop();
-}
-
-void TimelineView::_startPinch()
-{
-    if (_touchOrder.size() < 2) {
-        return;
-    }
-    _pinchStartDistance = distance(_touches.value(_touchOrder.at(0)), _touches.value(_touchOrder.at(1)));
-    _pinchStartZoom = _pxPerSecond;
-    _pinching = true;
-}
-
-void TimelineView::pointerDown(int id, const QPointF& pos, bool touch)
-{
-    _stopFling();
-    if (_touches.isEmpty()) {
-        _pinching = false;
-    }
-    _lastDownPosition = pos;
-    _tapWindowOpen = _tapTimer.isActive();
-    if (touch) {
-        _touches.insert(id, pos);
-        _touchOrder.removeAll(id);
-        _touchOrder.append(id);
-        if (_touches.size() > 1) {
-            _startPinch();
-        }
-    }
-}
-
-void TimelineView::pointerMove(int id, const QPointF& pos)
-{
-
-    if (!_touches.contains(id)) {
-        return;
-    }
-    _touches[id] = pos;
-    if (_touches.size() > 1 && _pinchStartDistance && *_pinchStartDistance >= 1) {
-        const double d = distance(_touches.value(_touchOrder.at(0)), _touches.value(_touchOrder.at(1)));
-        _zoomTo(_pinchStartZoom * d / *_pinchStartDistance);
-    }
-}
-
-void TimelineView::pointerUp(int id)
-{
-    if (!_touches.contains(id)) {
-        return;
-    }
-    _touches.remove(id);
-    _touchOrder.removeAll(id);
-    if (_touches.size() > 1) {
-        _startPinch();
-    } else {
-        _pinchStartDistance.reset();
-    }
-}
-
-// --- the primary pointer's gestures ---------------------------------------------------------
-
-void TimelineView::primaryDown(const QPointF& pos, qint64 time, bool touch)
-{
-    _pointer = Pointer{};
-    _pointer.touch = touch;
-    _pointer.pressPos = pos;
-    _pointer.lastPos = pos;
-    _pointer.samples.push_back({time, pos.x()});
-    if (overviewRect().contains(pos)) {
-        _pointer.mode = Mode::overview;
-        _pointer.part = BlockPart::none;
-        if (_callbacks.onSeek) {
-            _callbacks.onSeek(_overview_at(pos.x()));
-        }
-        return;
-    }
-    _pointer.mode = Mode::pending;
-    _pointer.part = hitTest(pos, &_pointer.blockId);
-    if (_pointer.part != BlockPart::none) {
-        stateFor(_pointer.blockId);
-        if (_pointer.part == BlockPart::body) {
-            _longPressTimer.start();
-        }
-    }
-}
-
-void TimelineView::recognise(const QPointF& pos)
-{
-    const QPointF d = pos - _pointer.pressPos;
-    const bool horizontal = std::abs(d.x()) >= std::abs(d.y());
-    const Block* block = _pointer.part != BlockPart::none ? findBlock(_pointer.blockId) : nullptr;
-    _longPressTimer.stop();
-    if (block && (_pointer.part == BlockPart::startGrip || _pointer.part == BlockPart::endGrip) && horizontal) {
-        _pointer.mode = Mode::gripDrag;
-        _tapTimer.stop();
-        stateFor(_pointer.blockId)._begin();
-        return;
-    }
-    if (block && _pointer.part == BlockPart::body && block->selected && horizontal) {
-        _pointer.mode = Mode::blockDrag;
-        _tapTimer.stop();
-        stateFor(_pointer.blockId)._begin();
-        return;
-    }
-    if (!horizontal && maxScroll() > 0) {
-        _pointer.mode = Mode::vscroll;
-        return;
-    }
-    _pointer.mode = Mode::scrub;
-    scaleStart();
-}
-
-void TimelineView::primaryMove(const QPointF& pos, qint64 time)
-{
-    const QPointF last = _pointer.lastPos;
-    switch (_pointer.mode) {
-    case Mode::pending: {
-        const double slop = _pointer.touch ? 18.0 : 4.0;
-        if (distance(pos, _pointer.pressPos) <= slop) {
-            return;
-        }
-        recognise(pos);
-        // The drag starts where the pointer went down.
-        _pointer.lastPos = _pointer.pressPos;
-        primaryMove(pos, time);
-        return;
-    }
-    case Mode::overview:
-        if (distance(pos, _pointer.pressPos) > (_pointer.touch ? 18.0 : 4.0) || _pointer.samples.size() > 1) {
-            if (_pointer.samples.size() == 1) {
-                _stopFling();
-            }
-            _pointer.samples.push_back({time, pos.x()});
-            _scrubTo(_overview_at(pos.x()));
-        }
-        break;
-    case Mode::scrub:
-        _pointer.samples.push_back({time, pos.x()});
-        scaleUpdate(pos);
-        break;
-    case Mode::vscroll:
-        _scroll = std::clamp(_scroll - (pos.y() - last.y()), 0.0, maxScroll());
-        update(trackRect().toAlignedRect());
-        break;
-    case Mode::blockDrag:
-        if (_blockState) {
-            _blockState->_move(pos.x() - last.x());
-        }
-        break;
-    case Mode::gripDrag:
-        if (_blockState) {
-            if (_pointer.part == BlockPart::startGrip) {
-                _blockState->_resizeLeft(pos.x() - last.x());
-            } else {
-                _blockState->_resizeRight(pos.x() - last.x());
-            }
-        }
-        break;
-    case Mode::longPress:
-        if (_blockState) {
-            _blockState->longPressMove(pos.x() - _pointer.longPressOrigin.x());
-        }
-        break;
-    case Mode::idle:
-    case Mode::ignored:
-        break;
-    }
-    _pointer.lastPos = pos;
-}
-
-void TimelineView::primaryUp(const QPointF& pos, qint64 time, bool cancelled)
-{
-    _longPressTimer.stop();
-    const Mode mode = _pointer.mode;
-    _pointer.mode = Mode::idle;
-    switch (mode) {
-    case Mode::pending:
-        if (cancelled) {
-            break;
-        }
-        if (_pointer.part != BlockPart::none) {
-            if (findBlock(_pointer.blockId)) {
-                _onBlockTap(_pointer.blockId);
-            }
-        } else if (!overviewRect().contains(pos) && _callbacks.onTapEmpty) {
-            _callbacks.onTapEmpty();
-        }
-        break;
-    case Mode::scrub:
-        _pointer.samples.push_back({time, pos.x()});
-        if (!cancelled) {
-            scaleEnd(time);
-        }
-        break;
-    case Mode::blockDrag:
-    case Mode::gripDrag:
-    case Mode::longPress:
-        if (_blockState) {
-            _blockState->_end();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void TimelineView::longPressFired()
-{
-    if (_pointer.mode != Mode::pending || _pointer.part != BlockPart::body || _multiTouch()) {
-        return;
-    }
-    _pointer.mode = Mode::longPress;
-    _pointer.longPressOrigin = _pointer.lastPos;
-    _tapTimer.stop();
-    stateFor(_pointer.blockId).longPressStart();
-}
-
-void TimelineView::scaleStart()
-{
-    _stopFling();
-    _lastTap.reset();
-    _tapTimer.stop();
-    _scaleStartPlayhead = playhead();
-    _flingFrom = playhead();
-    _scaleStartFocal = _lastDownPosition.value_or(_pointer.pressPos);
-    _scaleStartZoom = _pxPerSecond;
-    if (_snapping) {
-        collectEdges({});
-    }
-}
-
-void TimelineView::scaleUpdate(const QPointF& pos)
-{
-    if (_touches.size() >= 2 || _pinching) {
-        return;
-    }
-    if (pos.x() == _pointer.lastPos.x()) {
-        return;
-    }
-    Duration t = _scaleStartPlayhead - _durationForPx(pos.x() - _scaleStartFocal.x());
-    if (snapsNow()) {
-        t = _snap.land(SnapSubject::playhead, _clamp(t), _pxPerSecond, true).time;
-    }
-    _scrubTo(t);
-}
-
-void TimelineView::scaleEnd(qint64 time)
-{
-    if (_touches.size() >= 2 || _pinching) {
-        return;
-    }
-    // Horizontal speed over the last 100 ms of movement; none when the pointer rested.
-    double vx = 0;
-    const auto& s = _pointer.samples;
-    if (s.size() >= 2) {
-        size_t first = s.size() - 1;
-        while (first > 0 && time - s[first - 1].first <= 100) {
-            --first;
-        }
-        const qint64 dt = s.back().first - s[first].first;
-        if (dt > 0 && time - s[first].first <= 100) {
-            vx = (s.back().second - s[first].second) / (static_cast<double>(dt) / 1000.0);
-        }
-    }
-    _startFling(vx);
 }
 
 void TimelineView::_startFling(double vx)
@@ -829,7 +514,7 @@ void TimelineView::_startFling(double vx)
         return;
     }
     _flingP = seconds(_flingFrom);
-    _flingV = -vx / _pxPerSecond;
+    _flingV = -vx / pxPerSecond();
     _flingClock.restart();
     _flingTimer.start();
 }
@@ -844,7 +529,7 @@ void TimelineView::_tickFlingAt(double tau)
     const double value = _flingP + _flingV * (decay - 1) / std::log(flingDrag);
     const Duration t{std::llround(value * 1e6)};
     _scrubTo(t);
-    const bool atRest = std::abs(_flingV * decay) * _pxPerSecond < 1.0;
+    const bool atRest = std::abs(_flingV * decay) * pxPerSecond() < 1.0;
     if (t <= Duration(0) || t >= _inputs.length || atRest) {
         _stopFling();
     }
@@ -863,42 +548,19 @@ bool TimelineView::event(QEvent* e)
         const bool cancel = e->type() == QEvent::TouchCancel;
         const qint64 time = static_cast<qint64>(te->timestamp());
         for (const QEventPoint& p : te->points()) {
-
             const int id = p.id();
             // Mapped from the screen position, which every source of touch events fills in.
             const QPointF pos = mapFromGlobal(p.globalPosition());
             if (p.state() == QEventPoint::Pressed) {
-                pointerDown(id, pos, true);
-                if (!_primaryTouch) {
-                    _primaryTouch = id;
-                    primaryDown(pos, time, true);
-                } else {
-                    // A second finger: no block gesture goes on during a pinch.
-                    _longPressTimer.stop();
-                    if (_blockState) {
-                        _blockState->_live();
-                    }
-                    if (_pointer.mode == Mode::pending) {
-                        _pointer.mode = Mode::ignored;
-                    }
-                }
+                _gestures.touchPress(id, pos, time);
             } else if (p.state() == QEventPoint::Updated) {
-                pointerMove(id, pos);
-                if (_primaryTouch == id) {
-                    primaryMove(pos, time);
-                }
+                _gestures.touchMove(id, pos, time);
             } else if (p.state() == QEventPoint::Released || cancel) {
-                pointerUp(id);
-                if (_primaryTouch == id) {
-                    _primaryTouch.reset();
-                    primaryUp(pos, time, cancel);
-                }
+                _gestures.touchRelease(id, pos, time, cancel);
             }
         }
         if (cancel) {
-            _touches.clear();
-            _touchOrder.clear();
-            _primaryTouch.reset();
+            _gestures.touchCancel();
         }
         e->accept();
         return true;
@@ -907,7 +569,7 @@ bool TimelineView::event(QEvent* e)
         auto* ge = static_cast<QNativeGestureEvent*>(e);
         if (ge->gestureType() == Qt::ZoomNativeGesture) {
             _stopFling();
-            _zoomTo(_pxPerSecond * (1.0 + ge->value()));
+            _zoomTo(pxPerSecond() * (1.0 + ge->value()));
             return true;
         }
         break;
@@ -924,9 +586,8 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
-    pointerDown(-1, e->position(), false);
-    primaryDown(e->position(), static_cast<qint64>(e->timestamp()), false);
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
+    _gestures.mousePress(e->position(), static_cast<qint64>(e->timestamp()),
+                         e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -937,23 +598,19 @@ void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TimelineView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (fromTouch(e) || !(e->buttons() & Qt::LeftButton) || _pointer.mode == Mode::idle) {
+    if (fromTouch(e) || !(e->buttons() & Qt::LeftButton)) {
         return;
     }
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
+    _gestures.mouseMove(e->position(), static_cast<qint64>(e->timestamp()), e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (fromTouch(e) || e->button() != Qt::LeftButton || _pointer.mode == Mode::idle) {
+    if (fromTouch(e) || e->button() != Qt::LeftButton) {
         return;
     }
-    _pointer.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    if (e->position() != _pointer.lastPos) {
-        primaryMove(e->position(), static_cast<qint64>(e->timestamp()));
-    }
-    primaryUp(e->position(), static_cast<qint64>(e->timestamp()), false);
+    _gestures.mouseRelease(e->position(), static_cast<qint64>(e->timestamp()),
+                           e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::wheelEvent(QWheelEvent* e)
@@ -970,7 +627,7 @@ void TimelineView::wheelEvent(QWheelEvent* e)
         dy = -e->angleDelta().y() / 120.0 * wheelNotchPx;
     }
     if (e->modifiers() & Qt::ControlModifier) {
-        _zoomTo(_pxPerSecond * std::exp(-dy / 300.0));
+        _zoomTo(pxPerSecond() * std::exp(-dy / 300.0));
         return;
     }
     const double delta = std::abs(dx) > std::abs(dy) ? dx : dy;
@@ -1000,93 +657,17 @@ void TimelineView::resizeEvent(QResizeEvent* e)
     _rebuild();
 }
 
-// --- hit testing and queries ------------------------------------------------------------------------
-
-TimelineView::BlockPart TimelineView::hitTest(const QPointF& pos, QString* id) const
-{
-    const QRectF track = trackRect();
-    if (!track.contains(pos)) {
-        return BlockPart::none;
-    }
-    // Later blocks are drawn over earlier ones, so they take the pointer first.
-    for (auto it = _blocks.rbegin(); it != _blocks.rend(); ++it) {
-        const QRectF box = blockBox(*it);
-        const double pad = it->geometry.pad;
-        if (pos.y() < box.top() || pos.y() >= box.bottom() || pos.x() < box.left() - pad
-            || pos.x() >= box.right() + pad) {
-            continue;
-        }
-        if (id) {
-            *id = it->event->id;
-        }
-        if (it->selected) {
-            if (pos.x() < box.left() + it->geometry.grip) {
-                return BlockPart::startGrip;
-            }
-            if (pos.x() >= box.right() - it->geometry.grip) {
-                return BlockPart::endGrip;
-            }
-        }
-        return BlockPart::body;
-    }
-    return BlockPart::none;
-}
-
-std::optional<QRectF> TimelineView::blockRect(const QString& id) const
-{
-    const Block* b = findBlock(id);
-    if (!b) {
-        return std::nullopt;
-    }
-    const QRectF box = blockBox(*b);
-    return box.adjusted(-b->geometry.pad, 0, b->geometry.pad, 0);
-}
-
-std::optional<QRectF> TimelineView::gripRect(const QString& id, SubtitleEdge edge) const
-{
-    const Block* b = findBlock(id);
-    if (!b || !b->selected) {
-        return std::nullopt;
-    }
-    const QRectF box = blockBox(*b);
-    const double pad = b->geometry.pad;
-    const double grip = b->geometry.grip;
-    if (edge == SubtitleEdge::start) {
-        return QRectF(box.left() - pad, box.top(), pad + grip, box.height());
-    }
-    return QRectF(box.right() - grip, box.top(), pad + grip, box.height());
-}
-
-QStringList TimelineView::builtBlockIds() const
-{
-    QStringList out;
-    for (const Block& b : _blocks) {
-        out << b.event->id;
-    }
-    return out;
-}
-
-QStringList TimelineView::visibleBlockIds() const
-{
-    QStringList out;
-    const QRectF track = trackRect();
-    for (const Block& b : _blocks) {
-        if (blockBox(b).adjusted(-b.geometry.pad, 0, b.geometry.pad, 0).intersects(track)) {
-            out << b.event->id;
-        }
-    }
-    return out;
-}
+// --- queries ---------------------------------------------------------------------------------
 
 QString TimelineView::positionText(int direction) const
 {
-    const Duration step = rulerSteps(_pxPerSecond).major;
+    const Duration step = rulerSteps(pxPerSecond()).major;
     return formatTimelineTime(_clamp(_clamp(playhead()) + direction * step), usesHours(_inputs.length));
 }
 
 void TimelineView::stepPosition(int direction)
 {
-    const Duration step = rulerSteps(_pxPerSecond).major;
+    const Duration step = rulerSteps(pxPerSecond()).major;
     if (_callbacks.onSeek) {
         _callbacks.onSeek(_clamp(_clamp(playhead()) + direction * step));
     }
@@ -1094,7 +675,7 @@ void TimelineView::stepPosition(int direction)
 
 QString TimelineView::blockName(const QString& id) const
 {
-    const Block* b = findBlock(id);
+    const TimelineBlock* b = _renderer.block(id);
     if (!b) {
         return {};
     }
@@ -1103,7 +684,7 @@ QString TimelineView::blockName(const QString& id) const
 
 QString TimelineView::blockValue(const QString& id) const
 {
-    const Block* b = findBlock(id);
+    const TimelineBlock* b = _renderer.block(id);
     if (!b) {
         return {};
     }
@@ -1115,114 +696,21 @@ QString TimelineView::blockValue(const QString& id) const
 
 void TimelineView::paintEvent(QPaintEvent* e)
 {
+    TimelineScene scene;
+    scene.marks = FrameMarks{&_snap.cutMarks(), &_snap.keyframeMarks()};
+    if (findingShots()) {
+        scene.findingShots = _l10n->message(QStringLiteral("findingShotChanges"));
+    }
+    scene.rightToLeft = layoutDirection() == Qt::RightToLeft;
+    if (_waveform) {
+        scene.band = WaveformLaneInputs{_waveform->peaks(), _waveform->status() == WaveformStatus::reading};
+    }
+    scene.snapGuide = _snapGuide;
+    scene.window = palette().color(QPalette::Window);
+    scene.font = font();
+    scene.devicePixelRatio = devicePixelRatioF();
     QPainter p(this);
-    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillRect(e->rect(), palette().color(QPalette::Window));
-    QPainterPath panel;
-    panel.addRoundedRect(outer, 12, 12);
-    p.setClipPath(panel);
-    p.fillRect(e->rect(), QColor(AppTheme::darkSurface));
-
-    const Duration ph = playhead();
-    const TimelinePaintInputs in{ph, _pxPerSecond, _inputs.length};
-    const QRectF overview = overviewRect();
-    if (e->rect().intersects(overview.toAlignedRect())) {
-        p.save();
-        p.translate(overview.topLeft());
-        const QImage& marks =
-            _marks.picture(_inputs.events, _inputs.length, QSize(qRound(_width), 12), devicePixelRatioF());
-        paintOverview(p, overview.size(), in, marks);
-        p.restore();
-    }
-    const QRectF ruler = rulerRect();
-    const QRectF track = trackRect();
-    const QRectF band = waveformRect();
-    if (e->rect().intersects(ruler.united(track).united(band).toAlignedRect())) {
-        p.save();
-        p.translate(ruler.topLeft());
-        p.setClipRect(QRectF(QPointF(0, 0), ruler.size()), Qt::IntersectClip);
-        paintRuler(p, ruler.size(), in);
-        const FrameMarks marks{&_snap.cutMarks(), &_snap.keyframeMarks()};
-        paintFrameMarks(p, ruler.size(), in, marks, MarkBand::ruler);
-        if (findingShots()) {
-            paintFindingShots(p, ruler.size(), _l10n->message(QStringLiteral("findingShotChanges")),
-                              layoutDirection() == Qt::RightToLeft);
-        }
-        p.restore();
-
-        p.save();
-        p.translate(track.topLeft());
-        p.setClipRect(QRectF(QPointF(0, 0), track.size()), Qt::IntersectClip);
-        paintGrid(p, track.size(), in);
-        paintFrameMarks(p, track.size(), in, marks, MarkBand::track);
-        p.restore();
-
-        p.save();
-        p.setClipRect(track, Qt::IntersectClip);
-        const QRectF dirty = QRectF(e->rect()).intersected(track);
-        // Each block is drawn once into a picture and then only placed, so a
-        // playhead step costs a copy per visible block.
-        const qreal dpr = devicePixelRatioF();
-        for (Block& b : _blocks) {
-            const QRectF box = blockBox(b);
-            if (!box.adjusted(-blockPictureMargin, -blockPictureMargin, blockPictureMargin, blockPictureMargin)
-                     .intersects(dirty)) {
-                continue;
-            }
-            if (b.w > maxBlockPictureWidth) {
-                paintSubtitleBlock(p, box, b.texts, b.selected);
-                continue;
-            }
-            if (b.picture.isNull()) {
-                const QSizeF size(b.w + 2 * blockPictureMargin, _laneHeight + 2 * blockPictureMargin);
-                b.picture = QImage((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-                b.picture.setDevicePixelRatio(dpr);
-                b.picture.fill(Qt::transparent);
-                QPainter bp(&b.picture);
-                bp.setFont(font());
-                paintSubtitleBlock(bp, QRectF(blockPictureMargin, blockPictureMargin, b.w, _laneHeight), b.texts,
-                                   b.selected);
-            }
-            p.drawImage(
-                QPointF(std::round(box.left()) - blockPictureMargin, std::round(box.top()) - blockPictureMargin),
-                b.picture);
-        }
-        if (maxScroll() > 0) {
-            // Where the track is scrolled to: a thin bar at the right edge.
-            const double frac = _trackHeight / contentHeight();
-            const double barH = std::max(16.0, _trackHeight * frac);
-            const double barY = track.top() + (_trackHeight - barH) * (_scroll / maxScroll());
-            p.fillRect(QRectF(track.right() - 4, barY, 3, barH), QColor(255, 255, 255, 60));
-        }
-        p.restore();
-
-        if (_bandHeight > 0 && _waveform) {
-            p.save();
-            p.translate(band.topLeft());
-            p.setClipRect(QRectF(QPointF(0, 0), band.size()), Qt::IntersectClip);
-            paintWaveformLane(p, band.size(), in, {_waveform->peaks(), _waveform->status() == WaveformStatus::reading});
-            paintFrameMarks(p, band.size(), in, marks, MarkBand::audio);
-            p.restore();
-        }
-        if (_snapGuide) {
-            paintSnapGuide(p, contentLeft() + timeToX(*_snapGuide, ph, _pxPerSecond, _width), ruler.top(),
-                           ruler.height() + track.height() + band.height());
-        }
-
-        // The playhead line and its label over everything below the overview strip.
-        p.fillRect(
-            QRectF(contentLeft() + _width / 2 - 1, ruler.top(), 2, ruler.height() + track.height() + band.height()),
-            QColor(timeline::accent));
-        p.save();
-        p.translate(contentLeft(), ruler.top());
-        paintCenterLabel(p, _width, ph, usesHours(_inputs.length));
-        p.restore();
-    }
-    p.setClipping(false);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(255, 255, 255, qRound(0.10 * 255)), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(outer, 12, 12);
+    _renderer.paint(p, e->rect(), QRectF(rect()), scene);
 }
 
 } // namespace lirenna

@@ -2,9 +2,8 @@
 
 #include "editor/editor_state.h"
 #include "features/timeline/subtitle_block.h"
-#include "features/timeline/timeline_index.h"
-#include "features/timeline/timeline_layout.h"
-#include "features/timeline/timeline_painters.h"
+#include "features/timeline/timeline_gestures.h"
+#include "features/timeline/timeline_renderer.h"
 #include "features/timeline/timeline_snap.h"
 
 #include <QElapsedTimer>
@@ -27,14 +26,6 @@ class PlayheadValue;
 class VideoFrameTiming;
 class WaveformExtractor;
 
-// What the view shows; a new value replaces the old one on every rebuild of the pane.
-struct TimelineViewInputs {
-    AssEventList events;
-    Duration length{timeline::emptyProjectLength};
-    double zoom = 80.0; // the stored zoom; the view never shows less than the fit zoom
-    QSet<QString> selectedIds;
-};
-
 // What the view reports; the pane turns each into an editor command.
 struct TimelineViewCallbacks {
     std::function<void(Duration)> onScrub;
@@ -54,12 +45,14 @@ struct TimelineViewCallbacks {
 };
 
 // The interactive time scale: overview strip, ruler, and the track with one block
-// per event in its lane, all painted by this one widget. The playhead sits at the
+// per event in its lane, all in this one widget. The playhead sits at the
 // horizontal centre; scrolling the timeline moves the playhead.
 //
-// Blocks are built for a canvas three view widths wide around the playhead's page
-// and rebuilt only when the playhead enters another page or the inputs change; a
-// playhead step only shifts the canvas and repaints.
+// The view wires two parts together: TimelineRenderer lays the blocks out and
+// paints, TimelineGestures tells the pointer's gestures apart; the view carries
+// the gestures out and reports them through its callbacks. Blocks are rebuilt
+// only when the playhead enters another page or the inputs change; a playhead
+// step only shifts the canvas and repaints.
 //
 // Pointer input: the wheel scrubs (one notch of 120 units is 50 px of scroll; a
 // touchpad's pixel delta is used as it is), Control + wheel zooms, a drag scrubs
@@ -70,21 +63,19 @@ struct TimelineViewCallbacks {
 class TimelineView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double overviewHeight = 32;
-    static constexpr double rulerHeight = 28;
-    static constexpr double laneGap = 4;
-    static constexpr double minLaneHeight = 32;
-    static constexpr double maxLaneHeight = 52;
+    static constexpr double overviewHeight = TimelineRenderer::overviewHeight;
+    static constexpr double rulerHeight = TimelineRenderer::rulerHeight;
+    static constexpr double laneGap = TimelineRenderer::laneGap;
+    static constexpr double minLaneHeight = TimelineRenderer::minLaneHeight;
+    static constexpr double maxLaneHeight = TimelineRenderer::maxLaneHeight;
     static constexpr double wheelNotchPx = 50; // scroll distance of one wheel notch
     static constexpr double flingDrag = 0.135; // friction of a fling, per second
     static constexpr double minFlingSpeed = 50; // px/s
-    static constexpr int tapWindowMs = 300;
-    static constexpr int longPressMs = 500;
-    static constexpr double doubleTapSlop = 100;
-    static constexpr double waveformBandHeight = 44;
-    static constexpr double waveformBandShare = 0.4; // of the height below the ruler, at most
+    static constexpr int tapWindowMs = static_cast<int>(TimelineGestureSettings{}.tapWindow.count());
+    static constexpr int longPressMs = static_cast<int>(TimelineGestureSettings{}.longPress.count());
+    static constexpr double waveformBandHeight = TimelineRenderer::waveformBandHeight;
 
-    enum class BlockPart { none, body, startGrip, endGrip };
+    using BlockPart = lirenna::BlockPart;
 
     TimelineView(std::shared_ptr<const AppLocalizations> l10n, PlayheadValue* playhead, QWidget* parent = nullptr);
     void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
@@ -116,28 +107,28 @@ public:
     Duration playhead() const;
 
     // --- queries for tests and accessibility --------------------------------------
-    double pxPerSecond() const { return _pxPerSecond; }
-    double laneHeight() const { return _laneHeight; }
-    int laneCount() const;
+    double pxPerSecond() const { return _renderer.pxPerSecond(); }
+    double laneHeight() const { return _renderer.laneHeight(); }
+    int laneCount() const { return _renderer.laneCount(); }
     // Ids of the blocks built for the canvas, in document order.
-    QStringList builtBlockIds() const;
+    QStringList builtBlockIds() const { return _renderer.builtBlockIds(); }
     // Ids of the blocks that lie (partly) inside the visible track.
-    QStringList visibleBlockIds() const;
+    QStringList visibleBlockIds() const { return _renderer.visibleBlockIds(); }
     // The area that takes the pointer for a block ("timeline-block-<id>") or one of
     // its grips ("resize-start", "resize-end"), in widget coordinates.
-    std::optional<QRectF> blockRect(const QString& id) const;
-    std::optional<QRectF> gripRect(const QString& id, SubtitleEdge edge) const;
-    BlockPart hitTest(const QPointF& pos, QString* id = nullptr) const;
-    QRectF overviewRect() const;
-    QRectF rulerRect() const;
-    QRectF trackRect() const;
+    std::optional<QRectF> blockRect(const QString& id) const { return _renderer.blockRect(id); }
+    std::optional<QRectF> gripRect(const QString& id, SubtitleEdge edge) const { return _renderer.gripRect(id, edge); }
+    BlockPart hitTest(const QPointF& pos, QString* id = nullptr) const { return _renderer.hitTest(pos, id); }
+    QRectF overviewRect() const { return _renderer.overviewRect(); }
+    QRectF rulerRect() const { return _renderer.rulerRect(); }
+    QRectF trackRect() const { return _renderer.trackRect(); }
     // The audio band, below the track; empty when it does not show.
-    QRectF waveformRect() const;
+    QRectF waveformRect() const { return _renderer.waveformRect(); }
     int rebuildCount() const { return _rebuilds; }
-    const OverviewMarks& overviewMarks() const { return _marks; }
+    const OverviewMarks& overviewMarks() const { return _renderer.overviewMarks(); }
     bool isFlinging() const { return _flingTimer.isActive(); }
-    bool isPinching() const { return _pinching; }
-    double scrollOffset() const { return _scroll; }
+    bool isPinching() const { return _gestures.pinching(); }
+    double scrollOffset() const { return _renderer.scroll(); }
     // The text an accessible client reads for the playhead, and its neighbours.
     QString positionText(int direction = 0) const;
     void stepPosition(int direction); // accessible increase / decrease
@@ -166,71 +157,26 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Block {
-        AssEventPtr event;
-        QString label;
-        BlockTexts texts;
-        QImage picture; // the block drawn once, made when it is first painted
-        bool selected = false;
-        double x = 0; // canvas coordinates
-        double y = 0;
-        double w = 0;
-        BlockGeometry geometry;
-    };
-    enum class Mode { idle, pending, scrub, vscroll, blockDrag, gripDrag, longPress, overview, ignored };
-    struct Pointer {
-        Mode mode = Mode::idle;
-        bool touch = false;
-        QPointF pressPos;
-        QPointF lastPos;
-        QString blockId;
-        BlockPart part = BlockPart::none;
-        QPointF longPressOrigin;
-        bool shift = false; // Shift held: no snapping
-        std::vector<std::pair<qint64, double>> samples; // time ms, x
-    };
-
     void _onPlayhead(Duration t);
     void _rebuild();
     void _scrubTo(Duration t);
     Duration _clamp(Duration t) const;
     Duration _durationForPx(double px) const;
     void _zoomTo(double z);
-    bool _multiTouch() const { return _touches.size() > 1; }
-    void _onBlockTap(const QString& id);
     void _blockGestureStart();
     void _blockGestureEnd();
     Duration _overview_at(double x) const;
-    void _startPinch();
     void _stopFling();
 
-    // Raw pointer bookkeeping, before any gesture.
-    void pointerDown(int id, const QPointF& pos, bool touch);
-    void pointerMove(int id, const QPointF& pos);
-    void pointerUp(int id);
-    // The primary pointer's gestures.
-    void primaryDown(const QPointF& pos, qint64 time, bool touch);
-    void primaryMove(const QPointF& pos, qint64 time);
-    void primaryUp(const QPointF& pos, qint64 time, bool cancelled);
-    void recognise(const QPointF& pos);
-    void scaleStart();
-    void scaleUpdate(const QPointF& pos);
-    void scaleEnd(qint64 time);
-    void longPressFired();
+    void connectGestures();
     SubtitleBlockState& stateFor(const QString& id);
     void dropBlockState();
 
-    double contentLeft() const { return 1; }
-    double canvasShift() const;
-    QRectF blockBox(const Block& b) const; // the painted box in widget coordinates
-    const Block* findBlock(const QString& id) const;
-    double contentHeight() const;
-    double maxScroll() const;
     void repaintForPlayhead(Duration old, Duration now);
     void onWaveformChanged();
     void onFrameTableChanged();
     void onShotsChanged();
-    bool snapsNow() const { return _snapping && !_pointer.shift; }
+    bool snapsNow() const { return _snapping && !_gestures.shiftHeld(); } // Shift held: no snapping
     bool landsBlocks() const { return _snapping || _snap.table(); }
     void setSnapGuide(std::optional<Duration> guide);
     // The other lines' edges, for snapping; without those in skip.
@@ -242,14 +188,7 @@ private:
     TimelineViewInputs _inputs;
     TimelineViewCallbacks _callbacks;
 
-    // Effective geometry of the last rebuild.
-    double _width = 0;
-    double _pxPerSecond = 80;
-    qint64 _bucket = 0;
-    double _laneHeight = minLaneHeight;
-    double _trackHeight = 0;
-    double _bandHeight = 0;
-    bool _bandShown = false; // whether the last rebuild made room for the band
+    TimelineRenderer _renderer;
     QPointer<WaveformExtractor> _waveform;
     QMetaObject::Connection _waveformConnection;
     QPointer<VideoFrameTiming> _timing;
@@ -259,41 +198,15 @@ private:
     bool _gestureLands = false; // decided when a block gesture starts
     std::optional<Duration> _snapGuide;
     bool _waveformVisible = true;
-    double _scroll = 0;
-    std::vector<Block> _blocks;
     int _rebuilds = 0;
-
-    std::optional<AssEventList> _lanesSource;
-    LaneLayout _lanes;
-    std::optional<LaneLayout> _frozenLanes;
     int _activeBlockGestures = 0;
-    TimelineIndex _index;
-    bool _indexDirty = true;
-    OverviewMarks _marks;
-    QRect _overviewDynamic;
 
-    // Pointer state.
-    QMap<int, QPointF> _touches; // touch pointers held, by id, in the order they went down
-    QList<int> _touchOrder;
-    std::optional<double> _pinchStartDistance;
+    // Gestures.
+    TimelineGestures _gestures;
     double _pinchStartZoom = 0;
-    bool _pinching = false;
-    std::optional<QPointF> _lastDownPosition;
-    struct LastTap {
-        QPointF pos;
-        QString id;
-    };
-    std::optional<LastTap> _lastTap;
-    QTimer _tapTimer;
-    bool _tapWindowOpen = false;
-    double _scaleStartZoom = 0;
-    QPointF _scaleStartFocal;
     Duration _scaleStartPlayhead{0};
     Duration _flingFrom{0};
     std::optional<Duration> _lastScrub;
-    Pointer _pointer;
-    std::optional<int> _primaryTouch;
-    QTimer _longPressTimer;
     QString _blockStateId;
     std::shared_ptr<SubtitleBlockState> _blockState;
 

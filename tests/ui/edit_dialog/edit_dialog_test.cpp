@@ -280,12 +280,17 @@ TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
     ASSERT_NE(SnackBar::current(dialog), nullptr);
     EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Font loaded: Bangers"));
 
-    // An import that yields nothing inserts nothing.
+    // An import that yields nothing inserts nothing. The import runs once the list has
+    // closed; it is over when the file picker has answered.
     const QString before = dialog->rawText();
-    library->setFilePicker([] { return std::optional<QString>(); });
+    bool asked = false;
+    library->setFilePicker([&asked] {
+        asked = true;
+        return std::optional<QString>();
+    });
     press(QStringLiteral("edit-tool-font"));
     dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return asked; }));
     EXPECT_EQ(dialog->rawText(), before);
 }
 
@@ -437,9 +442,13 @@ TEST_F(EditDialogTest, TheKeystrokeStartsThePreviewsPause)
     EXPECT_LT(pauseAt, changedAt);
     ASSERT_TRUE(waitUntil([&] { return renders() == 1; }, std::chrono::seconds(5)));
 
-    // Copying sends a key with text, and changes nothing.
+    // Copying sends a key with text, and changes nothing: the pause it starts runs out
+    // without a render.
+    ASSERT_TRUE(waitUntil([&] { return !box->preview()->pauseRunning(); }));
+    const auto copyAt = std::chrono::steady_clock::now();
     QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
-    QTest::qWait(100);
+    EXPECT_GE(box->preview()->pauseStartedAt(), copyAt);
+    ASSERT_TRUE(waitUntil([&] { return !box->preview()->pauseRunning(); }));
     EXPECT_EQ(renders(), 1);
 }
 

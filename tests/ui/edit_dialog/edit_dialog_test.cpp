@@ -539,38 +539,3 @@ TEST_F(EditDialogTest, StartsWithinANarrowWindowAndTheScreen)
         delete d;
     }
 }
-
-// Pictures of the dialog to look at (English and Arabic, tags hidden and shown,
-// and 400 px wide), written when LIRENNA_SHOTS names a folder.
-TEST_F(EditDialogTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "LIRENNA_SHOTS not set";
-    }
-    ASSERT_TRUE(fontsComplete());
-    const QString text = QStringLiteral("{\\b1}Hello {\\c&H00FFFF&}world{\\r} ሀ");
-    const auto shoot = [&](Session& s, const QString& name, bool hidden, int width) {
-        s.scope.read(hideTagsProvider)->set(hidden);
-        auto document = AssDocument::empty();
-        document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(3), text));
-        s.editor().loadDocument(document);
-        auto* d = new SubtitleEditDialog(s.scope, s.state().document->events.first());
-        d->resize(width, 720);
-        d->show();
-        auto* preview = d->findChild<LinePreviewBox*>();
-        waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30));
-        QTest::qWait(50);
-        d->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        delete d;
-    };
-    shoot(*session, QStringLiteral("edit_en_hidden"), true, 580);
-    shoot(*session, QStringLiteral("edit_en_shown"), false, 580);
-    shoot(*session, QStringLiteral("edit_en_400"), true, 400);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
-    arabic.scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
-    waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
-    shoot(arabic, QStringLiteral("edit_ar_shown"), false, 580);
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-}

@@ -347,37 +347,3 @@ TEST_F(FontPickerTest, SectionTitleStartsAtTheStartSide)
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
-
-// Pictures of the picker with its samples (English and Arabic), written when
-// LIRENNA_SHOTS names a folder.
-TEST_F(FontPickerTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "LIRENNA_SHOTS not set";
-    }
-    ASSERT_TRUE(scanned());
-    const QString copy = file(QStringLiteral("Bangers.ttf"));
-    QFile::copy(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf"), copy);
-    fonts().importFontFile(copy);
-    waitUntil([&] { return fonts().state().registry.complete && !fonts().state().imported.isEmpty(); },
-              std::chrono::seconds(60));
-    const auto shoot = [&](const QString& name, Session* in) {
-        openPicker(QStringLiteral("Tinos"), in);
-        picker->view()->scrollToTop();
-        picker->grab();
-        QTest::qWait(3000);
-        picker->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        delete picker.data();
-    };
-    shoot(QStringLiteral("picker_en"), nullptr);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    {
-        Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
-        attach(arabic);
-        waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; },
-                  std::chrono::seconds(60));
-        shoot(QStringLiteral("picker_ar"), &arabic);
-    }
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-}

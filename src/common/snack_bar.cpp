@@ -80,7 +80,11 @@ SnackBar::SnackBar(QWidget* window, const QString& text, std::optional<Action> a
     connect(close, &QToolButton::clicked, this, &SnackBar::dismiss);
     row->addWidget(close);
     if (duration.count() > 0) {
-        QTimer::singleShot(duration, this, &SnackBar::dismiss);
+        auto* dismissal = new QTimer(this);
+        dismissal->setObjectName(QStringLiteral("snack-bar-dismissal"));
+        dismissal->setSingleShot(true);
+        connect(dismissal, &QTimer::timeout, this, &SnackBar::dismiss);
+        dismissal->start(duration);
     }
     window->installEventFilter(this);
     place();

@@ -10,7 +10,6 @@ with a note otherwise). Prints a table of every input and the message the progra
 import os
 import random
 import subprocess
-import time
 
 import harness
 import steps
@@ -79,6 +78,23 @@ def check_unharmed(app, expected_rows, tmpdir, case):
         raise AssertionError(f"{case}: temporary files left behind: {left}")
 
 
+def wait_for_no_temporary_files(tmpdir, case, timeout=20):
+    """Waits for the program to remove what it wrote to the temporary folder (work that failed cleans up
+    when it ends)."""
+    try:
+        harness.wait_until(lambda: not os.listdir(tmpdir), timeout, "the temporary files to go")
+    except AssertionError:
+        raise AssertionError(f"{case}: temporary files left behind: {sorted(os.listdir(tmpdir))}")
+
+
+def video_shown(app):
+    """A video is open: the preview shows no "No video" placeholder and its frames can be stepped."""
+    if app.find_all(role="label", name=steps.msg("noVideo")):
+        return False
+    step = app.find(role="push button", name=steps.msg("nextFrame"), timeout=0)
+    return step is not None and step.get_state_set().contains(app.Atspi.StateType.SENSITIVE)
+
+
 def open_dialog(app, button_names):
     for name in button_names:
         if app.find_all(role="push button", name=name):
@@ -133,12 +149,13 @@ def choose_file_by_view(app, button_names, folder_parent, names, desktop=None, l
     names, so a user picks such files from the view."""
     dialog = open_dialog(app, button_names)
     type_into_dialog(app, dialog, folder_parent)
-    time.sleep(0.5)
     for name in names:
+        # The view lists the folder it went to.
+        harness.wait_until(lambda: app.find_all(role="table cell", name=name, within=dialog, showing=False), 10,
+                           f"the entry {name!r} in the file view")
         if desktop is not None and label and name == names[-1]:
             desktop.screenshot(label)
         open_item(app, dialog, name)
-        time.sleep(0.5)
     harness.wait_until(lambda: not dialog_open(app, dialog), 15, "the file dialog to close")
 
 
@@ -255,7 +272,9 @@ def test(desktop):
     before = status_text(app)
     dialog = open_dialog(app, import_button)
     type_into_dialog(app, dialog, folder)
-    time.sleep(1.0)
+    # Either the dialog went to the folder (its file-name field is emptied) or it closed.
+    harness.wait_until(lambda: not dialog_open(app, dialog) or not steps.file_name_field(app, dialog).get_text(0, -1),
+                       10, "the file dialog to go to the folder or to close")
     still_open = dialog_open(app, dialog)
     desktop.screenshot("folder-in-dialog")
     if still_open:
@@ -316,7 +335,7 @@ def test(desktop):
         choose_file(app, video_button, path)
         expected = steps.msg("videoOpenFailed").replace("{name}", os.path.basename(path))
         text = wait_status(app, expected, timeout=60)
-        time.sleep(1.0)  # a remux for the preview may still be finishing
+        wait_for_no_temporary_files(app_tmp, case)  # a remux for the preview may still be finishing
         check_unharmed(app, current, app_tmp, case)
         record(case, text, "list unchanged, running, no temporary file")
         desktop.screenshot(case.split()[0])
@@ -324,8 +343,9 @@ def test(desktop):
     # A good video under an odd path opens.
     odd_video = os.path.join(odd_dir, ODD_VIDEO)
     make_video(odd_video, seconds=2)
+    assert not video_shown(app), "a video is open before the good one"
     choose_file_by_view(app, video_button, work, [ODD_FOLDER, ODD_VIDEO])
-    time.sleep(3.0)
+    harness.wait_until(lambda: video_shown(app), 30, "the video to open")
     failed = steps.msg("videoOpenFailed").split("{")[0]
     assert not status_text(app).startswith(failed), status_text(app)
     check_unharmed(app, current, app_tmp, "odd video path")
@@ -356,7 +376,7 @@ def test(desktop):
             text = wait_status(app, lambda t: t.startswith(failed), timeout=120)
             desktop.screenshot("video-export-full-disk")
             assert not app.find_all(role="dialog", name=steps.msg("exporting")), "the progress dialog stayed"
-            time.sleep(1.0)
+            wait_for_no_temporary_files(app_tmp, "video export to a full disk")
             check_unharmed(app, current, app_tmp, "video export to a full disk")
             assert disk.contents() == before, f"left on the full disk: {disk.contents()}"
             record("video export to a full disk", text, "list unchanged, running, nothing left on the disk")

@@ -102,9 +102,15 @@ def cut_columns(desktop, app, label):
     return [x0 + (r[0] + r[-1]) / 2 for r in runs]
 
 
+def line_times(app):
+    """The one line's times as the list reads them to a screen reader."""
+    return steps.list_rows(app)[0].get_description()
+
+
 def drag_end_grip(app, desktop, *xs, shift=False):
     """Presses on the selected line's end grip and moves the pointer through xs in small real steps, then
-    lets go."""
+    lets go; returns once the line's new times show (and stay)."""
+    before = line_times(app)
     grip = app.find(name="resize-end", within=new_line_block(app), timeout=10)
     x, y, w, h = app.extents(grip)
     at = x + w // 2
@@ -116,14 +122,21 @@ def drag_end_grip(app, desktop, *xs, shift=False):
         for to in xs:
             for i in range(1, 11):
                 desktop.xdotool("mousemove", "--sync", str(round(at + (to - at) * i / 10)), str(y))
-                time.sleep(0.03)
+                time.sleep(0.03)  # paces the real pointer as a hand moves it
             at = to
-        time.sleep(0.2)
+        time.sleep(0.2)  # the pointer rests before letting go, as a hand does (real input pacing)
         desktop.xdotool("mouseup", "1")
     finally:
         if shift:
             desktop.xdotool("keyup", "shift")
-    time.sleep(0.4)
+    last = [before]
+
+    def settled():
+        now = line_times(app)
+        done = now == last[0] and now != before
+        last[0] = now
+        return done
+    harness.wait_until(settled, 10, f"the line's times to change from {before!r} and settle", interval=0.3)
 
 
 def the_line(text):
@@ -181,7 +194,7 @@ def test(desktop):
     wait_for_frame(app, frame + 1, "after the next-frame button")
     app.click(app.find(role="push button", name=steps.msg("previousFrame")))
     wait_for_frame(app, frame, "after the previous-frame button")
-    time.sleep(0.5)  # the stepped frame paints
+    desktop.wait_painted()  # the stepped frame paints
     desktop.screenshot(f"stepped-to-frame-{frame}")
 
     # -- a line at the playhead, exported -------------------------------------------------------------------
@@ -217,7 +230,9 @@ def test(desktop):
     assert CUTS[0] in cuts_x, f"no mark for the cut at frame {CUTS[0]} (marks at {marks})"
     app.click(new_block)
     harness.wait_until(lambda: is_selected(app, new_block), 10, "the line to be selected again")
-    time.sleep(0.6)  # past the double-tap window
+    # Real input pacing: the next press must come after the double-tap window, or it is a double tap; only
+    # time passing can make it so.
+    time.sleep(0.6)
     cut, cut_x = CUTS[0], cuts_x[CUTS[0]]
     assert start < boundary(cut - 3) and boundary(cut) < end, "the first cut is not inside the line"
     near = round(cut_x) - 3

@@ -120,8 +120,24 @@ def scroll_into_view(app, node):
         if ay <= y and y + h <= ay + ah:
             return
         app.desktop.xdotool("click", "5" if y + h > ay + ah else "4")
-        time.sleep(0.1)
+        harness.wait_until(lambda: app.extents(node)[1] != y, 5, "the area to scroll")
     raise AssertionError("the node did not scroll into view")
+
+
+def saturated_pixels(desktop):
+    """Pixels of strong colour on the screen (every fourth one each way): the test pattern's bars have many,
+    the program's own dark surfaces few."""
+    step = 4
+    rgb = desktop.grab()
+    width = harness.SCREEN[0]
+    count = 0
+    for y in range(0, harness.SCREEN[1], step):
+        for x in range(0, width, step):
+            i = (y * width + x) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            if max(r, g, b) - min(r, g, b) > 150:
+                count += 1
+    return count
 
 
 def transition_combos(app):
@@ -175,29 +191,35 @@ def test(desktop):
     desktop.screenshot("ass-utf-16")
 
     # -- the video, played and paused ------------------------------------------------------------------
+    without_video = saturated_pixels(desktop)
     app.press_named(steps.msg("pickVideoTooltip"))
     dialog = app.find(role="dialog", name=lambda n: bool(n), timeout=20)
     steps.type_path_in_dialog(app, dialog, video)
     harness.wait_until(lambda: not app.find_all(role="label", name=steps.msg("noVideo")), 30, "the video to open")
-    time.sleep(1.0)  # the first frame paints
+    # The first frame paints: the test pattern's colours are on the screen.
+    harness.wait_until(lambda: saturated_pixels(desktop) > without_video + 300, 20, "the video's first frame")
     desktop.screenshot("video-opened")
 
     play = app.find(role="push button", name=steps.msg("play"))
     app.click(play)
     pause = app.find(role="push button", name=steps.msg("pause"), timeout=10)
-    time.sleep(1.2)
+    harness.wait_until(lambda: timeline(app).get_current_value() > 1.0, 10, "the playhead to run past 1 s")
     desktop.screenshot("playing")
     app.click(pause)
     app.find(role="push button", name=steps.msg("play"), timeout=10)
-    time.sleep(0.3)
+    desktop.wait_painted()
     desktop.screenshot("paused")
 
     # -- lines selected on the timeline and one dragged -------------------------------------------------
-    app.click(app.find(role="check box", name=steps.msg("multiSelect")))
-    time.sleep(0.3)
+    multi = app.find(role="check box", name=steps.msg("multiSelect"))
+    app.click(multi)
+    harness.wait_until(lambda: multi.get_state_set().contains(app.Atspi.StateType.CHECKED), 10,
+                       "multiple selection to turn on")
     app.click(block(app, ASS_LINES[0]))
     selected_label(app, 1)
-    time.sleep(0.6)  # past the double-tap window, so the next tap does not open the editor
+    # Real input pacing: past the double-tap window, so the next tap does not open the editor (only time
+    # passing makes two taps two); the same before the press that drags below.
+    time.sleep(0.6)
     app.click(block(app, ASS_LINES[1]))
     selected_label(app, 2)
     desktop.screenshot("timeline-two-selected")
@@ -209,11 +231,12 @@ def test(desktop):
     desktop.xdotool("mousemove", "--sync", str(cx), str(cy), "mousedown", "1")
     for dx in range(10, 81, 10):
         desktop.xdotool("mousemove", "--sync", str(cx + dx), str(cy))
-        time.sleep(0.05)
+        time.sleep(0.05)  # paces the real pointer as a hand moves it
     desktop.xdotool("mouseup", "1")
-    time.sleep(0.5)
-    x2 = app.extents(block(app, ASS_LINES[1]))[0]
-    assert x2 > x + 20, f"the block did not move right (x {x} -> {x2})"
+    try:
+        harness.wait_until(lambda: app.extents(block(app, ASS_LINES[1]))[0] > x + 20, 10, "the block to move")
+    except AssertionError:
+        raise AssertionError(f"the block did not move right (x {x} -> {app.extents(block(app, ASS_LINES[1]))[0]})")
     desktop.screenshot("timeline-dragged")
 
     # -- a line edited in its dialog (the list's current row, Enter) ------------------------------------
@@ -240,19 +263,24 @@ def test(desktop):
     # -- a preset and a transition from the style sheet on the selected (edited) line -------------------
     selected_label(app, 1)
     app.click(app.find(role="push button", name=steps.msg("stylePresetYellow")))
-    time.sleep(0.5)
+    app.find(role="label", name="#FFE000", timeout=10, showing=False)  # the text colour the style sheet shows
+    desktop.wait_painted()
     desktop.screenshot("preset-yellow")
     entrance = transition_combos(app)[0]
     scroll_into_view(app, entrance)
+    before = app._name(entrance)
     app.click(entrance)
-    time.sleep(0.5)
+    harness.wait_until(lambda: entrance.get_state_set().contains(app.Atspi.StateType.EXPANDED), 10,
+                       "the entrance list to open")
+    desktop.wait_painted()
     desktop.screenshot("transition-menu")
     app.key("Down", "Return")  # the entry after "None": "Fade"
-    time.sleep(0.3)
+    harness.wait_until(lambda: app._name(transition_combos(app)[0]) != before, 10, "the entrance to change")
     apply = app.find(role="push button", name=steps.msg("applyTransitionToSelected"))
     scroll_into_view(app, apply)
     app.click(apply)
-    time.sleep(0.5)
+    # The change shows nowhere a screen reader reads; undo and the exports below check it.
+    desktop.wait_painted()
     desktop.screenshot("transition-applied")
 
     # -- undo and redo: the transition goes and comes back --------------------------------------------
@@ -265,10 +293,10 @@ def test(desktop):
 
     # -- Arabic and back -----------------------------------------------------------------------------------
     steps.choose_language(app, "العربية", "en", "ar")
-    time.sleep(0.5)
+    desktop.wait_painted()
     desktop.screenshot("arabic")
     steps.choose_language(app, "English", "ar", "en")
-    time.sleep(0.5)
+    desktop.wait_painted()
     desktop.screenshot("english-again")
 
     # -- the ASS: encodings, drag, edit, preset, transition ------------------------------------------------

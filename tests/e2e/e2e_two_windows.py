@@ -3,7 +3,6 @@
 nothing up; the first keeps backing up, and its edits are what a restart finds, whichever copy closes last."""
 
 import os
-import time
 
 import harness
 import steps
@@ -11,7 +10,6 @@ import steps
 FIRST = ["The first window's line.", "Edited while the second ran."]
 SECOND = ["The second window's line."]
 HELD = steps.msg("backupHeldElsewhere")
-BACKUP_SETTLE = 2.5  # the backup waits 800 ms after the last change; a loaded machine needs more
 
 
 def status_texts(app):
@@ -31,7 +29,7 @@ def test(desktop):
     steps.dismiss_introduction(first, required=True)
     steps.import_through_dialog(first, early_srt)
     steps.wait_for_rows(first, ["Before the second window."])
-    time.sleep(BACKUP_SETTLE)
+    steps.wait_for_backup(first, ["Before the second window."])
 
     second = desktop.start_app(home=first.home, log_name="lirenna-second.log")
     second.wait_ready()
@@ -45,13 +43,12 @@ def test(desktop):
     steps.wait_for_rows(second, SECOND)
     steps.import_through_dialog(first, first_srt)
     steps.wait_for_rows(first, FIRST)
-    time.sleep(BACKUP_SETTLE)
+    steps.wait_for_backup(first, FIRST)
     desktop.screenshot("both-edited")
 
     # The first closes while the second still runs; the second closes last.
     assert first.quit() is not None, "the first window did not close"
     assert second.running(), "the second window ended with the first"
-    time.sleep(BACKUP_SETTLE)
     assert second.quit() is not None, "the second window did not close"
 
     again = desktop.start_app(home=first.home, log_name="lirenna-restart.log")

@@ -206,6 +206,33 @@ class Desktop:
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
                               timeout=timeout).stdout
 
+    def grab(self, x=0, y=0, width=SCREEN[0], height=SCREEN[1]):
+        """The screen's pixels in a rectangle, as RGB bytes row by row."""
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                               "-depth", "8", "rgb:-"], env=self.env, check=True, capture_output=True).stdout
+
+    def wait_painted(self, timeout=10, changing_rows=24):
+        """Waits until the screen stops changing, so that a screenshot shows what the last step painted: two
+        grabs in a row differ in at most `changing_rows` rows of pixels (a text cursor may blink). Returns
+        False, with a note, when the screen still changes after `timeout` s (only a picture waits on it)."""
+        row = SCREEN[0] * 3
+
+        def changed_rows(a, b):
+            return sum(1 for y in range(0, len(a), row) if a[y:y + row] != b[y:y + row])
+        last = [self.grab()]
+
+        def settled():
+            now = self.grab()
+            quiet = len(now) == len(last[0]) and changed_rows(now, last[0]) <= changing_rows
+            last[0] = now
+            return quiet
+        try:
+            wait_until(settled, timeout, "the screen to settle")
+            return True
+        except AssertionError:
+            print(f"  (the screen still changed after {timeout} s)", flush=True)
+            return False
+
     def screenshot(self, label):
         """Saves the whole screen as NN-label.png in this test's artifact folder and returns its path."""
         self._shot += 1
@@ -446,7 +473,7 @@ class App:
         wid = self.main_window()
         self.desktop.xdotool("windowsize", wid, str(width), str(height))
         wait_until(lambda: self.window_geometry(wid)[2:] == (width, height), 10, f"a {width}x{height} window")
-        time.sleep(0.5)  # the layout settles on the next frames
+        self.desktop.wait_painted()  # the layout settles on the next frames
 
 
 def main(test):

@@ -1,8 +1,10 @@
 """Steps that several real-window tests share: files to import, the introduction, the file dialog, the list."""
 
+import glob
 import json
 import os
-import time
+import sqlite3
+import urllib.parse
 
 import harness
 
@@ -29,6 +31,27 @@ def write_srt(path, lines, encoding="utf-8"):
         cues.append(f"{i + 1}\n00:00:{start:02d},000 --> 00:00:{end:02d},500\n{text}\n")
     with open(path, "w", encoding=encoding, newline="\r\n") as f:
         f.write("\n".join(cues))
+
+
+def backup_text(home):
+    """Everything the program's backup in `home` holds (the document and the undo history it is the present
+    entry of), as one text; None before the backup exists."""
+    files = glob.glob(os.path.join(home, "**", "lirenna_backup.sqlite"), recursive=True)
+    if not files:
+        return None
+    db = sqlite3.connect(f"file:{urllib.parse.quote(files[0])}?mode=ro", uri=True, timeout=5)
+    try:
+        return "\n".join(value or "" for (value,) in db.execute("SELECT value FROM entries"))
+    finally:
+        db.close()
+
+
+def wait_for_backup(app, texts, timeout=30):
+    """Waits until the backup holds each of `texts` (it is written a moment after the last change)."""
+    def holds():
+        stored = backup_text(app.home)
+        return stored is not None and all(t in stored for t in texts)
+    harness.wait_until(holds, timeout, f"the backup to hold {texts}")
 
 
 def dismiss_introduction(app, required=False, locale="en"):
@@ -131,8 +154,10 @@ def choose_menu_entry(app, entry, locale="en", compact=False):
     events), so the entry is reached by its place in the menu, as a keyboard user would."""
     shown = [e for e in MENU_ENTRIES if compact or e not in ("import", "export")]
     app.activate_window()
+    before = set(app._windows())
     app.click(app.find(role="push button", name=menu_button_name(locale)))
-    time.sleep(0.4)  # the popup maps and takes the keyboard
+    # The popup is a window of its own; shown, it has the keyboard.
+    harness.wait_until(lambda: set(app._windows()) - before, 10, "the app bar menu to open")
     app.key(*(["Down"] * (shown.index(entry) + 1)), "Return")
 
 

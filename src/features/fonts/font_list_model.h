@@ -57,6 +57,8 @@ public:
     // Retries made for a family's sample so far.
     int retries(const QString& family) const;
     bool retryPending(const QString& family) const;
+    // True once a family's sample is given up on (no more retries).
+    bool gaveUp(const QString& family) const { return _loads.value(family).gaveUp; }
 
 private:
     struct Row {

@@ -118,6 +118,11 @@ void LibassLinePreview::holdForInput()
     }
 }
 
+bool LibassLinePreview::pauseRunning() const
+{
+    return _debounce->isActive();
+}
+
 void LibassLinePreview::_startPause()
 {
     _debounce->start();

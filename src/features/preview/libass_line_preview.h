@@ -48,6 +48,8 @@ public:
     void holdForInput();
     // When the pause now running (or the last one) began.
     std::chrono::steady_clock::time_point pauseStartedAt() const { return _pauseStarted; }
+    // True while a pause runs (a render may follow when it ends).
+    bool pauseRunning() const;
 
     // The time within the line (from its start) at which the preview shows it.
     static qint64 previewTimeMs(const AssEvent& event);

@@ -280,12 +280,17 @@ TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
     ASSERT_NE(SnackBar::current(dialog), nullptr);
     EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Font loaded: Bangers"));
 
-    // An import that yields nothing inserts nothing.
+    // An import that yields nothing inserts nothing. The import runs once the list has
+    // closed; it is over when the file picker has answered.
     const QString before = dialog->rawText();
-    library->setFilePicker([] { return std::optional<QString>(); });
+    bool asked = false;
+    library->setFilePicker([&asked] {
+        asked = true;
+        return std::optional<QString>();
+    });
     press(QStringLiteral("edit-tool-font"));
     dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return asked; }));
     EXPECT_EQ(dialog->rawText(), before);
 }
 
@@ -433,9 +438,13 @@ TEST_F(EditDialogTest, TheKeystrokeStartsThePreviewsPause)
     EXPECT_LT(pauseAt, changedAt);
     ASSERT_TRUE(waitUntil([&] { return renders() == 1; }, std::chrono::seconds(5)));
 
-    // Copying sends a key with text, and changes nothing.
+    // Copying sends a key with text, and changes nothing: the pause it starts runs out
+    // without a render.
+    ASSERT_TRUE(waitUntil([&] { return !box->preview()->pauseRunning(); }));
+    const auto copyAt = std::chrono::steady_clock::now();
     QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
-    QTest::qWait(100);
+    EXPECT_GE(box->preview()->pauseStartedAt(), copyAt);
+    ASSERT_TRUE(waitUntil([&] { return !box->preview()->pauseRunning(); }));
     EXPECT_EQ(renders(), 1);
 }
 
@@ -525,39 +534,4 @@ TEST_F(EditDialogTest, StartsWithinANarrowWindowAndTheScreen)
         EXPECT_GE(d->height(), std::min(480, screenArea.height())) << windowWidth;
         delete d;
     }
-}
-
-// Pictures of the dialog to look at (English and Arabic, tags hidden and shown,
-// and 400 px wide), written when LIRENNA_SHOTS names a folder.
-TEST_F(EditDialogTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "LIRENNA_SHOTS not set";
-    }
-    ASSERT_TRUE(fontsComplete());
-    const QString text = QStringLiteral("{\\b1}Hello {\\c&H00FFFF&}world{\\r} ሀ");
-    const auto shoot = [&](Session& s, const QString& name, bool hidden, int width) {
-        s.scope.read(hideTagsProvider)->set(hidden);
-        auto document = AssDocument::empty();
-        document->events.append(AssEvent::make(newEventId(), std::chrono::seconds(1), std::chrono::seconds(3), text));
-        s.editor().loadDocument(document);
-        auto* d = new SubtitleEditDialog(s.scope, s.state().document->events.first());
-        d->resize(width, 720);
-        d->show();
-        auto* preview = d->findChild<LinePreviewBox*>();
-        waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30));
-        QTest::qWait(50);
-        d->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        delete d;
-    };
-    shoot(*session, QStringLiteral("edit_en_hidden"), true, 580);
-    shoot(*session, QStringLiteral("edit_en_shown"), false, 580);
-    shoot(*session, QStringLiteral("edit_en_400"), true, 400);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
-    arabic.scope.overrideWith<std::shared_ptr<FontLibrary>>(fontLibraryProvider, [this](Ref&) { return library; });
-    waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; }, std::chrono::seconds(60));
-    shoot(arabic, QStringLiteral("edit_ar_shown"), false, 580);
-    QApplication::setLayoutDirection(Qt::LeftToRight);
 }

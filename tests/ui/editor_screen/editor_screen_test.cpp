@@ -233,17 +233,19 @@ TEST_F(ScreenTest, TheIntroductionShowsOnceAndAFailingStoreSkipsIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(onboardingSeen, true);
 
-    // A second start does not show it.
+    // A second start does not show it: the screen has read the store and made no dialog.
     window.reset();
+    onboardingReads = 0;
     show();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return onboardingReads == 1; }));
     EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("onboarding-dialog")), nullptr);
 
     // A store that fails is skipped without an error.
     window.reset();
     onboardingFails = true;
+    onboardingReads = 0;
     show();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return onboardingReads == 1; }));
     EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("onboarding-dialog")), nullptr);
 }
 

@@ -30,6 +30,7 @@ protected:
         });
         session->scope.overrideWith<OnboardingStore>(onboardingStoreProvider, [this](Ref&) {
             return OnboardingStore{[this]() -> std::optional<bool> {
+                                       ++onboardingReads;
                                        if (onboardingFails) {
                                            throw std::runtime_error("preferences unavailable");
                                        }
@@ -85,6 +86,7 @@ protected:
     std::vector<std::function<void(FontScanResult)>> scans;
     std::optional<bool> onboardingSeen = true;
     bool onboardingFails = false;
+    int onboardingReads = 0; // the screen decides on the introduction when it reads the store
     std::unique_ptr<QMainWindow> window;
     EditorScreen* screen = nullptr;
 };

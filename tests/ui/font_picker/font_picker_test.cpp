@@ -196,18 +196,19 @@ TEST_F(FontPickerTest, DeletesOnlyImportedFontsAndOnlyWhenConfirmed)
         QTest::mouseClick(picker->view()->viewport(), Qt::LeftButton, {}, at);
         return picker->findChild<QMessageBox*>(QStringLiteral("font-delete-dialog"));
     };
-    QMessageBox* ask = pressDelete();
+    QPointer<QMessageBox> ask = pressDelete();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->windowTitle(), QStringLiteral("Delete font?"));
     EXPECT_EQ(ask->text(), QStringLiteral("Bangers will be deleted"));
     ask->findChild<QPushButton*>(QStringLiteral("font-delete-cancel"))->click();
-    QTest::qWait(20);
+    // The question has closed and gone; the answer is handled within the click.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ask.isNull());
     EXPECT_TRUE(fonts().state().importedFamily(QStringLiteral("Bangers")).has_value());
     EXPECT_TRUE(picker->isVisible());
 
     const QString importedCopy = fonts().state().importedFamily(QStringLiteral("Bangers"))->path;
     EXPECT_TRUE(QFile::exists(importedCopy));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ask = pressDelete();
     ASSERT_NE(ask, nullptr);
     ask->findChild<QPushButton*>(QStringLiteral("font-delete-confirm"))->click();
@@ -275,7 +276,7 @@ TEST_F(FontPickerTest, RetriesFailedSamplesButNotWithAFailedEngine)
     model->setEngine(&failed);
     model->setCache(std::make_shared<FontSampleCache>());
     picker->grab();
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return model->gaveUp(QStringLiteral("Arimo")); }));
     EXPECT_FALSE(model->retryPending(QStringLiteral("Arimo")));
     EXPECT_EQ(model->retries(QStringLiteral("Arimo")), 0);
     EXPECT_TRUE(
@@ -343,40 +344,6 @@ TEST_F(FontPickerTest, SectionTitleStartsAtTheStartSide)
         } else {
             EXPECT_GT(left, row.center().x());
         }
-    }
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-}
-
-// Pictures of the picker with its samples (English and Arabic), written when
-// LIRENNA_SHOTS names a folder.
-TEST_F(FontPickerTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("LIRENNA_SHOTS");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "LIRENNA_SHOTS not set";
-    }
-    ASSERT_TRUE(scanned());
-    const QString copy = file(QStringLiteral("Bangers.ttf"));
-    QFile::copy(bundledFontsDir() + QStringLiteral("/Bangers_400Regular.ttf"), copy);
-    fonts().importFontFile(copy);
-    waitUntil([&] { return fonts().state().registry.complete && !fonts().state().imported.isEmpty(); },
-              std::chrono::seconds(60));
-    const auto shoot = [&](const QString& name, Session* in) {
-        openPicker(QStringLiteral("Tinos"), in);
-        picker->view()->scrollToTop();
-        picker->grab();
-        QTest::qWait(3000);
-        picker->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        delete picker.data();
-    };
-    shoot(QStringLiteral("picker_en"), nullptr);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    {
-        Session arabic(file(QStringLiteral("ar")), QStringLiteral("ar"));
-        attach(arabic);
-        waitUntil([&] { return arabic.scope.read(fontsProvider)->state().registry.complete; },
-                  std::chrono::seconds(60));
-        shoot(QStringLiteral("picker_ar"), &arabic);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }

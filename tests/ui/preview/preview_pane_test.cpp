@@ -72,7 +72,12 @@ TEST_F(PaneTest, AVideoPlaysUnderTheSubtitlesAndReportsToTheEditor)
     editor().setPlayhead(2s);
     ASSERT_NE(pane->overlay(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pane->overlay()->imageView()->image().isNull(); }));
-    QTest::qWait(300);
+    // The seek is done: the picture presented is the frame at the playhead (25 frames a second).
+    ASSERT_TRUE(waitUntil([&] {
+        const VideoPlayer* player = pane->preview()->player();
+        const std::optional<Duration> at = player->position();
+        return !player->picture().isNull() && at && *at > 1950ms && *at < 2050ms;
+    }));
     window->grab().save(shotPath(QStringLiteral("pane-video-subtitles.png")));
     // The overlay lies on the picture.
     EXPECT_EQ(pane->overlay()->geometry(), pane->preview()->pictureRect());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace lirenna::test {
@@ -153,8 +154,9 @@ TEST_F(ListTest, DeleteOffersUndoUntilDismissed)
     SnackBar* bar = SnackBar::current(window.get());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("2 subtitles deleted"));
-    QTest::qWait(int(SnackBar::defaultDuration.count()) + 200);
-    ASSERT_EQ(SnackBar::current(window.get()), bar);
+    // It stays until dismissed: no dismissal is timed (a bar with the default duration has one).
+    const auto dismissal = [](SnackBar* b) { return b->findChild<QTimer*>(QStringLiteral("snack-bar-dismissal")); };
+    EXPECT_EQ(dismissal(bar), nullptr);
     bar->findChild<QPushButton*>(QStringLiteral("snack-bar-action"))->click();
     EXPECT_EQ(texts(), (QStringList{"one", "two", "three"}));
     QCoreApplication::processEvents();
@@ -165,6 +167,11 @@ TEST_F(ListTest, DeleteOffersUndoUntilDismissed)
     editor().addToSelection(QStringLiteral("gone"));
     find<QToolButton>(QStringLiteral("subtitle-list-delete"))->click();
     EXPECT_EQ(SnackBar::current(window.get())->text(), QStringLiteral("2 subtitles deleted"));
+
+    SnackBar* timed = SnackBar::show(window.get(), QStringLiteral("timed"));
+    ASSERT_NE(dismissal(timed), nullptr);
+    EXPECT_TRUE(dismissal(timed)->isActive());
+    EXPECT_EQ(dismissal(timed)->intervalAsDuration(), SnackBar::defaultDuration);
 }
 
 TEST_F(ListTest, MissingGlyphNotesAppearOnceCoverageIsKnown)

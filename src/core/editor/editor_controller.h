@@ -50,7 +50,6 @@ public:
     ~EditorController() override;
 
     const EditorState& state() const { return _state; }
-    bool videoClock() const { return _videoClock; }
 
     // First read of the cell: the welcome document now, the history reset and the
     // session restore right after the current task.

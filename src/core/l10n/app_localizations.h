@@ -132,16 +132,6 @@ public:
         return format("applyToAllSubtitlesHint", QStringLiteral("style"), style);
     }
     QString stylePresets() const { return text("stylePresets"); }
-    QString stylePresetClassic() const { return text("stylePresetClassic"); }
-    QString stylePresetYellow() const { return text("stylePresetYellow"); }
-    QString stylePresetBoldRed() const { return text("stylePresetBoldRed"); }
-    QString stylePresetSoftShadow() const { return text("stylePresetSoftShadow"); }
-    QString stylePresetLightBox() const { return text("stylePresetLightBox"); }
-    QString stylePresetDarkBox() const { return text("stylePresetDarkBox"); }
-    QString stylePresetCinema() const { return text("stylePresetCinema"); }
-    QString stylePresetNeon() const { return text("stylePresetNeon"); }
-    QString stylePresetPop() const { return text("stylePresetPop"); }
-    QString stylePresetComic() const { return text("stylePresetComic"); }
     QString styleTabText() const { return text("styleTabText"); }
     QString styleTabStroke() const { return text("styleTabStroke"); }
     QString styleTabBackground() const { return text("styleTabBackground"); }

@@ -31,11 +31,6 @@ void LicenseRegistry::add(LicenseSource source)
     registry().append(std::move(source));
 }
 
-QList<LicenseSource> LicenseRegistry::sources()
-{
-    return registry();
-}
-
 QList<LicenseEntry> LicenseRegistry::collect()
 {
     QList<LicenseEntry> entries;

@@ -25,7 +25,6 @@ using LicenseSource = std::function<QList<LicenseEntry>()>;
 class LicenseRegistry {
 public:
     static void add(LicenseSource source);
-    static QList<LicenseSource> sources();
     // Evaluates every source in order; a failing source is logged and skipped.
     static QList<LicenseEntry> collect();
     static void clear();

@@ -41,6 +41,7 @@ public:
     QString cancel() const { return text("cancel"); }
     QString language() const { return text("language"); }
     QString languageSystem() const { return text("languageSystem"); }
+    QString aboutAndLicenses() const { return text("aboutAndLicenses"); }
     QString tabPreview() const { return text("tabPreview"); }
     QString tabList() const { return text("tabList"); }
     QString tabTimeline() const { return text("tabTimeline"); }

@@ -9,36 +9,34 @@ namespace lirenna {
 
 namespace {
 
-AppTheme makeTheme(bool dark)
+AppTheme makeDarkTheme()
 {
     AppTheme t;
-    t.dark = dark;
     const QColor accent = QColor::fromRgba(AppTheme::accent);
     QPalette p;
-    if (dark) {
-        const QColor bg = QColor::fromRgba(AppTheme::darkBackground);
-        const QColor surface = QColor::fromRgba(AppTheme::darkSurface);
-        const QColor card = QColor::fromRgba(AppTheme::darkCard);
-        p.setColor(QPalette::Window, bg);
-        p.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xEE));
-        p.setColor(QPalette::Base, surface);
-        p.setColor(QPalette::AlternateBase, card);
-        p.setColor(QPalette::Text, QColor(0xE8, 0xE8, 0xEE));
-        p.setColor(QPalette::Button, card);
-        p.setColor(QPalette::ButtonText, QColor(0xE8, 0xE8, 0xEE));
-        p.setColor(QPalette::ToolTipBase, card);
-        p.setColor(QPalette::ToolTipText, Qt::white);
-        p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 97));
-        p.setColor(QPalette::Highlight, accent);
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        p.setColor(QPalette::Link, accent.lighter(130));
-        p.setColor(QPalette::Mid, QColor(0x2D, 0x2D, 0x30));
-        p.setColor(QPalette::Dark, QColor(0x0A, 0x0A, 0x0C));
-        p.setColor(QPalette::Light, QColor(0x3A, 0x3A, 0x42));
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-            p.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 97));
-        }
-        t.styleSheet = QStringLiteral(R"(
+    const QColor bg = QColor::fromRgba(AppTheme::darkBackground);
+    const QColor surface = QColor::fromRgba(AppTheme::darkSurface);
+    const QColor card = QColor::fromRgba(AppTheme::darkCard);
+    p.setColor(QPalette::Window, bg);
+    p.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xEE));
+    p.setColor(QPalette::Base, surface);
+    p.setColor(QPalette::AlternateBase, card);
+    p.setColor(QPalette::Text, QColor(0xE8, 0xE8, 0xEE));
+    p.setColor(QPalette::Button, card);
+    p.setColor(QPalette::ButtonText, QColor(0xE8, 0xE8, 0xEE));
+    p.setColor(QPalette::ToolTipBase, card);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 97));
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, accent.lighter(130));
+    p.setColor(QPalette::Mid, QColor(0x2D, 0x2D, 0x30));
+    p.setColor(QPalette::Dark, QColor(0x0A, 0x0A, 0x0C));
+    p.setColor(QPalette::Light, QColor(0x3A, 0x3A, 0x42));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 97));
+    }
+    t.styleSheet = QStringLiteral(R"(
 QMainWindow, QDialog { background: #0F0F12; }
 QFrame[card="true"] { background: #202027; border-radius: 16px; border: 1px solid rgba(255,255,255,0.06); }
 QToolTip { background: #202027; color: white; border: 1px solid rgba(255,255,255,0.12); padding: 4px; }
@@ -59,35 +57,15 @@ QScrollBar:horizontal { background: transparent; height: 10px; }
 QScrollBar::handle:horizontal { background: rgba(255,255,255,0.18); border-radius: 5px; min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 )");
-    } else {
-        p.setColor(QPalette::Window, QColor(0xFB, 0xFA, 0xFF));
-        p.setColor(QPalette::WindowText, QColor(0x1C, 0x1B, 0x1F));
-        p.setColor(QPalette::Base, Qt::white);
-        p.setColor(QPalette::Text, QColor(0x1C, 0x1B, 0x1F));
-        p.setColor(QPalette::Button, QColor(0xEE, 0xEC, 0xF8));
-        p.setColor(QPalette::ButtonText, QColor(0x1C, 0x1B, 0x1F));
-        p.setColor(QPalette::Highlight, accent);
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        t.styleSheet = QStringLiteral(R"(
-QFrame[card="true"] { background: white; border-radius: 16px; }
-QPushButton[filled="true"] { background: #6C5CE7; color: white; border-radius: 12px; padding: 6px 14px; }
-)");
-    }
     t.palette = p;
     return t;
 }
 
 } // namespace
 
-const AppTheme& AppTheme::lightTheme()
-{
-    static const AppTheme theme = makeTheme(false);
-    return theme;
-}
-
 const AppTheme& AppTheme::darkTheme()
 {
-    static const AppTheme theme = makeTheme(true);
+    static const AppTheme theme = makeDarkTheme();
     return theme;
 }
 

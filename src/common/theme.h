@@ -8,8 +8,7 @@ class QApplication;
 
 namespace lirenna {
 
-// The program's look. Only the dark theme is ever shown; the light one is defined
-// for completeness.
+// The program's look: always the dark theme.
 struct AppTheme {
     static constexpr QRgb accent = 0xFF6C5CE7;
     static constexpr QRgb darkBackground = 0xFF0F0F12;
@@ -20,9 +19,7 @@ struct AppTheme {
 
     QPalette palette;
     QString styleSheet;
-    bool dark = true;
 
-    static const AppTheme& lightTheme();
     static const AppTheme& darkTheme();
 
     // Fusion style, the dark palette and style sheet, and the Inter typeface.

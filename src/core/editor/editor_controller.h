@@ -53,7 +53,6 @@ public:
     // The line with that id (the first one when ids repeat), or null; looked up in an
     // index that is built once for each document.
     AssEventPtr eventById(const QString& id) const;
-    bool videoClock() const { return _videoClock; }
 
     // First read of the cell: the welcome document now, the history reset and the
     // session restore right after the current task.

@@ -155,11 +155,6 @@ void VideoFrameTiming::cancel()
     flushShots(); // what was found stays
 }
 
-qint64 VideoFrameTiming::tableProcessId() const
-{
-    return _tableProcess ? _tableProcess->processId() : 0;
-}
-
 qint64 VideoFrameTiming::shotProcessId() const
 {
     return _shotProcess ? _shotProcess->processId() : 0;

@@ -91,7 +91,6 @@ public:
     // How many FFmpeg processes were started (for tests and diagnostics).
     int processStarts() const { return _starts; }
     // The process ids of the running readers; 0 when none runs.
-    qint64 tableProcessId() const;
     qint64 shotProcessId() const;
     // FFmpeg's last messages when a reader failed, for the diagnostic log.
     const QString& errorText() const { return _errorText; }

@@ -83,16 +83,6 @@ QString AppLocale::toLanguageTag() const
     return pieces.join(QLatin1Char('-'));
 }
 
-QString AppLocale::toLocaleName() const
-{
-    return toLanguageTag().replace(QLatin1Char('-'), QLatin1Char('_'));
-}
-
-QLocale AppLocale::toQLocale() const
-{
-    return QLocale(toLanguageTag());
-}
-
 const QList<AppLocale>& supportedAppLocales()
 {
     static const QList<AppLocale> locales{

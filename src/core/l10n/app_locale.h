@@ -24,10 +24,6 @@ struct AppLocale {
     bool isEmpty() const { return languageCode.isEmpty(); }
     // Language, script and region joined by "-": "de", "es-419", "zh-Hant".
     QString toLanguageTag() const;
-    // The same joined by "_": "es_419", "zh_Hant".
-    QString toLocaleName() const;
-    // The toolkit's locale for formatting and its own translations.
-    QLocale toQLocale() const;
 
     friend bool operator==(const AppLocale&, const AppLocale&) = default;
 };

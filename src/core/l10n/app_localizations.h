@@ -41,6 +41,7 @@ public:
     QString cancel() const { return text("cancel"); }
     QString language() const { return text("language"); }
     QString languageSystem() const { return text("languageSystem"); }
+    QString aboutAndLicenses() const { return text("aboutAndLicenses"); }
     QString tabPreview() const { return text("tabPreview"); }
     QString tabList() const { return text("tabList"); }
     QString tabTimeline() const { return text("tabTimeline"); }
@@ -132,16 +133,6 @@ public:
         return format("applyToAllSubtitlesHint", QStringLiteral("style"), style);
     }
     QString stylePresets() const { return text("stylePresets"); }
-    QString stylePresetClassic() const { return text("stylePresetClassic"); }
-    QString stylePresetYellow() const { return text("stylePresetYellow"); }
-    QString stylePresetBoldRed() const { return text("stylePresetBoldRed"); }
-    QString stylePresetSoftShadow() const { return text("stylePresetSoftShadow"); }
-    QString stylePresetLightBox() const { return text("stylePresetLightBox"); }
-    QString stylePresetDarkBox() const { return text("stylePresetDarkBox"); }
-    QString stylePresetCinema() const { return text("stylePresetCinema"); }
-    QString stylePresetNeon() const { return text("stylePresetNeon"); }
-    QString stylePresetPop() const { return text("stylePresetPop"); }
-    QString stylePresetComic() const { return text("stylePresetComic"); }
     QString styleTabText() const { return text("styleTabText"); }
     QString styleTabStroke() const { return text("styleTabStroke"); }
     QString styleTabBackground() const { return text("styleTabBackground"); }

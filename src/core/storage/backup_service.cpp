@@ -64,8 +64,7 @@ void BackupService::_open()
 void BackupService::_readStartState()
 {
     try {
-        _startedClean = _box->get(cleanExitKey).has_value();
-        if (_startedClean) {
+        if (_box->get(cleanExitKey).has_value()) {
             _box->remove(cleanExitKey);
         }
         _historyKeys = HistoryStore::storedKeys(*_box);

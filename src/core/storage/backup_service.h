@@ -40,7 +40,6 @@ public:
     // The session belongs to one running copy of the program: when another copy
     // holds it, the box is left alone and this copy keeps no backup.
     void init();
-    bool isOpen() const { return _box != nullptr; }
     // Whether another running copy holds the session (known after init()).
     bool heldElsewhere() const { return _heldElsewhere; }
 
@@ -67,8 +66,6 @@ public:
 
     // Marks the store as closed cleanly (the window closed after its last save).
     void markCleanExit();
-    // Whether the previous run had closed cleanly (known after init()).
-    bool startedAfterCleanExit() const { return _startedClean; }
 
     // Successful writes so far (for diagnostics and tests).
     int writeCount() const { return _writes; }
@@ -88,7 +85,6 @@ private:
     std::function<std::optional<HistoryState>()> _historySource;
     HistoryStore _historyStore;
     QSet<QString> _historyKeys; // head and chunk keys stored now
-    bool _startedClean = false;
     int _writes = 0;
 };
 

@@ -36,7 +36,6 @@ public:
     // hidden, else the field's text.
     QString rawText() const;
     bool tagsHidden() const { return _hidden.has_value(); }
-    QString chosenStyle() const { return _style; }
     // The field showing the text ("edit-text-true" / "edit-text-false"); made
     // afresh when the tag mode changes.
     QPlainTextEdit* textField() const { return _text; }

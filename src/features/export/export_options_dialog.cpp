@@ -227,16 +227,6 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
     render->setFocus();
 }
 
-QAbstractButton* ExportOptionsDialog::formatSegment(ExportContainer container) const
-{
-    return findChild<QAbstractButton*>(segmentName(container));
-}
-
-QAbstractButton* ExportOptionsDialog::presetRow(ExportPreset preset) const
-{
-    return findChild<QAbstractButton*>(presetRowName(preset));
-}
-
 void ExportOptionsDialog::show(QWidget* context, const AppLocalizations& l10n, Done done)
 {
     const ExportOptions remembered = ExportPrefs::load();

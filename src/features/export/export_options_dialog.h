@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QButtonGroup;
 
 namespace lirenna {
@@ -32,8 +31,6 @@ public:
     ExportOptions options() const { return {_container, _preset}; }
 
     // Control names: "export-format-<container>", "export-preset-<preset>".
-    QAbstractButton* formatSegment(ExportContainer container) const;
-    QAbstractButton* presetRow(ExportPreset preset) const;
 
 private:
     ExportContainer _container;

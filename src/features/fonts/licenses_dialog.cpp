@@ -31,11 +31,6 @@ void LicenseRegistry::add(LicenseSource source)
     registry().append(std::move(source));
 }
 
-QList<LicenseSource> LicenseRegistry::sources()
-{
-    return registry();
-}
-
 QList<LicenseEntry> LicenseRegistry::collect()
 {
     QList<LicenseEntry> entries;
@@ -71,18 +66,18 @@ void registerBundledFontLicenses()
     registerBundledFontLicenses(bundledAssetRoot(QCoreApplication::applicationFilePath()));
 }
 
-LicensesDialog::LicensesDialog(QWidget* parent)
+LicensesDialog::LicensesDialog(const QString& title, QWidget* parent)
     : QDialog(parent)
     , _entries(LicenseRegistry::collect())
     , _list(new QListWidget(this))
     , _text(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("licenses-dialog"));
-    setWindowTitle(tr("Licenses"));
+    setWindowTitle(title);
     resize(820, 560);
 
     _list->setObjectName(QStringLiteral("licenses-list"));
-    _list->setAccessibleName(tr("Licenses"));
+    _list->setAccessibleName(title);
     for (const LicenseEntry& entry : _entries) {
         _list->addItem(entry.description);
     }
@@ -115,10 +110,11 @@ void LicensesDialog::_select(int row)
     _text->setPlainText(row >= 0 && row < _entries.size() ? _entries.at(row).text : QString());
 }
 
-void LicensesDialog::showLicenses(QWidget* parent)
+void LicensesDialog::openOver(QWidget* parent, const QString& title)
 {
-    LicensesDialog dialog(parent);
-    dialog.exec();
+    auto* dialog = new LicensesDialog(title, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 } // namespace lirenna

@@ -25,7 +25,6 @@ using LicenseSource = std::function<QList<LicenseEntry>()>;
 class LicenseRegistry {
 public:
     static void add(LicenseSource source);
-    static QList<LicenseSource> sources();
     // Evaluates every source in order; a failing source is logged and skipped.
     static QList<LicenseEntry> collect();
     static void clear();
@@ -38,14 +37,15 @@ void registerBundledFontLicenses();
 void registerBundledFontLicenses(const QString& assetRoot);
 
 // Lists the registered licences ("licenses-list") and shows the selected one's
-// text ("licenses-text"). The texts are read when the dialog is made.
+// text ("licenses-text"). The texts are read when the dialog is made; title names
+// the dialog and its list.
 class LicensesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LicensesDialog(QWidget* parent = nullptr);
+    explicit LicensesDialog(const QString& title = QString(), QWidget* parent = nullptr);
 
-    // Opens the dialog modally over parent.
-    static void showLicenses(QWidget* parent);
+    // Opens the dialog over parent's window, modal to it; it deletes itself when closed.
+    static void openOver(QWidget* parent, const QString& title);
 
 private:
     void _select(int row);

@@ -2,12 +2,9 @@
 
 #include "common/icons.h"
 #include "common/theme.h"
-#include "editor/editor_controller.h"
-#include "history/history_controller.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_controller.h"
+#include "features/main_window/editor_actions.h"
 
-#include <QEvent>
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -21,17 +18,30 @@ namespace lirenna {
 
 namespace {
 
+using Command = EditorActions::Command;
+
 const QString kProductName = QStringLiteral("Lirenna");
 
-QToolButton* iconButton(const QString& name, IconKind icon, QWidget* parent)
+QToolButton* iconButton(const QString& name, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(makeIcon(icon));
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// A button that triggers an action and shows its icon, text and tooltip; screen
+// readers read the tooltip, which names the command with its keys.
+QToolButton* actionButton(const QString& name, QAction* action, QWidget* parent)
+{
+    auto* b = iconButton(name, parent);
+    b->setDefaultAction(action);
+    const auto nameAfterAction = [b, action] { b->setAccessibleName(action->toolTip()); };
+    nameAfterAction();
+    QObject::connect(action, &QAction::changed, b, nameAfterAction);
     return b;
 }
 
@@ -114,7 +124,7 @@ void AppBarTitle::paintEvent(QPaintEvent*)
     }
 }
 
-AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
+AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent), _actions(actions)
 {
     setObjectName(QStringLiteral("app-bar"));
     auto* row = new QHBoxLayout(this);
@@ -123,71 +133,41 @@ AppBar::AppBar(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
     _title = new AppBarTitle(this);
     row->addWidget(_title, 1);
 
-    _undo = iconButton(QStringLiteral("undo-button"), IconKind::undo, this);
-    _redo = iconButton(QStringLiteral("redo-button"), IconKind::redo, this);
+    _undo = actionButton(QStringLiteral("undo-button"), actions.action(Command::undo), this);
+    _redo = actionButton(QStringLiteral("redo-button"), actions.action(Command::redo), this);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(24);
     divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.15);"));
-    _add = iconButton(QStringLiteral("add-button"), IconKind::add, this);
-    _exportVideo = iconButton(QStringLiteral("export-video-button"), IconKind::movie, this);
+    _add = actionButton(QStringLiteral("add-button"), actions.action(Command::addSubtitle), this);
+    _exportVideo = actionButton(QStringLiteral("export-video-button"), actions.action(Command::exportVideo), this);
     _exportVideo->setProperty("tonal", true);
     _exportVideo->setStyleSheet(
         QStringLiteral("QToolButton[tonal=\"true\"][compact=\"false\"] { background: rgba(108,92,231,0.25); color: "
                        "white; border-radius: 18px; padding: 6px 14px; }"
                        "QToolButton[tonal=\"true\"][compact=\"false\"]:hover { background: rgba(108,92,231,0.40); }"));
-    _pickVideo = iconButton(QStringLiteral("pick-video-button"), IconKind::video, this);
-    _import = iconButton(QStringLiteral("import-button"), IconKind::upload, this);
-    _exportAss = iconButton(QStringLiteral("export-ass-button"), IconKind::save, this);
-    _menuButton = iconButton(QStringLiteral("menu-button"), IconKind::more, this);
+    _pickVideo = actionButton(QStringLiteral("pick-video-button"), actions.action(Command::pickVideo), this);
+    _import = actionButton(QStringLiteral("import-button"), actions.action(Command::importAss), this);
+    _exportAss = actionButton(QStringLiteral("export-ass-button"), actions.action(Command::exportAss), this);
+    _menuButton = iconButton(QStringLiteral("menu-button"), this);
+    _menuButton->setIcon(makeIcon(IconKind::more));
     _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("app-bar-menu"));
-    _menuImport = _menu->addAction(QString());
-    _menuImport->setData(QStringLiteral("import"));
-    _menuImport->setObjectName(QStringLiteral("import"));
-    _menuExport = _menu->addAction(QString());
-    _menuExport->setData(QStringLiteral("export"));
-    _menuExport->setObjectName(QStringLiteral("export"));
-    _menuLanguage = _menu->addAction(QString());
-    _menuLanguage->setData(QStringLiteral("language"));
-    _menuLanguage->setObjectName(QStringLiteral("language"));
-    _menuClear = _menu->addAction(QString());
-    _menuClear->setData(QStringLiteral("clear"));
-    _menuClear->setObjectName(QStringLiteral("clear"));
+    _menu->addActions({actions.action(Command::language), actions.action(Command::clearAll),
+                       actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    connect(_menu, &QMenu::triggered, this, [this](QAction* action) { Q_EMIT menuChosen(action->data().toString()); });
+    for (Command command : {Command::language, Command::clearAll}) {
+        connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
+    }
+    nameMenuButton();
 
     for (QWidget* w : std::initializer_list<QWidget*>{_undo, _redo, divider, _add, _exportVideo, _pickVideo, _import,
                                                       _exportAss, _menuButton}) {
         row->addWidget(w);
     }
-
-    auto controller = [this] { return _scope.read(editorControllerProvider); };
-    connect(_undo, &QToolButton::clicked, this, [controller] { controller()->undo(); });
-    connect(_redo, &QToolButton::clicked, this, [controller] { controller()->redo(); });
-    connect(_add, &QToolButton::clicked, this, [controller] { controller()->addSubtitle(); });
-    connect(_exportVideo, &QToolButton::clicked, this, &AppBar::exportVideoRequested);
-    connect(_pickVideo, &QToolButton::clicked, this, [controller] { controller()->pickVideo(); });
-    connect(_import, &QToolButton::clicked, this, [controller] { controller()->importAss(); });
-    connect(_exportAss, &QToolButton::clicked, this, [controller] { controller()->exportAss(); });
-
-    const auto history = _scope.read(historyControllerProvider);
-    connect(history.get(), &HistoryController::changed, this, &AppBar::refresh);
-    retranslate();
     setCompact(false);
-    refresh();
-}
-
-QAction* AppBar::menuAction(const QString& value) const
-{
-    for (QAction* a : _menu->actions()) {
-        if (a->data().toString() == value) {
-            return a;
-        }
-    }
-    return nullptr;
 }
 
 void AppBar::setCompact(bool compact)
@@ -195,50 +175,29 @@ void AppBar::setCompact(bool compact)
     _compact = compact;
     _import->setVisible(!compact);
     _exportAss->setVisible(!compact);
-    _menuImport->setVisible(compact);
-    _menuExport->setVisible(compact);
+    // Compact, the file commands lead the menu. They leave the menu rather than
+    // hide, since a hidden action loses its keys.
+    QAction* import = _actions.action(Command::importAss);
+    QAction* exportAss = _actions.action(Command::exportAss);
+    if (compact && !_menu->actions().contains(import)) {
+        _menu->insertActions(_menu->actions().value(0), {import, exportAss});
+    } else if (!compact) {
+        _menu->removeAction(import);
+        _menu->removeAction(exportAss);
+    }
     _exportVideo->setProperty("compact", compact);
     _exportVideo->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     _exportVideo->style()->unpolish(_exportVideo);
     _exportVideo->style()->polish(_exportVideo);
 }
 
-void AppBar::refresh()
+void AppBar::nameMenuButton()
 {
-    const auto history = _scope.read(historyControllerProvider);
-    _undo->setEnabled(history->state().canUndo());
-    _redo->setEnabled(!history->state().future.isEmpty());
-}
-
-void AppBar::retranslate()
-{
-    const auto l10n = _scope.read(appLocalizationsProvider);
-    auto name = [](QToolButton* b, const QString& text) {
-        b->setToolTip(text);
-        b->setAccessibleName(text);
-    };
-    name(_undo, l10n->undoTooltip());
-    name(_redo, l10n->redoTooltip());
-    name(_add, l10n->addSubtitleTooltip());
-    name(_exportVideo, l10n->exportVideo());
-    _exportVideo->setText(l10n->exportVideo());
-    name(_pickVideo, l10n->pickVideoTooltip());
-    name(_import, l10n->importSubtitles());
-    name(_exportAss, l10n->exportAssTooltip());
-    // The menu holds the language and clearing (and, when compact, the files).
-    name(_menuButton, l10n->language() + QStringLiteral(" · ") + l10n->clearAll());
-    _menuImport->setText(l10n->importSubtitles());
-    _menuExport->setText(l10n->exportAss());
-    _menuLanguage->setText(l10n->language());
-    _menuClear->setText(l10n->clearAll());
-}
-
-void AppBar::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
-    QWidget::changeEvent(event);
+    // The menu is named by what it always holds: the language and clearing.
+    const QString name =
+        _actions.action(Command::language)->text() + QStringLiteral(" · ") + _actions.action(Command::clearAll)->text();
+    _menuButton->setToolTip(name);
+    _menuButton->setAccessibleName(name);
 }
 
 } // namespace lirenna

@@ -2,14 +2,12 @@
 
 #include <QWidget>
 
-class QAction;
-class QFrame;
 class QMenu;
 class QToolButton;
 
 namespace lirenna {
 
-class Scope;
+class EditorActions;
 
 // The logo and the product name, as much of them as the width allows: nothing
 // below 40 px, the logo alone below 340 px, otherwise logo and name.
@@ -30,13 +28,14 @@ protected:
 };
 
 // The bar above the screen: undo, redo, add, export video, choose video, import
-// and export ASS (or, when compact, in the menu), and the menu.
+// and export ASS (or, when compact, in the menu), and the menu with the language,
+// clearing and the licences. Each button and menu entry is one of the editor's actions.
 class AppBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int compactWidth = 600;
 
-    AppBar(Scope& scope, QWidget* parent = nullptr);
+    AppBar(const EditorActions& actions, QWidget* parent = nullptr);
 
     // Compact at 600 logical pixels wide or less.
     static bool isCompactWidth(int windowWidth) { return windowWidth <= compactWidth; }
@@ -44,20 +43,11 @@ public:
     bool isCompact() const { return _compact; }
 
     QMenu* menu() const { return _menu; }
-    QAction* menuAction(const QString& value) const;
-
-Q_SIGNALS:
-    void exportVideoRequested();
-    void menuChosen(const QString& value);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
-    void retranslate();
-    void refresh();
+    void nameMenuButton();
 
-    Scope& _scope;
+    const EditorActions& _actions;
     bool _compact = false;
     AppBarTitle* _title;
     QToolButton* _undo;
@@ -69,10 +59,6 @@ private:
     QToolButton* _exportAss;
     QToolButton* _menuButton;
     QMenu* _menu;
-    QAction* _menuImport;
-    QAction* _menuExport;
-    QAction* _menuLanguage;
-    QAction* _menuClear;
 };
 
 } // namespace lirenna

@@ -6,11 +6,13 @@
 #include "common/playhead_value.h"
 #include "common/responsive.h"
 #include "common/window_title.h"
-#include "features/main_window/app_bar.h"
 #include "editor/editor_controller.h"
-#include "features/main_window/editor_screen_parts.h"
 #include "features/export/hard_burn_flow.h"
+#include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
+#include "features/main_window/app_bar.h"
+#include "features/main_window/editor_actions.h"
+#include "features/main_window/editor_screen_parts.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
 #include "features/style_editor/style_editor_sheet.h"
@@ -22,6 +24,7 @@
 #include "storage/backup_service.h"
 #include "window/window_title.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
@@ -29,12 +32,10 @@
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -110,12 +111,6 @@ const char* tabKey(EditorScreen::Tab tab)
 constexpr EditorScreen::Tab allTabs[] = {EditorScreen::Tab::preview, EditorScreen::Tab::timeline,
                                          EditorScreen::Tab::list, EditorScreen::Tab::style};
 
-// The keys the screen answers, and whether each waits while the user types.
-struct ShortcutSpec {
-    QKeySequence keys;
-    bool blockWhileTyping;
-};
-
 } // namespace
 
 EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _scope(scope)
@@ -136,26 +131,20 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _appBar = new AppBar(_scope, this);
+    _actions = new EditorActions(_scope, this);
+    _appBar = new AppBar(*_actions, this);
     layout->addWidget(_appBar);
     _scaffold = new AdaptiveScaffold(buildPortrait(), buildLandscape(), this);
     layout->addWidget(_scaffold, 1);
     _dropOverlay = new DropOverlay(this);
 
     connect(_scaffold, &AdaptiveScaffold::layoutChanged, this, [this](bool) { arrange(); });
-    connect(_appBar, &AppBar::exportVideoRequested, this, [this] { exportHardBurn(this, _scope); });
-    connect(_appBar, &AppBar::menuChosen, this, [this](const QString& value) {
-        const auto c = _scope.read(editorControllerProvider);
-        if (value == QLatin1String("import")) {
-            c->importAss();
-        } else if (value == QLatin1String("export")) {
-            c->exportAss();
-        } else if (value == QLatin1String("language")) {
-            pickLanguage();
-        } else if (value == QLatin1String("clear")) {
-            confirmClear();
-        }
-    });
+    using Command = EditorActions::Command;
+    connect(_actions->action(Command::exportVideo), &QAction::triggered, this,
+            [this] { exportHardBurn(this, _scope); });
+    connect(_actions->action(Command::language), &QAction::triggered, this, &EditorScreen::pickLanguage);
+    connect(_actions->action(Command::clearAll), &QAction::triggered, this, &EditorScreen::confirmClear);
+    connect(_actions->action(Command::aboutAndLicenses), &QAction::triggered, this, &EditorScreen::showLicenses);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
         if (what.testAnyFlags(EditorChange::playhead | EditorChange::video | EditorChange::document)) {
             refreshFromState();
@@ -167,17 +156,10 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
             flushBackup();
         }
     });
-    qApp->installEventFilter(this);
 
-    installShortcuts();
     retranslate();
     arrange();
     refreshStats();
-}
-
-EditorScreen::~EditorScreen()
-{
-    qApp->removeEventFilter(this);
 }
 
 QWidget* EditorScreen::buildLandscape()
@@ -295,7 +277,8 @@ QWidget* EditorScreen::buildPreviewTab()
     _previewAdd->setObjectName(QStringLiteral("preview-add"));
     _previewAdd->setIcon(makeIcon(IconKind::add));
     _previewAdd->setProperty("filled", true);
-    connect(_previewAdd, &QPushButton::clicked, this, [this] { _scope.read(editorControllerProvider)->addSubtitle(); });
+    connect(_previewAdd, &QPushButton::clicked, _actions->action(EditorActions::Command::addSubtitle),
+            &QAction::trigger);
     row->addWidget(_previewAdd);
     row->addStretch(1);
     statsScroll->setWidget(stats);
@@ -372,62 +355,6 @@ QWidget* EditorScreen::buildPortrait()
     _bottomBar = buildNavigation(false);
     outer->addWidget(_bottomBar);
     return page;
-}
-
-void EditorScreen::installShortcuts()
-{
-    const auto controller = [this] { return _scope.read(editorControllerProvider); };
-    const struct {
-        QKeySequence keys;
-        bool block;
-        std::function<void()> run;
-    } table[] = {
-        {QKeySequence(Qt::Key_Space), true, [controller] { controller()->togglePlay(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), true, [controller] { controller()->undo(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), true, [controller] { controller()->redo(); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true, [controller] { controller()->redo(); }},
-        {QKeySequence(Qt::Key_Delete), true, [this] { deleteSelected(); }},
-        {QKeySequence(Qt::Key_Backspace), true, [this] { deleteSelected(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_A), true, [controller] { controller()->selectAll(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), false, [controller] { controller()->addSubtitle(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), false, [controller] { controller()->pickVideo(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), false, [controller] { controller()->exportAss(); }},
-        {QKeySequence(Qt::Key_Comma), true, [controller] { controller()->stepFrame(-1); }},
-        {QKeySequence(Qt::Key_Period), true, [controller] { controller()->stepFrame(1); }},
-    };
-    for (const auto& entry : table) {
-        auto* shortcut = new QShortcut(entry.keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        shortcut->setAutoRepeat(true);
-        shortcut->setProperty("blockWhileTyping", entry.block);
-        shortcut->setObjectName(QStringLiteral("shortcut-") + entry.keys.toString(QKeySequence::PortableText));
-        const auto run = entry.run;
-        const bool block = entry.block;
-        connect(shortcut, &QShortcut::activated, this, [run, block] {
-            if (block && focusIsInEditableText()) {
-                return;
-            }
-            run();
-        });
-    }
-}
-
-bool EditorScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // A field being typed in keeps the keys that edit text: the shortcut steps aside
-    // and the key reaches the field as an ordinary key press.
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == window() && focusIsInEditableText()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QKeySequence pressed(key->keyCombination());
-        for (QShortcut* s : findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (s->property("blockWhileTyping").toBool() && s->key() == pressed) {
-                event->accept();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool EditorScreen::event(QEvent* event)
@@ -591,14 +518,6 @@ void EditorScreen::flushBackup()
     }
 }
 
-void EditorScreen::deleteSelected()
-{
-    const auto controller = _scope.read(editorControllerProvider);
-    if (!controller->state().selectedIds.isEmpty()) {
-        controller->deleteSelected();
-    }
-}
-
 void EditorScreen::confirmClear()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);
@@ -638,6 +557,11 @@ void EditorScreen::confirmClear()
 void EditorScreen::pickLanguage()
 {
     LanguagePickerDialog::openOver(_scope, window());
+}
+
+void EditorScreen::showLicenses()
+{
+    LicensesDialog::openOver(window(), _scope.read(appLocalizationsProvider)->aboutAndLicenses());
 }
 
 void EditorScreen::maybeShowOnboarding()
@@ -764,6 +688,7 @@ void EditorScreen::dropEvent(QDropEvent* event)
 void EditorScreen::retranslate()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);
+    _actions->retranslate();
     _dropOverlay->setText(l10n->dropFilesHere());
     const QString labels[] = {l10n->tabPreview(), l10n->tabTimeline(), l10n->tabList(), l10n->tabStyle()};
     for (const auto* list : {&_railButtons, &_barButtons}) {

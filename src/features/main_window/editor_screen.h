@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
-class QButtonGroup;
 class QLabel;
 class QPushButton;
-class QShortcut;
 class QStackedWidget;
 class QToolButton;
 
@@ -18,6 +15,7 @@ class AdaptiveScaffold;
 class AppBar;
 class ControlsBar;
 class DropOverlay;
+class EditorActions;
 class PlayheadValue;
 class Scope;
 class StatusLine;
@@ -36,7 +34,6 @@ public:
     enum class Tab { preview, timeline, list, style };
 
     explicit EditorScreen(Scope& scope, QWidget* parent = nullptr);
-    ~EditorScreen() override;
 
     AdaptiveScaffold* scaffold() const { return _scaffold; }
     AppBar* appBar() const { return _appBar; }
@@ -59,12 +56,11 @@ public:
     // The screen's dialogs.
     void confirmClear();
     void pickLanguage();
+    void showLicenses();
     void maybeShowOnboarding();
-    void deleteSelected();
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -77,7 +73,6 @@ private:
     QWidget* buildPortrait();
     QWidget* buildPreviewTab();
     QWidget* buildNavigation(bool vertical);
-    void installShortcuts();
     void arrange();
     void syncNavigation();
     void refreshFromState();
@@ -87,6 +82,7 @@ private:
 
     Scope& _scope;
     PlayheadValue* _playhead;
+    EditorActions* _actions;
     AppBar* _appBar;
     AdaptiveScaffold* _scaffold;
     DropOverlay* _dropOverlay;

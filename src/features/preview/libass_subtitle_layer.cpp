@@ -91,15 +91,6 @@ void LibassSubtitleLayer::setDocument(AssDocumentPtr document)
     _docDebounce->start(); // restarts: edits closer than 30 ms send one document
 }
 
-void LibassSubtitleLayer::setStorageSize(QSize storageSize)
-{
-    if (storageSize == _storageSize) {
-        return;
-    }
-    _storageSize = storageSize;
-    rebuild();
-}
-
 void LibassSubtitleLayer::setPlayhead(PlayheadValue& playhead)
 {
     if (&playhead == _playhead) {

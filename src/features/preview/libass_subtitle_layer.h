@@ -34,7 +34,6 @@ public:
     ~LibassSubtitleLayer() override;
 
     void setDocument(AssDocumentPtr document);
-    void setStorageSize(QSize storageSize);
     void setPlayhead(PlayheadValue& playhead);
 
     bool showsApproximate() const;

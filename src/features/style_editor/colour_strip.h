@@ -24,7 +24,6 @@ public:
 
     Colour colour() const { return _colour; }
     void setColour(Colour colour);
-    bool isSelected() const { return _selected; }
     void setSelected(bool selected);
     QSize sizeHint() const override { return {30, 30}; }
 
@@ -53,7 +52,6 @@ public:
     void setLocalizations(const AppLocalizations* l10n, const QString& label);
     void setColour(Colour colour);
     Colour colour() const { return _colour; }
-    void setPicker(Picker picker) { _picker = std::move(picker); }
 
 Q_SIGNALS:
     void colourChosen(Colour colour);

@@ -55,12 +55,6 @@ public:
 
     explicit SubtitleListView(QWidget* parent = nullptr);
 
-    SubtitleRowDelegate* rowDelegate() const { return _delegate; }
-
-    // The row being dragged and the gap it would drop into, for painting.
-    int dragRow() const { return _dragRow; }
-    int dropGap() const { return _dropGap; }
-
 Q_SIGNALS:
     void toggleRequested(const QModelIndex& index);
     void editRequested(const QModelIndex& index);

@@ -99,7 +99,6 @@ public:
     }
     const AssEventPtr& event() const { return _event; }
     bool active() const { return _active; }
-    double moveRemainder() const { return _moveRemainder; }
 
     void _begin();
     void _end();

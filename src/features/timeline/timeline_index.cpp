@@ -6,7 +6,6 @@ namespace lirenna {
 
 TimelineIndex::TimelineIndex(const AssEventList& events, const LaneLayout& lanes)
 {
-    _laneOf.reserve(static_cast<size_t>(events.size()));
     int position = 0;
     for (const auto& e : events) {
         const int lane = std::max(0, lanes.lanes.value(e->id, 0));
@@ -14,7 +13,6 @@ TimelineIndex::TimelineIndex(const AssEventList& events, const LaneLayout& lanes
             _lanes.resize(static_cast<size_t>(lane) + 1);
         }
         _lanes[static_cast<size_t>(lane)].push_back(Entry{e->start, std::max(e->start, e->end), Duration(0), position});
-        _laneOf.push_back(lane);
         ++position;
     }
     for (auto& lane : _lanes) {

@@ -16,7 +16,6 @@ public:
 
     // Positions (in document order) of the events that overlap [from, to] in any lane.
     std::vector<int> overlapping(Duration from, Duration to) const;
-    int laneOf(int position) const { return _laneOf[static_cast<size_t>(position)]; }
 
 private:
     struct Entry {
@@ -26,7 +25,6 @@ private:
         int position;
     };
     std::vector<std::vector<Entry>> _lanes;
-    std::vector<int> _laneOf;
 };
 
 } // namespace lirenna

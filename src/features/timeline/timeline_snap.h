@@ -45,7 +45,6 @@ public:
     void setCuts(std::vector<Duration> cuts);
     // How many frames before a shot change an end snaps to.
     void setEndGapFrames(int frames) { _endGap = std::max(frames, 0); }
-    int endGapFrames() const { return _endGap; }
     // The other lines' starts and ends, in any order; set for each gesture.
     void setEdges(std::vector<Duration> edges);
     void setPlayhead(Duration t) { _playhead = t; }

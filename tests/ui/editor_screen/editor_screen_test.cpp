@@ -1,12 +1,14 @@
 #include "screen_fixture.h"
 
 #include "common/adaptive_scaffold.h"
+#include "features/fonts/licenses_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -23,6 +25,16 @@ struct KeyCase {
     Qt::KeyboardModifiers modifiers;
     const char* text; // the field's text afterwards
 };
+
+// The object names of the app bar menu's entries, in order.
+QStringList menuEntries(const AppBar* bar)
+{
+    QStringList names;
+    for (QAction* a : bar->menu()->actions()) {
+        names << a->objectName();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -112,23 +124,49 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_FALSE(import->isVisibleTo(window.get()));
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
-    EXPECT_TRUE(bar->menuAction(QStringLiteral("import"))->isVisible());
-    EXPECT_TRUE(bar->menuAction(QStringLiteral("export"))->isVisible());
+    // The file commands lead the menu, which always ends with language, clearing and the licences.
+    EXPECT_EQ(menuEntries(bar), (QStringList{"import", "export", "language", "clear", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_FALSE(bar->menuAction(QStringLiteral("import"))->isVisible());
-    EXPECT_FALSE(bar->menuAction(QStringLiteral("export"))->isVisible());
+    EXPECT_EQ(menuEntries(bar), (QStringList{"language", "clear", "about"}));
 
-    // The menu's entries, in order, always ending with language and clear.
-    QStringList values;
-    for (QAction* a : bar->menu()->actions()) {
-        values << a->data().toString();
-    }
-    EXPECT_EQ(values, (QStringList{"import", "export", "language", "clear"}));
+    // Out of the menu, the file commands keep their keys.
+    session->dialogs->answers.push_back(std::nullopt);
+    QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(session->dialogs->lastProposedName.isEmpty());
+}
+
+TEST_F(ScreenTest, TheMenuOpensTheLicences)
+{
+    LicenseRegistry::add([] {
+        return QList<LicenseEntry>{{QStringLiteral("Some Font (OFL-1.1)"), QStringLiteral("text")}};
+    });
+    show();
+    QMenu* menu = screen->appBar()->menu();
+    QAction* about = window->findChild<QAction*>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("About and licences"));
+    // Chosen in the open menu with the keyboard.
+    menu->popup(screen->appBar()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(about);
+    QTest::keyClick(menu, Qt::Key_Return);
+    LicensesDialog* dialog = nullptr;
+    const bool opened = waitUntil([&] {
+        dialog = window->findChild<LicensesDialog*>(QStringLiteral("licenses-dialog"));
+        return dialog && dialog->isVisible();
+    });
+    LicenseRegistry::clear();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("About and licences"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("licenses-list"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Some Font (OFL-1.1)"));
+    dialog->reject();
 }
 
 TEST_F(ScreenTest, TheTitleShowsWhatItsWidthAllows)

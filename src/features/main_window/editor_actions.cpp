@@ -1,0 +1,205 @@
+#include "features/main_window/editor_actions.h"
+
+#include "common/icons.h"
+#include "editor/editor_controller.h"
+#include "features/main_window/editor_screen_parts.h"
+#include "history/history_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <optional>
+
+namespace lirenna {
+
+namespace {
+
+using Command = EditorActions::Command;
+
+// The keys of a command: the platform's standard key where there is one, and the
+// program's own keys, which every platform keeps.
+QList<QKeySequence> keysOf(QKeySequence::StandardKey standard, const QList<QKeySequence>& own)
+{
+    QList<QKeySequence> keys =
+        standard == QKeySequence::UnknownKey ? QList<QKeySequence>() : QKeySequence::keyBindings(standard);
+    for (const QKeySequence& key : own) {
+        if (!keys.contains(key)) {
+            keys.append(key);
+        }
+    }
+    return keys;
+}
+
+struct CommandSpec {
+    const char* name; // the action's objectName
+    std::optional<IconKind> icon;
+    QKeySequence::StandardKey standard;
+    QList<QKeySequence> keys;
+    bool blockedWhileTyping;
+};
+
+// In the order of EditorActions::Command.
+const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
+{
+    static const std::array<CommandSpec, EditorActions::commandCount> specs{{
+        {"undo", IconKind::undo, QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}, true},
+        {"redo",
+         IconKind::redo,
+         QKeySequence::Redo,
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+         true},
+        {"add", IconKind::add, QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_N)}, false},
+        {"export-video", IconKind::movie, QKeySequence::UnknownKey, {}, false},
+        {"pick-video", IconKind::video, QKeySequence::Open, {QKeySequence(Qt::CTRL | Qt::Key_O)}, false},
+        {"import", IconKind::upload, QKeySequence::UnknownKey, {}, false},
+        {"export", IconKind::save, QKeySequence::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)}, false},
+        {"language", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"clear", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"about", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"play", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Space)}, true},
+        {"delete",
+         std::nullopt,
+         QKeySequence::Delete,
+         {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)},
+         true},
+        {"select-all", std::nullopt, QKeySequence::SelectAll, {QKeySequence(Qt::CTRL | Qt::Key_A)}, true},
+        {"previous-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Comma)}, true},
+        {"next-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Period)}, true},
+    }};
+    return specs;
+}
+
+// A command's action. While a text field has the focus, the keys of a command
+// that waits for typing do nothing here (the field gets them, see eventFilter).
+class EditorAction : public QAction {
+public:
+    EditorAction(bool blockedWhileTyping, QObject* parent) : QAction(parent), _blocked(blockedWhileTyping) { }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut && _blocked && focusIsInEditableText()) {
+            return true;
+        }
+        return QAction::event(event);
+    }
+
+private:
+    bool _blocked;
+};
+
+} // namespace
+
+EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scope(scope), _host(host)
+{
+    setObjectName(QStringLiteral("editor-actions"));
+    const auto& specs = commandSpecs();
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const CommandSpec& spec = specs[i];
+        auto* action = new EditorAction(spec.blockedWhileTyping, this);
+        action->setObjectName(QString::fromLatin1(spec.name));
+        if (spec.icon) {
+            action->setIcon(makeIcon(*spec.icon));
+        }
+        // The menu shows text only, as the rest of the program's menus do.
+        action->setIconVisibleInMenu(false);
+        action->setShortcuts(keysOf(spec.standard, spec.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setAutoRepeat(true);
+        _actions[i] = action;
+    }
+    // Keys reach an action only through a widget of the active window.
+    host->addActions(QList<QAction*>(_actions.begin(), _actions.end()));
+
+    const auto controller = [this] { return _scope.read(editorControllerProvider); };
+    auto on = [this](Command command, auto run) { connect(action(command), &QAction::triggered, this, run); };
+    on(Command::undo, [controller] { controller()->undo(); });
+    on(Command::redo, [controller] { controller()->redo(); });
+    on(Command::addSubtitle, [controller] { controller()->addSubtitle(); });
+    on(Command::pickVideo, [controller] { controller()->pickVideo(); });
+    on(Command::importAss, [controller] { controller()->importAss(); });
+    on(Command::exportAss, [controller] { controller()->exportAss(); });
+    on(Command::togglePlay, [controller] { controller()->togglePlay(); });
+    on(Command::selectAll, [controller] { controller()->selectAll(); });
+    on(Command::previousFrame, [controller] { controller()->stepFrame(-1); });
+    on(Command::nextFrame, [controller] { controller()->stepFrame(1); });
+    // Deleting with nothing selected says nothing.
+    on(Command::deleteSelected, [controller] {
+        const auto c = controller();
+        if (!c->state().selectedIds.isEmpty()) {
+            c->deleteSelected();
+        }
+    });
+
+    const auto history = _scope.read(historyControllerProvider);
+    connect(history.get(), &HistoryController::changed, this, &EditorActions::refreshHistory);
+    qApp->installEventFilter(this);
+    retranslate();
+    refreshHistory();
+}
+
+EditorActions::~EditorActions()
+{
+    qApp->removeEventFilter(this);
+}
+
+void EditorActions::refreshHistory()
+{
+    const auto history = _scope.read(historyControllerProvider);
+    action(Command::undo)->setEnabled(history->canUndo());
+    action(Command::redo)->setEnabled(history->canRedo());
+}
+
+void EditorActions::retranslate()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    auto name = [this](Command command, const QString& text, const QString& tip) {
+        action(command)->setText(text);
+        action(command)->setToolTip(tip);
+    };
+    name(Command::undo, l10n->undo(), l10n->undoTooltip());
+    name(Command::redo, l10n->redoTooltip(), l10n->redoTooltip());
+    name(Command::addSubtitle, l10n->addSubtitle(), l10n->addSubtitleTooltip());
+    name(Command::exportVideo, l10n->exportVideo(), l10n->exportVideo());
+    name(Command::pickVideo, l10n->pickVideoTooltip(), l10n->pickVideoTooltip());
+    name(Command::importAss, l10n->importSubtitles(), l10n->importSubtitles());
+    name(Command::exportAss, l10n->exportAss(), l10n->exportAssTooltip());
+    name(Command::language, l10n->language(), l10n->language());
+    name(Command::clearAll, l10n->clearAll(), l10n->clearAll());
+    name(Command::aboutAndLicenses, l10n->aboutAndLicenses(), l10n->aboutAndLicenses());
+    name(Command::togglePlay, l10n->play(), l10n->play());
+    name(Command::deleteSelected, l10n->delete_(), l10n->delete_());
+    name(Command::selectAll, l10n->selectAll(), l10n->selectAll());
+    name(Command::previousFrame, l10n->previousFrame(), l10n->previousFrame());
+    name(Command::nextFrame, l10n->nextFrame(), l10n->nextFrame());
+}
+
+bool EditorActions::typingTakes(const QKeySequence& keys) const
+{
+    const auto& specs = commandSpecs();
+    for (size_t i = 0; i < _actions.size(); ++i) {
+        if (specs[i].blockedWhileTyping && _actions[i]->shortcuts().contains(keys)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EditorActions::eventFilter(QObject* watched, QEvent* event)
+{
+    // A field being typed in keeps the keys that edit text: the action steps aside
+    // and the key reaches the field as an ordinary key press.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == _host->window() && focusIsInEditableText()
+        && typingTakes(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) {
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lirenna

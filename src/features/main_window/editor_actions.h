@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+
+#include <array>
+
+class QAction;
+class QWidget;
+
+namespace lirenna {
+
+class Scope;
+
+// Every command the user gives the editor screen, once: its text and tooltip from
+// the catalogue, its icon, its keys and whether it can run now. The app bar's
+// buttons, its menu and the keyboard all trigger these actions.
+class EditorActions : public QObject {
+    Q_OBJECT
+public:
+    enum class Command {
+        undo,
+        redo,
+        addSubtitle,
+        exportVideo,
+        pickVideo,
+        importAss,
+        exportAss,
+        language,
+        clearAll,
+        aboutAndLicenses,
+        togglePlay,
+        deleteSelected,
+        selectAll,
+        previousFrame,
+        nextFrame,
+    };
+    static constexpr int commandCount = static_cast<int>(Command::nextFrame) + 1;
+
+    // Makes the actions and adds them to host, so that their keys work anywhere in
+    // host's window. The commands that open the screen's dialogs (video export,
+    // language, clearing, about) are connected by the screen; the others call the
+    // editor controller.
+    EditorActions(Scope& scope, QWidget* host);
+    ~EditorActions() override;
+
+    QAction* action(Command command) const { return _actions[static_cast<size_t>(command)]; }
+
+    void retranslate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshHistory();
+    // Whether keys belong to a command that leaves its keys to a text field with
+    // the focus (Space, Delete, Ctrl+Z, ...: they also edit text).
+    bool typingTakes(const QKeySequence& keys) const;
+
+    Scope& _scope;
+    QWidget* _host;
+    std::array<QAction*, commandCount> _actions{};
+};
+
+} // namespace lirenna

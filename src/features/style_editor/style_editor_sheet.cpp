@@ -577,7 +577,12 @@ void StyleEditorSheet::rebuild()
             _styleList->addItems(names);
         }
         const QString selectedStyle = _view.selected ? _view.selected->style : QString();
-        _styleList->setCurrentIndex(_view.selected ? static_cast<int>(document.styles.indexOf(selectedStyle)) : -1);
+        // With nothing selected the list tells which style a new line gets, also
+        // when the document has no style of that name yet.
+        const QString newLineStyle = AssEvent().style;
+        _styleList->setPlaceholderText(_view.selected ? QString() : newLineStyle);
+        _styleList->setCurrentIndex(
+            static_cast<int>(document.styles.indexOf(_view.selected ? selectedStyle : newLineStyle)));
         _styleList->setObjectName(QStringLiteral("style-%1-%2").arg(document.styles.size()).arg(selectedStyle));
     }
 

@@ -293,12 +293,37 @@ TEST_F(StyleSheetTest, MissingStyleEditsTheFirstStyleAndListShowsNothing)
     auto* list = sheet->findChild<QComboBox*>(QStringLiteral("style-1-Gone"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_TRUE(list->placeholderText().isEmpty());
     EXPECT_EQ(valueText(sheet.get(), QStringLiteral("fontSize")), QStringLiteral("60.0"));
 
     // Choosing a style from the list assigns it.
     list->activated(0);
     EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Main"));
     EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("style-1-Main")), nullptr);
+}
+
+TEST_F(StyleSheetTest, WithNothingSelectedTheListShowsTheStyleANewLineGets)
+{
+    loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().clearSelection();
+    openSheet();
+    auto* list = find<QComboBox>(QStringLiteral("style-1-"));
+    ASSERT_NE(list, nullptr);
+    editor().addSubtitle();
+    const QString added = state().document->events.last()->style;
+    editor().clearSelection();
+    EXPECT_EQ(list->currentText(), added);
+
+    // A document without that style: the name still shows, as the list's placeholder.
+    auto document = std::make_shared<AssDocument>();
+    auto main = std::make_shared<AssStyle>();
+    main->name = QStringLiteral("Main");
+    document->styles.insert(main->name, main);
+    editor().loadDocument(document);
+    list = find<QComboBox>(QStringLiteral("style-1-"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(list->placeholderText(), added);
 }
 
 TEST_F(StyleSheetTest, AlignmentPopupAppliesAndCloses)

@@ -160,8 +160,11 @@ QWidget* StyleEditorSheet::buildContent()
     presetScroll->setFrameShape(QFrame::NoFrame);
     presetScroll->setWidgetResizable(true);
     presetScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The row scrolls sideways without a bar under it: by a sideways wheel or
+    // touchpad, and to the chip that takes the keyboard focus.
+    presetScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presetScroll->setWidget(strip);
-    presetScroll->setFixedHeight(strip->sizeHint().height() + 14);
+    presetScroll->setFixedHeight(strip->sizeHint().height());
     column->addWidget(presetScroll);
 
     // Apply to all.

@@ -226,6 +226,21 @@ TEST_F(OverlayTest, TheLinePreviewShowsALineThatFadesIn)
     preview.grab().save(shotPath(QStringLiteral("line-preview-fade-in.png")));
 }
 
+TEST_F(OverlayTest, TheApproximateNoticeFollowsTheLanguage)
+{
+    LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("Hello")), QSize(640, 360));
+    layer.resize(640, 360);
+    scope.set(previewForceApproximateProvider, true);
+    layer.show();
+    auto* chip = layer.findChild<QLabel*>(QStringLiteral("preview-approximate-chip"));
+    ASSERT_NE(chip, nullptr);
+    scope.set(appLocalizationsProvider, lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("de"))));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&layer, &change);
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("Die Vorschau kann vom Export abweichen"));
+    EXPECT_EQ(chip->text(), chip->accessibleName());
+}
+
 TEST(LinePreview, PreviewTimeIsTheEndOfTheEntryTransition)
 {
     const struct {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -136,5 +137,56 @@ TEST_P(WideLayoutTest, TheStyleEditorIsNeverCutOff)
 
 INSTANTIATE_TEST_SUITE_P(Locales, WideLayoutTest, ::testing::Values("en", "de", "ar"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The introduction is as tall as its text, with no empty band under it, and
+// stands over the middle of the window.
+TEST_F(ScreenTest, TheIntroductionFitsItsTextAndStandsOverTheWindow)
+{
+    onboardingSeen = std::nullopt;
+    show(QSize(1280, 800));
+    QDialog* intro = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        intro = window->findChild<QDialog*>(QStringLiteral("onboarding-dialog"));
+        return intro && intro->isVisible();
+    }));
+    QCoreApplication::processEvents();
+    auto* scroll = intro->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int text = scroll->widget()->layout()->totalHeightForWidth(scroll->viewport()->width());
+    EXPECT_GE(scroll->viewport()->height(), text);
+    EXPECT_LE(scroll->viewport()->height() - text, 12);
+    const QPoint centre = window->mapToGlobal(window->rect().center());
+    EXPECT_LE((intro->geometry().center() - centre).manhattanLength(), 4)
+        << intro->geometry().center().x() << "," << intro->geometry().center().y();
+    saveShot(intro, QStringLiteral("introduction"));
+}
+
+// The question before clearing is wide enough for its title on one line, also
+// in the window's title bar, and stands over the middle of the window.
+TEST_F(ScreenTest, TheClearQuestionShowsItsTitleWhole)
+{
+    loadLines({{0, 1000, "one"}});
+    show(QSize(1280, 800));
+    screen->confirmClear();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("clear-confirm-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    QCoreApplication::processEvents();
+    QLabel* title = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() == dialog->windowTitle()) {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    // A title bar centres the title between the window's buttons: room for three
+    // buttons of 36 px on either side of it.
+    const int titleBar = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 2 * 3 * 36;
+    EXPECT_GE(dialog->width(), titleBar);
+    const QPoint centre = window->mapToGlobal(window->rect().center());
+    EXPECT_LE((dialog->geometry().center() - centre).manhattanLength(), 4);
+    saveShot(dialog, QStringLiteral("clear-question"));
+    dialog->reject();
+}
 
 } // namespace lirenna::test

@@ -10,7 +10,7 @@ namespace lirenna {
 class AppLocalizations;
 
 // The note under a line's text listing characters no available font can draw:
-// a small amber warning icon and "Blank in preview and export: …" (at most two
+// a small amber warning icon and "Shown as a box in preview and export: …" (at most two
 // lines, elided). Hidden while the list is empty. The caller names it
 // ("missing-glyphs-<event id>", "missing-glyphs-dialog").
 class MissingGlyphs : public QWidget {

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -110,6 +111,14 @@ const char* tabKey(EditorScreen::Tab tab)
 
 constexpr EditorScreen::Tab allTabs[] = {EditorScreen::Tab::preview, EditorScreen::Tab::timeline,
                                          EditorScreen::Tab::list, EditorScreen::Tab::style};
+
+// Places a dialog over the middle of a window. The toolkit centres a dialog when it
+// first shows it, by the size it had then, which a dialog sized by its text has not yet.
+void centreOver(QWidget* dialog, const QWidget* window)
+{
+    const QPoint centre = window->mapToGlobal(window->rect().center());
+    dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
 
 } // namespace
 
@@ -546,12 +555,18 @@ void EditorScreen::confirmClear()
     buttons->addWidget(cancel);
     buttons->addWidget(del);
     column->addLayout(buttons);
+    // Wide enough for the title on one line and the question in a few lines.
+    dialog->ensurePolished();
+    const QMargins margins = column->contentsMargins();
+    const int wanted = std::max(400, title->sizeHint().width() + margins.left() + margins.right());
+    dialog->setMinimumWidth(std::min(wanted, std::max(280, window()->width() - 40)));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(del, &QPushButton::clicked, dialog, [this, dialog] {
         _scope.read(editorControllerProvider)->clearAll();
         dialog->accept();
     });
     dialog->open();
+    centreOver(dialog, window());
 }
 
 void EditorScreen::pickLanguage()
@@ -623,8 +638,24 @@ void EditorScreen::maybeShowOnboarding()
                 logCaughtException(QStringLiteral("onboarding markSeen"));
             }
         });
-        dialog->resize(dialog->minimumWidth(), std::min(480, std::max(300, window()->height() - 80)));
+        // As tall as its text, unless the window is shorter; then the text scrolls.
+        dialog->ensurePolished();
+        const int width = dialog->minimumWidth();
+        const QMargins margins = column->contentsMargins();
+        const int bodyHeight = bodyColumn->totalHeightForWidth(width - margins.left() - margins.right());
+        const int gap = column->spacing() >= 0
+            ? column->spacing()
+            : dialog->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, dialog);
+        const int height = margins.top() + titleRow->sizeHint().height() + gap + bodyHeight + gap
+            + buttons->sizeHint().height() + margins.bottom();
+        dialog->resize(width, std::min(height, std::max(200, window()->height() - 80)));
         dialog->open();
+        // Once laid out, the text's true height at the width it got takes the place of the estimate.
+        const int excess = scroll->viewport()->height() - bodyColumn->totalHeightForWidth(scroll->viewport()->width());
+        if (excess > 0) {
+            dialog->resize(dialog->width(), dialog->height() - excess);
+        }
+        centreOver(dialog, window());
     } catch (...) {
         // A failing preferences store skips the introduction.
         logCaughtException(QStringLiteral("EditorScreen onboarding"));

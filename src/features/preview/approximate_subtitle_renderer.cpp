@@ -385,6 +385,13 @@ ApproximateOverlay::ApproximateOverlay(const QString& noticeText, PlayheadValue&
     connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) { _preview->setTime(t); });
 }
 
+void ApproximateOverlay::setNoticeText(const QString& text)
+{
+    _chip->setText(text);
+    _chip->setAccessibleName(text);
+    placeChip();
+}
+
 void ApproximateOverlay::setDocument(AssDocumentPtr document)
 {
     _preview->setDocument(std::move(document));

@@ -72,6 +72,8 @@ public:
     ApproximateOverlay(const QString& noticeText, PlayheadValue& playhead, QWidget* parent = nullptr);
 
     void setDocument(AssDocumentPtr document);
+    // The notice in the current language.
+    void setNoticeText(const QString& text);
     ApproximateSubtitlePreview* preview() const { return _preview; }
 
 protected:

@@ -8,9 +8,11 @@
 #include "state/scope.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lirenna {
@@ -135,7 +137,25 @@ qint64 LibassLinePreview::previewTimeMs(const AssEvent& event)
     const std::int64_t inMs = spec.inPreset == TransitionPreset::none ? 0 : spec.inMs;
     const std::int64_t outMs = spec.outPreset == TransitionPreset::none ? 0 : spec.outMs;
     const std::int64_t lineMs = std::chrono::duration_cast<std::chrono::milliseconds>(event.duration()).count();
-    return TransitionEngine::clampDurations(inMs, outMs, lineMs).first;
+    std::int64_t t = TransitionEngine::clampDurations(inMs, outMs, lineMs).first;
+    // A fade written into the text by hand: at the line's start it is still fully
+    // transparent. It is fully shown once the fade-in is over, or, when the two fades
+    // overlap, as much as it ever is at the line's middle.
+    static const QRegularExpression fad(QStringLiteral("\\\\fad\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"));
+    for (qsizetype open = event.text.indexOf(u'{'); open >= 0; open = event.text.indexOf(u'{', open + 1)) {
+        const qsizetype close = event.text.indexOf(u'}', open);
+        if (close < 0) {
+            break;
+        }
+        const QRegularExpressionMatch m = fad.match(QStringView(event.text).mid(open, close - open));
+        if (m.hasMatch()) {
+            const std::int64_t fadeIn = m.captured(1).toLongLong();
+            const std::int64_t fadeOut = m.captured(2).toLongLong();
+            t = std::max(t, fadeIn + fadeOut <= lineMs ? fadeIn : lineMs / 2);
+            break;
+        }
+    }
+    return std::clamp<std::int64_t>(t, 0, std::max<std::int64_t>(lineMs, 0));
 }
 
 LibassLinePreview::Script LibassLinePreview::scriptOf(const AssEvent& event, const AssStylePtr& style,

@@ -207,6 +207,8 @@ void LibassSubtitleLayer::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ScreenChangeInternal) {
         rebuild();
+    } else if (event->type() == QEvent::LanguageChange) {
+        _approximate->setNoticeText(_scope.read(appLocalizationsProvider)->previewMayDiffer());
     }
     QWidget::changeEvent(event);
 }

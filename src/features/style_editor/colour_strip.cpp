@@ -1,6 +1,7 @@
 #include "features/style_editor/colour_strip.h"
 
 #include "common/color_picker.h"
+#include "features/style_editor/flow_layout.h"
 #include "features/style_editor/style_sheet_model.h"
 #include "l10n/app_localizations.h"
 
@@ -121,6 +122,8 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
     setObjectName(QStringLiteral("colour-strip-") + name);
     _human->setObjectName(QStringLiteral("colour-") + name + QStringLiteral("-human"));
     _human->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _human->setWordWrap(true);
+    _label->setWordWrap(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -129,26 +132,18 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
     header->addWidget(_human);
     column->addLayout(header);
 
-    // Two rows of swatches, so the strip fits a narrow column.
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(2);
-    QHBoxLayout* row = nullptr;
+    // Rows of up to six swatches, fewer in a column too narrow for six.
+    auto* rows = new FlowLayout;
+    rows->setMaxColumns(6);
+    rows->setSpacings(2, 2);
     const auto& colours = swatchColours();
     for (int i = 0; i < colours.size(); ++i) {
-        if (i % 6 == 0) {
-            if (row) {
-                row->addStretch(1);
-            }
-            row = new QHBoxLayout;
-            row->setSpacing(2);
-            rows->addLayout(row);
-        }
         auto* swatch = new SwatchButton(colours[i], false, this);
         swatch->setObjectName(QStringLiteral("swatch-%1-%2").arg(name).arg(i));
         connect(swatch, &QAbstractButton::clicked, this,
                 [this, i] { Q_EMIT colourChosen(swatchColours()[i].withAlpha(_colour.alpha())); });
         _swatches << swatch;
-        row->addWidget(swatch);
+        rows->addWidget(swatch);
     }
     _custom->setObjectName(QStringLiteral("swatch-") + name + QStringLiteral("-custom"));
     connect(_custom, &QAbstractButton::clicked, this, [this] {
@@ -161,8 +156,7 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
             }
         });
     });
-    row->addWidget(_custom);
-    row->addStretch(1);
+    rows->addWidget(_custom);
     column->addLayout(rows);
     refresh();
 }

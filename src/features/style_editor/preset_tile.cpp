@@ -39,7 +39,9 @@ QSize PresetTile::sizeHint() const
     // font, and the strip's height is fixed before the language can change.
     const int nameHeight =
         std::max(fontMetrics().height(), fontMetrics().boundingRect(QStringLiteral("Ag كلاسيكي 日本")).height());
-    return {tileWidth, tileHeight + 4 + nameHeight};
+    // As wide as the name, so that a long one ("Dunkler Kasten") is read whole.
+    const int nameWidth = fontMetrics().horizontalAdvance(text()) + 4;
+    return {std::max(tileWidth, nameWidth), tileHeight + 4 + nameHeight};
 }
 
 void PresetTile::paintEvent(QPaintEvent*)
@@ -49,7 +51,7 @@ void PresetTile::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         p.setOpacity(0.4);
     }
-    const QRectF tile(0.5, 0.5, tileWidth - 1, tileHeight - 1);
+    const QRectF tile((width() - tileWidth) / 2 + 0.5, 0.5, tileWidth - 1, tileHeight - 1);
     p.setPen(QPen(hasFocus() ? QColor(0xFF6C5CE7) : QColor(255, 255, 255, 30), hasFocus() ? 2 : 1));
     p.setBrush(QColor(0xFF2A2A33));
     p.drawRoundedRect(tile, 10, 10);

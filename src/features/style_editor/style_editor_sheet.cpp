@@ -9,6 +9,7 @@
 #include "features/fonts/font_picker.h"
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/colour_strip.h"
+#include "features/style_editor/flow_layout.h"
 #include "features/style_editor/new_style_dialog.h"
 #include "features/style_editor/preset_tile.h"
 #include "features/style_editor/style_icons.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,14 +118,15 @@ QWidget* StyleEditorSheet::buildContent()
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
 
-    // Header.
-    auto* header = new QHBoxLayout;
+    // Header; the badge goes under the title when both do not fit one line.
+    auto* header = new FlowLayout;
+    header->setSpread(FlowLayout::Spread::first);
     _title = sectionLabel(content);
     QFont titleFont = _title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     titleFont.setBold(true);
     _title->setFont(titleFont);
-    header->addWidget(_title, 1);
+    header->addWidget(_title);
     _badge = new QLabel(content);
     _badge->setObjectName(QStringLiteral("style-selected-badge"));
     _badge->setStyleSheet(
@@ -165,8 +166,11 @@ QWidget* StyleEditorSheet::buildContent()
     presetScroll->setFrameShape(QFrame::NoFrame);
     presetScroll->setWidgetResizable(true);
     presetScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The row scrolls sideways without a bar under it: by a sideways wheel or
+    // touchpad, and to the chip that takes the keyboard focus.
+    presetScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presetScroll->setWidget(strip);
-    presetScroll->setFixedHeight(strip->sizeHint().height() + 14);
+    presetScroll->setFixedHeight(strip->sizeHint().height());
     column->addWidget(presetScroll);
 
     // Apply to all.
@@ -185,7 +189,8 @@ QWidget* StyleEditorSheet::buildContent()
     // Style list and new style.
     _styleListLabel = sectionLabel(content);
     column->addWidget(_styleListLabel);
-    auto* styleRow = new QHBoxLayout;
+    auto* styleRow = new FlowLayout;
+    styleRow->setSpread(FlowLayout::Spread::first);
     _styleList = new PanelComboBox(content);
     _styleList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _styleList->setMinimumContentsLength(8);
@@ -197,7 +202,7 @@ QWidget* StyleEditorSheet::buildContent()
         }
     });
     _lockable << _styleList;
-    styleRow->addWidget(_styleList, 1);
+    styleRow->addWidget(_styleList);
     _newStyle = new QPushButton(content);
     _newStyle->setObjectName(QStringLiteral("new-style"));
     _newStyle->setIcon(StyleIcons::icon(StyleIcons::Kind::plus));
@@ -271,8 +276,10 @@ QWidget* StyleEditorSheet::buildTabs()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(2);
+    // The tabs share the row, and take a second one when their names need it.
+    auto* bar = new FlowLayout;
+    bar->setSpread(FlowLayout::Spread::all);
+    bar->setSpacings(2, 2);
     _tabGroup = new QButtonGroup(box);
     _tabGroup->setExclusive(true);
     const QStringList keys = {QStringLiteral("text"), QStringLiteral("stroke"), QStringLiteral("shadow"),
@@ -295,14 +302,20 @@ QWidget* StyleEditorSheet::buildTabs()
     }
     column->addLayout(bar);
 
-    _pages = new QStackedWidget(box);
-    auto page = [this](const QString& name) {
-        auto* w = new QWidget;
+    // The pages stand in one column of which only the chosen one is shown, so that
+    // only it takes room, also where its height follows the width.
+    _pages = new QWidget(box);
+    auto* pageColumn = new QVBoxLayout(_pages);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    auto page = [this, pageColumn](const QString& name) {
+        auto* w = new QWidget(_pages);
         w->setObjectName(QStringLiteral("style-page-") + name);
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(8);
-        _pages->addWidget(w);
+        pageColumn->addWidget(w);
+        _pageWidgets << w;
         return l;
     };
     auto* text = page(keys[0]);
@@ -390,7 +403,8 @@ QWidget* StyleEditorSheet::buildMargins()
     const LineProperty properties[] = {LineProperty::marginL, LineProperty::marginR, LineProperty::marginV};
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(box);
-        grid->addWidget(label, 0, i);
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, i, Qt::AlignBottom);
         auto* field = new SyncedField(box);
         field->setObjectName(names[i]);
         field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -429,13 +443,9 @@ ColourStrip* StyleEditorSheet::addStrip(const QString& name, LineProperty proper
 void StyleEditorSheet::setTab(int index)
 {
     _tab = index;
-    _pages->setCurrentIndex(index);
-    // Only the chosen page takes room, so a short tab leaves no gap.
-    for (int i = 0; i < _pages->count(); ++i) {
-        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    for (int i = 0; i < _pageWidgets.size(); ++i) {
+        _pageWidgets[i]->setVisible(i == index);
     }
-    _pages->updateGeometry();
 }
 
 void StyleEditorSheet::changeEvent(QEvent* event)
@@ -581,7 +591,12 @@ void StyleEditorSheet::rebuild()
             _styleList->addItems(names);
         }
         const QString selectedStyle = _view.selected ? _view.selected->style : QString();
-        _styleList->setCurrentIndex(_view.selected ? static_cast<int>(document.styles.indexOf(selectedStyle)) : -1);
+        // With nothing selected the list tells which style a new line gets, also
+        // when the document has no style of that name yet.
+        const QString newLineStyle = AssEvent().style;
+        _styleList->setPlaceholderText(_view.selected ? QString() : newLineStyle);
+        _styleList->setCurrentIndex(
+            static_cast<int>(document.styles.indexOf(_view.selected ? selectedStyle : newLineStyle)));
         _styleList->setObjectName(QStringLiteral("style-%1-%2").arg(document.styles.size()).arg(selectedStyle));
     }
 

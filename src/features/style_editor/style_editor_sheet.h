@@ -17,7 +17,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 
 namespace lirenna {
@@ -104,7 +103,8 @@ private:
     QPushButton* _newStyle = nullptr;
     QList<QToolButton*> _tabButtons;
     QButtonGroup* _tabGroup = nullptr;
-    QStackedWidget* _pages = nullptr;
+    QWidget* _pages = nullptr;
+    QList<QWidget*> _pageWidgets; // text, stroke, shadow, background
     QLabel* _strokeBoxHint = nullptr;
     QLabel* _boxLabel = nullptr;
     StyleSwitch* _boxSwitch = nullptr;

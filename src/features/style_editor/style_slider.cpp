@@ -32,6 +32,7 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
     _slider->setSingleStep(1);
     _slider->setPageStep(std::max(1, _slider->maximum() / 10));
     _slider->setMinimumWidth(80);
+    _label->setWordWrap(true);
     _valueText->setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-value"));
     _valueText->setMinimumWidth(44);
     _valueText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 #include "ass/transition_engine.h"
 #include "editor/editor_controller.h"
 #include "features/style_editor/style_icons.h"
+#include "features/style_editor/wrapping_button.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>
@@ -56,9 +57,10 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
     , _inDuration(durationSlider(QStringLiteral("slider-transition-in"), this))
     , _outDuration(durationSlider(QStringLiteral("slider-transition-out"), this))
     , _forcedFadeNote(new QLabel(this))
-    , _apply(new QPushButton(this))
+    , _apply(new WrappingButton(this))
 {
     setObjectName(QStringLiteral("transition-section"));
+    _title->setWordWrap(true);
     QFont titleFont = _title->font();
     titleFont.setBold(true);
     _title->setFont(titleFont);
@@ -168,7 +170,7 @@ void TransitionSection::retranslate(const AppLocalizations& l10n)
     _inDuration->setAccessibleName(l10n.transitionEntranceDuration());
     _outDuration->setAccessibleName(l10n.transitionExitDuration());
     _forcedFadeNote->setText(l10n.transitionExitForcedFade());
-    _apply->setText(l10n.applyTransitionToSelected());
+    _apply->setFullText(l10n.applyTransitionToSelected());
     // The value column keeps room for its longest text, so a wrapped label cannot squeeze it.
     const int valueWidth = std::max(fontMetrics().horizontalAdvance(l10n.transitionMixed()),
                                     fontMetrics().horizontalAdvance(QStringLiteral("2000")))

@@ -17,6 +17,7 @@ namespace lirenna {
 class AppLocalizations;
 class EditorController;
 class StyleSlider;
+class WrappingButton;
 
 // The entry and exit transition of the selected lines. Choices stay in the section
 // until "Apply transition to selected" writes them to every selected line; a field
@@ -70,7 +71,7 @@ private:
     QSlider* _inDuration;
     QSlider* _outDuration;
     QLabel* _forcedFadeNote;
-    QPushButton* _apply;
+    WrappingButton* _apply;
 };
 
 } // namespace lirenna

@@ -35,62 +35,68 @@ QRect mirrored(const QRect& r, const QRect& row, Qt::LayoutDirection direction)
 
 // Draws up to maxLines lines of text into rect, the last one cut with an ellipsis.
 int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& rect, int maxLines,
-              Qt::LayoutDirection dir, bool paint = true)
+              Qt::LayoutDirection dir)
+{
+    const QList<SubtitleRowDelegate::TextLine> lines = SubtitleRowDelegate::textLines(text, font, rect, maxLines, dir);
+    // The text reads in its own direction, line by line.
+    p->save();
+    p->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p->setFont(font);
+    // On the font's own baseline: a line in a fallback font with a taller ascent
+    // (Arabic, Devanagari) would otherwise sit lower and run into the line below.
+    const int ascent = QFontMetrics(font).ascent();
+    for (const auto& line : lines) {
+        p->drawText(QPointF(line.x, line.top + ascent), line.text);
+    }
+    p->restore();
+    return std::max<int>(1, static_cast<int>(lines.size()));
+}
+
+} // namespace
+
+QList<SubtitleRowDelegate::TextLine> SubtitleRowDelegate::textLines(const QString& text, const QFont& font,
+                                                                    const QRect& rect, int maxLines,
+                                                                    Qt::LayoutDirection direction)
 {
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // The text reads in its own direction; only its alignment follows the interface.
-    const Qt::LayoutDirection textDirection = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    option.setTextDirection(textDirection);
-    if (p) {
-        p->save();
-        p->setLayoutDirection(textDirection);
-    }
+    const bool rightToLeft = text.isRightToLeft();
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     const QFontMetrics fm(font);
+    // Right-to-left text stands at the right also in a left-to-right list, so that
+    // its short last line ends where its lines begin; other text follows the list.
+    const bool alignRight = rightToLeft || direction == Qt::RightToLeft;
+    QList<TextLine> lines;
     layout.beginLayout();
-    int lines = 0;
     qreal y = rect.top();
-    // On the font's own baseline: a line in a fallback font with a taller ascent
-    // (Arabic, Devanagari) would otherwise sit lower and run into the line below.
-    const auto drawLine = [&](const QString& part) {
-        p->setFont(font);
-        const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - fm.horizontalAdvance(part) : rect.left();
-        p->drawText(QPointF(x, y + fm.ascent()), part);
-    };
-    while (lines < maxLines) {
+    while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLineWidth(rect.width());
-        ++lines;
-        const bool last = lines == maxLines;
+        const bool last = lines.size() + 1 == maxLines;
         const int end = line.textStart() + line.textLength();
+        QString part;
         if (last && end < flat.size()) {
-            if (paint) {
-                QString rest = flat.mid(line.textStart());
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                drawLine(fm.elidedText(rest, Qt::ElideRight, rect.width()));
-            }
-        } else if (paint) {
-            QString part = flat.mid(line.textStart(), line.textLength());
+            QString rest = flat.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            part = fm.elidedText(rest, Qt::ElideRight, rect.width());
+        } else {
+            part = flat.mid(line.textStart(), line.textLength());
             part.remove(QChar::LineSeparator);
-            drawLine(part);
         }
+        const qreal x = alignRight ? rect.right() + 1 - fm.horizontalAdvance(part) : rect.left();
+        lines.append({part, x, y});
         y += fm.lineSpacing();
     }
     layout.endLayout();
-    if (p) {
-        p->restore();
-    }
-    return std::max(1, lines);
+    return lines;
 }
-
-} // namespace
 
 SubtitleRowDelegate::SubtitleRowDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {

@@ -37,6 +37,17 @@ public:
 
     void setRowWidth(int width) { _rowWidth = width; }
 
+    // One line of a row's text as painted: its text, its left edge and its top.
+    struct TextLine {
+        QString text;
+        qreal x = 0;
+        qreal top = 0;
+    };
+    // The text broken into at most maxLines lines within rect, the last one cut
+    // with an ellipsis, placed for a list laid out in the given direction.
+    static QList<TextLine> textLines(const QString& text, const QFont& font, const QRect& rect, int maxLines,
+                                     Qt::LayoutDirection direction);
+
 private:
     int textWidth() const;
 

@@ -306,7 +306,7 @@ TEST_F(EditDialogTest, WarnsAboutLettersNoFontDraws)
     QApplication::sendEvent(field(), &press);
     EXPECT_FALSE(warning->isHidden());
     EXPECT_EQ(warning->missing(), QStringList{QStringLiteral("ሀ")});
-    EXPECT_EQ(warning->text(), QStringLiteral("Blank in preview and export: ሀ"));
+    EXPECT_EQ(warning->text(), QStringLiteral("Shown as a box in preview and export: ሀ"));
 }
 
 TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)

@@ -207,7 +207,7 @@ TEST(MissingGlyphsNote, ShowsTheCharactersInTwoLinesAtMost)
 
     note->setMissing({QStringLiteral("😀"), QStringLiteral("ᚠ")});
     EXPECT_TRUE(note->isVisible());
-    EXPECT_EQ(note->text(), QStringLiteral("Blank in preview and export: 😀 ᚠ"));
+    EXPECT_EQ(note->text(), QStringLiteral("Shown as a box in preview and export: 😀 ᚠ"));
     EXPECT_EQ(note->accessibleName(), note->text());
     EXPECT_EQ(host.findChild<MissingGlyphs*>(QStringLiteral("missing-glyphs-dialog")), note);
     shot(host, QStringLiteral("missing_glyphs.png"));

@@ -198,6 +198,41 @@ TEST_F(OverlayTest, TheLinePreviewRendersTheLineWhenItsEntryHasFinished)
     ASSERT_TRUE(waitUntil([&] { return !twin.imageView()->image().isNull(); }));
 }
 
+TEST_F(OverlayTest, TheLinePreviewShowsALineThatFadesIn)
+{
+    ASSERT_TRUE(waitForEngine(scope));
+    const AssDocumentPtr doc = documentWith(QStringLiteral("{\\fad(500,0)}Fading in"), 10s, 12s);
+    LibassLinePreview preview(scope);
+    preview.resize(640, 360);
+    preview.setLine(doc->events.first(), doc->styles.value(QStringLiteral("Default")), *doc->scriptInfo);
+    preview.show();
+    ASSERT_TRUE(waitUntil([&] { return !preview.imageView()->image().isNull(); }));
+    const QImage image = preview.imageView()->image().convertToFormat(QImage::Format_RGBA8888);
+    int visible = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            visible += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(visible, 200);
+    preview.grab().save(shotPath(QStringLiteral("line-preview-fade-in.png")));
+}
+
+TEST_F(OverlayTest, TheApproximateNoticeFollowsTheLanguage)
+{
+    LibassSubtitleLayer layer(scope, playhead, documentWith(QStringLiteral("Hello")), QSize(640, 360));
+    layer.resize(640, 360);
+    scope.set(previewForceApproximateProvider, true);
+    layer.show();
+    auto* chip = layer.findChild<QLabel*>(QStringLiteral("preview-approximate-chip"));
+    ASSERT_NE(chip, nullptr);
+    scope.set(appLocalizationsProvider, lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("de"))));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&layer, &change);
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("Die Vorschau kann vom Export abweichen"));
+    EXPECT_EQ(chip->text(), chip->accessibleName());
+}
+
 TEST(LinePreview, PreviewTimeIsTheEndOfTheEntryTransition)
 {
     const struct {
@@ -209,6 +244,11 @@ TEST(LinePreview, PreviewTimeIsTheEndOfTheEntryTransition)
         {"{lirenna:tr in=fade:300}x", 2s, 300},
         {"{lirenna:tr out=fade:300}x", 2s, 0},
         {"{lirenna:tr in=fade:2000 out=fade:2000}x", 1s, -1}, // clamped to fit the line
+        // A fade written by hand: once it is over, or the middle when the fades overlap.
+        {"{\\fad(500,0)}x", 2s, 500},
+        {"{\\an8\\fad( 300 , 200 )}x", 2s, 300},
+        {"{\\fad(800,800)}x", 1s, 500},
+        {"{\\fad(3000,0)}x", 2s, 1000},
     };
     for (const auto& c : cases) {
         const auto e = AssEvent::make(QStringLiteral("x"), 5s, 5s + c.length, QString::fromLatin1(c.text));

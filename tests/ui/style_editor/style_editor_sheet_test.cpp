@@ -6,11 +6,14 @@
 #include "common/snack_bar.h"
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/new_style_dialog.h"
+#include "features/style_editor/preset_tile.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 using namespace lirenna;
@@ -293,12 +296,62 @@ TEST_F(StyleSheetTest, MissingStyleEditsTheFirstStyleAndListShowsNothing)
     auto* list = sheet->findChild<QComboBox*>(QStringLiteral("style-1-Gone"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_TRUE(list->placeholderText().isEmpty());
     EXPECT_EQ(valueText(sheet.get(), QStringLiteral("fontSize")), QStringLiteral("60.0"));
 
     // Choosing a style from the list assigns it.
     list->activated(0);
     EXPECT_EQ(state().document->events.first()->style, QStringLiteral("Main"));
     EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("style-1-Main")), nullptr);
+}
+
+TEST_F(StyleSheetTest, WithNothingSelectedTheListShowsTheStyleANewLineGets)
+{
+    loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().clearSelection();
+    openSheet();
+    auto* list = find<QComboBox>(QStringLiteral("style-1-"));
+    ASSERT_NE(list, nullptr);
+    editor().addSubtitle();
+    const QString added = state().document->events.last()->style;
+    editor().clearSelection();
+    EXPECT_EQ(list->currentText(), added);
+
+    // A document without that style: the name still shows, as the list's placeholder.
+    auto document = std::make_shared<AssDocument>();
+    auto main = std::make_shared<AssStyle>();
+    main->name = QStringLiteral("Main");
+    document->styles.insert(main->name, main);
+    editor().loadDocument(document);
+    list = find<QComboBox>(QStringLiteral("style-1-"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(list->placeholderText(), added);
+}
+
+TEST_F(StyleSheetTest, PresetNamesShowWholeAndTheRowScrollsWithoutABar)
+{
+    useLocale(QStringLiteral("de"));
+    loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().selectAll();
+    openSheet(300, 900);
+    QCoreApplication::processEvents();
+    const QList<PresetTile*> tiles = sheet->findChildren<PresetTile*>();
+    ASSERT_FALSE(tiles.isEmpty());
+    for (PresetTile* tile : tiles) {
+        EXPECT_LE(tile->fontMetrics().horizontalAdvance(tile->text()), tile->width()) << tile->text().toStdString();
+    }
+    auto* row = find<QScrollArea>(QStringLiteral("presets-strip"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+    ASSERT_GT(row->horizontalScrollBar()->maximum(), 0);
+    // The keyboard reaches the last chip, and the row scrolls to show it.
+    PresetTile* last = tiles.last();
+    tiles[tiles.size() - 2]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles[tiles.size() - 2], Qt::Key_Tab);
+    ASSERT_TRUE(last->hasFocus());
+    const QRect shown(last->mapTo(row->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(row->viewport()->rect().contains(shown)) << shown.x() << " in " << row->viewport()->width();
 }
 
 TEST_F(StyleSheetTest, AlignmentPopupAppliesAndCloses)

@@ -229,3 +229,41 @@ TEST_F(ListTest, ModelTellsEditsAndMovesAsRowChangesNotResets)
 }
 
 } // namespace lirenna::test
+
+namespace lirenna::test {
+
+// A right-to-left line that wraps stands at the right in a left-to-right list,
+// its short last line too; a left-to-right one stays at the left.
+TEST(SubtitleRowText, WrappedRightToLeftLinesEndAtTheRight)
+{
+    const QString assets = QDir(bundleDir()).filePath(QStringLiteral("data/assets"));
+    ASSERT_TRUE(loadUiScriptFonts(assets));
+    const QFont font = QApplication::font();
+    const QFontMetricsF fm(font);
+    const QRect rect(10, 0, 200, 200);
+    const auto twoLines = [&](const QString& word) {
+        // Words until the text takes a second line, which then holds one word.
+        QString text = word;
+        while (SubtitleRowDelegate::textLines(text, font, rect, 5, Qt::LeftToRight).size() < 2) {
+            text += QLatin1Char(' ') + word;
+        }
+        return text;
+    };
+    const auto arabic =
+        SubtitleRowDelegate::textLines(twoLines(QStringLiteral("مرحبا")), font, rect, 2, Qt::LeftToRight);
+    ASSERT_EQ(arabic.size(), 2);
+    for (const auto& line : arabic) {
+        EXPECT_NEAR(line.x + fm.horizontalAdvance(line.text), rect.right() + 1, 1.0) << line.text.toStdString();
+    }
+    EXPECT_GT(arabic[1].x, rect.left() + rect.width() / 2); // the short last line, at the right
+
+    const auto latin =
+        SubtitleRowDelegate::textLines(twoLines(QStringLiteral("hello")), font, rect, 2, Qt::LeftToRight);
+    ASSERT_EQ(latin.size(), 2);
+    EXPECT_EQ(latin[1].x, rect.left());
+    const auto mirrored =
+        SubtitleRowDelegate::textLines(twoLines(QStringLiteral("hello")), font, rect, 2, Qt::RightToLeft);
+    EXPECT_NEAR(mirrored[1].x + fm.horizontalAdvance(mirrored[1].text), rect.right() + 1, 1.0);
+}
+
+} // namespace lirenna::test

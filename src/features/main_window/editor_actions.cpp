@@ -20,12 +20,16 @@ namespace {
 
 using Command = EditorActions::Command;
 
-// The keys of a command: the platform's standard key where there is one, and the
-// program's own keys, which every platform keeps.
+// The keys of a command: the platform's primary standard key where there is one, and the
+// program's own keys, which every platform keeps. Only the primary one: the further bindings
+// of a standard key (Ctrl+D for Delete, F14 for Undo under X11) would give commands keys
+// nobody asked for.
 QList<QKeySequence> keysOf(QKeySequence::StandardKey standard, const QList<QKeySequence>& own)
 {
-    QList<QKeySequence> keys =
-        standard == QKeySequence::UnknownKey ? QList<QKeySequence>() : QKeySequence::keyBindings(standard);
+    QList<QKeySequence> keys;
+    if (standard != QKeySequence::UnknownKey) {
+        keys.append(QKeySequence(standard));
+    }
     for (const QKeySequence& key : own) {
         if (!keys.contains(key)) {
             keys.append(key);

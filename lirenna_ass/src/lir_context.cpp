@@ -117,7 +117,10 @@ QByteArray LirFontFace::toJson() const
     return out;
 }
 
-LirContext::LirContext(lir_context* handle) : _handle(handle), _frame(std::make_unique<lir_frame>())
+LirContext::LirContext(lir_context* handle, const LirApi* api)
+    : _handle(handle)
+    , _frame(std::make_unique<lir_frame>())
+    , _api(api)
 {
     std::memset(_frame.get(), 0, sizeof(lir_frame));
 }
@@ -138,7 +141,7 @@ std::unique_ptr<LirContext> LirContext::create(const QString& conf)
             error.back() = '\0';
             throw LirException(QString::fromUtf8(error.data()));
         }
-        return std::unique_ptr<LirContext>(new LirContext(handle));
+        return std::unique_ptr<LirContext>(new LirContext(handle, &api));
     });
 }
 
@@ -147,7 +150,7 @@ void LirContext::dispose()
     if (!_handle) {
         return;
     }
-    LirLibrary::api().destroy(_handle);
+    _api->destroy(_handle);
     _handle = nullptr;
     _frame.reset();
 }
@@ -165,14 +168,14 @@ void LirContext::setDocument(const QString& text)
     lir_context* handle = _live();
     // QByteArray keeps a terminating NUL after its bytes.
     const QByteArray utf8 = text.toUtf8();
-    if (LirLibrary::api().setDocument(handle, utf8.constData(), static_cast<int32_t>(utf8.size())) != 0) {
+    if (_api->setDocument(handle, utf8.constData(), static_cast<int32_t>(utf8.size())) != 0) {
         throw LirException(QStringLiteral("libass could not read the document"));
     }
 }
 
 void LirContext::setSizes(int frameW, int frameH, int storageW, int storageH)
 {
-    LirLibrary::api().setSizes(_live(), frameW, frameH, storageW, storageH);
+    _api->setSizes(_live(), frameW, frameH, storageW, storageH);
 }
 
 LirException LirContext::_renderFailure(int32_t code)
@@ -183,7 +186,7 @@ LirException LirContext::_renderFailure(int32_t code)
 LirRender LirContext::render(qint64 timeMs)
 {
     lir_context* handle = _live();
-    const int32_t code = LirLibrary::api().render(handle, timeMs, _frame.get());
+    const int32_t code = _api->render(handle, timeMs, _frame.get());
     switch (code) {
     case LIR_UNCHANGED:
         return LirRender::unchanged();
@@ -204,7 +207,7 @@ QList<LirFontFace> LirContext::listFonts()
 {
     lir_context* handle = _live();
     char* text = nullptr;
-    if (LirLibrary::api().listFonts(handle, &text) < 0) {
+    if (_api->listFonts(handle, &text) < 0) {
         if (text) {
             LirLibrary::api().free(text);
         }
@@ -218,7 +221,7 @@ std::optional<QList<quint32>> LirContext::familyCharset()
     lir_context* handle = _live();
     uint32_t* ranges = nullptr;
     int32_t count = 0;
-    const int32_t rc = LirLibrary::api().familyCharset(handle, "", 0, 0, &ranges, &count);
+    const int32_t rc = _api->familyCharset(handle, "", 0, 0, &ranges, &count);
     LibraryBuffer owned{ranges};
     if (rc != 0 || count < 0) {
         return std::nullopt;

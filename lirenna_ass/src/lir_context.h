@@ -14,7 +14,10 @@
 struct lir_context;
 struct lir_frame;
 
+
 namespace lirenna {
+
+struct LirApi;
 
 // A failure of the native renderer; message() is the text callers log or show.
 class LirException : public std::exception {
@@ -116,11 +119,14 @@ public:
     static LirException _renderFailure(int32_t code);
 
 private:
-    LirContext(lir_context* handle);
+    LirContext(lir_context* handle, const LirApi* api);
     lir_context* _live() const;
 
     lir_context* _handle = nullptr;
     std::unique_ptr<lir_frame> _frame;
+    // The functions of the library that made the handle. Loaded libraries stay loaded, so
+    // the handle is always given back to its own library, also after the path changed.
+    const LirApi* _api = nullptr;
 };
 
 } // namespace lirenna

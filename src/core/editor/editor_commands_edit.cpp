@@ -1,6 +1,8 @@
 // Selection commands and the commands that add, remove, move and split lines.
 #include "editor/editor_controller.h"
+#include "editor/video_frame_timing_provider.h"
 #include "frames/frame_table.h"
+#include "frames/video_frame_timing.h"
 
 #include "ass/transition_engine.h"
 #include "l10n/app_localizations.h"
@@ -40,6 +42,18 @@ AssEventPtr shifted(const AssEvent& event, Duration delta)
     c.start = start;
     c.end = end;
     return event.copyWith(c);
+}
+
+// The frame table the timeline's moves count in: the one read for the video the
+// timeline follows, once it is complete (the timeline draws and snaps with it).
+const FrameTable* timingTable(Scope& scope)
+{
+    if (!scope.exists(videoFrameTimingProvider)) {
+        return nullptr;
+    }
+    const auto& timing = scope.read(videoFrameTimingProvider);
+    const FrameTable* table = timing ? timing->table() : nullptr;
+    return table && !table->empty() ? table : nullptr;
 }
 
 } // namespace
@@ -328,7 +342,7 @@ void EditorController::moveGroupTo(const QString& id, const LineShift& shift)
 
 void EditorController::stepSelected(Duration delta)
 {
-    const FrameTable* table = knownFrameTable();
+    const FrameTable* table = timingTable(_scope);
     if (!table) {
         shiftSelected(delta);
         return;
@@ -348,7 +362,7 @@ void EditorController::stepSelected(Duration delta)
 
 void EditorController::placeLines(const QHash<QString, AssEventPtr>& origins, LineShift shift, const QString& label)
 {
-    const FrameTable* table = knownFrameTable();
+    const FrameTable* table = timingTable(_scope);
     for (const AssEventPtr& o : origins) {
         if (shift.frames && table) {
             shift.frames = std::max(*shift.frames, -table->edgeFrame(o->start));

@@ -136,10 +136,21 @@ def open_item(app, dialog, name):
     app.key("shift+Tab")
     harness.wait_until(lambda: any(n.get_state_set().contains(app.Atspi.StateType.FOCUSED)
                                    for n in app.find_all(role="tree", within=dialog)), 10, "the file view's focus")
-    app.type_text(name[:2])
-    harness.wait_until(lambda: any(app._name(n) == name and n.get_state_set().contains(app.Atspi.StateType.FOCUSED)
-                                   for n in app.find_all(role="table cell", within=dialog)), 10,
-                       f"the entry {name!r} under the keyboard")
+    def under_keyboard():
+        return any(app._name(n) == name and n.get_state_set().contains(app.Atspi.StateType.FOCUSED)
+                   for n in app.find_all(role="table cell", within=dialog))
+
+    # The view may still be sorting the folder it just read, which resets the keyboard search:
+    # type the first letters again, as a user would, until the entry is the current one.
+    for attempt in range(3):
+        app.type_text(name[:2])
+        try:
+            harness.wait_until(under_keyboard, 4, f"the entry {name!r} under the keyboard")
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            app.key("Home")
     app.key("Return")
 
 

@@ -1,5 +1,6 @@
 #include "common/color_picker.h"
 
+#include "common/theme.h"
 #include "l10n/app_localizations.h"
 
 #include <QDialogButtonBox>
@@ -29,11 +30,12 @@ void paintChecker(QPainter& p, const QRectF& rect)
 {
     p.save();
     p.setClipRect(rect);
-    p.fillRect(rect, QColor(0xCC, 0xCC, 0xCC));
+    p.fillRect(rect, QColor::fromRgba(AppTheme::checkerLight));
     const int cell = 6;
     for (int y = 0; y * cell < rect.height(); ++y) {
         for (int x = (y % 2); x * cell < rect.width(); x += 2) {
-            p.fillRect(QRectF(rect.left() + x * cell, rect.top() + y * cell, cell, cell), QColor(0x88, 0x88, 0x88));
+            p.fillRect(QRectF(rect.left() + x * cell, rect.top() + y * cell, cell, cell),
+                       QColor::fromRgba(AppTheme::checkerDark));
         }
     }
     p.restore();
@@ -321,7 +323,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(QColor(255, 255, 255, hasFocus() ? 230 : 90), hasFocus() ? 2.5 : 1));
+        p.setPen(QPen(AppTheme::inkAt(hasFocus() ? 230 : 90), hasFocus() ? 2.5 : 1));
         p.setBrush(_color);
         p.drawEllipse(r);
     }

@@ -58,7 +58,7 @@ EmptyState::EmptyState(const QString& title, const QString& message, QWidget* ac
     tf.setPixelSize(16);
     tf.setWeight(QFont::DemiBold);
     _title->setFont(tf);
-    _title->setStyleSheet(QStringLiteral("color: white;"));
+    _title->setProperty("role", "empty-title");
     _title->setAlignment(Qt::AlignCenter);
     _title->setWordWrap(true);
     column->addWidget(_title);
@@ -68,7 +68,7 @@ EmptyState::EmptyState(const QString& title, const QString& message, QWidget* ac
     QFont mf = _message->font();
     mf.setPixelSize(13);
     _message->setFont(mf);
-    _message->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.54);"));
+    _message->setProperty("role", "empty-message");
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     column->addWidget(_message);

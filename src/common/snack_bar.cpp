@@ -47,9 +47,6 @@ SnackBar::SnackBar(QWidget* window, const QString& text, std::optional<Action> a
     setObjectName(QString::fromLatin1(kObjectName));
     setAccessibleName(text);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "lirenna--SnackBar { background: #2E2E36; border-radius: 8px; border: 1px solid rgba(255,255,255,0.10); }"
-        "QLabel { color: white; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(8);
@@ -62,7 +59,7 @@ SnackBar::SnackBar(QWidget* window, const QString& text, std::optional<Action> a
         _action = new QPushButton(action->label, this);
         _action->setObjectName(QStringLiteral("snack-bar-action"));
         _action->setFlat(true);
-        _action->setStyleSheet(QStringLiteral("color: #A29BFE; font-weight: 600;"));
+        _action->setProperty("role", "snack-action");
         connect(_action, &QPushButton::clicked, this, [this] {
             auto onAction = _onAction;
             dismiss();

@@ -33,7 +33,7 @@ FontListDialog::FontListDialog(const AppLocalizations& l10n, const QStringList& 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.15);"));
+    divider->setProperty("role", "bar-divider");
     column->addWidget(divider);
     auto* import = new QPushButton(l10n.importFontEllipsis(), this);
     import->setObjectName(QStringLiteral("font-import"));

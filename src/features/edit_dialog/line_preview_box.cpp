@@ -1,5 +1,6 @@
 #include "features/edit_dialog/line_preview_box.h"
 
+#include "common/theme.h"
 #include "features/preview/libass_line_preview.h"
 #include "features/preview/subtitle_image.h"
 
@@ -19,7 +20,7 @@ LinePreviewBox::LinePreviewBox(Scope& scope, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(_preview);
-    _preview->setSurround(Qt::black);
+    _preview->setSurround(QColor::fromRgba(AppTheme::videoSurround));
 }
 
 void LinePreviewBox::setLine(AssEventPtr event, AssStylePtr style, const AssScriptInfo& scriptInfo)
@@ -46,8 +47,8 @@ QSize LinePreviewBox::sizeHint() const
 void LinePreviewBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    p.setPen(QColor(255, 255, 255, 70));
+    p.fillRect(rect(), QColor::fromRgba(AppTheme::videoSurround));
+    p.setPen(AppTheme::inkAt(70));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

@@ -2,10 +2,12 @@
 
 #include "ass/hide_tags_controller.h"
 #include "common/color_picker.h"
+#include "common/icons.h"
 #include "common/snack_bar.h"
+#include "common/theme.h"
+#include "editor/editor_controller.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
-#include "editor/editor_controller.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
 #include "fonts/fonts_controller.h"
@@ -45,29 +47,6 @@ constexpr int contentWidth = 520;
 constexpr int maxTextLines = 5;
 // The narrowest the dialog starts, over however narrow a window.
 constexpr int minimumNarrowWidth = 320;
-
-// A small icon drawn from a symbol, so the tools look the same everywhere.
-QIcon symbolIcon(const QString& symbol, const QColor& color, bool bold = false, bool strike = false)
-{
-    const int size = 36;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f;
-    f.setPixelSize(symbol.size() > 1 ? 20 : 26);
-    f.setBold(bold);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, symbol);
-    if (strike) {
-        p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(7, size - 7), QPointF(size - 7, 7));
-    }
-    p.end();
-    return QIcon(pixmap);
-}
 
 // The text of a plain-text document with "\n" between paragraphs and every
 // character kept (no-break spaces too).
@@ -181,8 +160,8 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         std::function<void()> action;
     };
     const QList<Tool> toolList{
-        {QStringLiteral("edit-tool-color"), l10n.toolColor(), symbolIcon(QStringLiteral("●"), QColor(0xFFEB3B)),
-         [this] { _pickColor(); }},
+        {QStringLiteral("edit-tool-color"), l10n.toolColor(),
+         symbolIcon(QStringLiteral("●"), QColor::fromRgba(ColorPickerDialog::defaultColor)), [this] { _pickColor(); }},
         {QStringLiteral("edit-tool-font"), l10n.toolFont(), symbolIcon(QStringLiteral("Aa"), iconColor),
          [this] { _pickFont(); }},
         {QStringLiteral("edit-tool-outline"), l10n.toolOutline(), symbolIcon(QStringLiteral("◯"), iconColor),
@@ -201,18 +180,14 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         chip->setIconSize(QSize(16, 16));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setFocusPolicy(Qt::StrongFocus);
-        chip->setProperty("chip", true);
-        chip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid rgba(255,255,255,0.18);border-radius:14px;"
-                                           "padding:4px 10px;}"
-                                           "QToolButton:hover{background:rgba(255,255,255,0.08);}"
-                                           "QToolButton:focus{border-color:#6C5CE7;}"));
+        chip->setProperty("role", "chip");
         connect(chip, &QToolButton::clicked, this, tool.action);
         toolRow->addWidget(chip);
     }
     auto* hint = new QLabel(l10n.applyToSelectedText(), tools);
     hint->setObjectName(QStringLiteral("edit-tools-hint"));
     QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 140));
+    hintPalette.setColor(QPalette::WindowText, AppTheme::inkAt(140));
     hint->setPalette(hintPalette);
     toolRow->addWidget(hint);
     toolRow->addStretch(1);
@@ -239,7 +214,7 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     tip->setObjectName(QStringLiteral("edit-tip"));
     tip->setWordWrap(true);
     QPalette tipPalette = tip->palette();
-    tipPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
+    tipPalette.setColor(QPalette::WindowText, AppTheme::inkAt(150));
     tip->setPalette(tipPalette);
     column->addWidget(tip);
     column->addStretch(1);
@@ -252,9 +227,8 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     save->setObjectName(QStringLiteral("edit-save"));
     cancel->setAutoDefault(false);
     save->setAutoDefault(false);
-    save->setProperty("primary", true);
-    save->setStyleSheet(QStringLiteral("QPushButton{background:#6C5CE7;color:white;border-radius:6px;padding:6px 18px;}"
-                                       "QPushButton:focus{border:2px solid white;}"));
+    // The box has laid its buttons out (and polished them) already.
+    AppTheme::setStyleProperty(save, "role", QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &SubtitleEditDialog::save);
     outer->addWidget(buttons);

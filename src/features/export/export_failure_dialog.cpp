@@ -1,5 +1,6 @@
 #include "features/export/export_failure_dialog.h"
 
+#include "common/dialog_frame.h"
 #include "l10n/app_localizations.h"
 
 #include <QFontDatabase>
@@ -46,16 +47,9 @@ ExportFailureDialog::ExportFailureDialog(const AppLocalizations& l10n, const Exp
     setWindowTitle(l10n.exportFailedTitle());
     setModal(true);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-
-    auto* title = new QLabel(l10n.exportFailedTitle(), this);
+    auto* column = DialogFrame::column(this);
+    auto* title = DialogFrame::title(l10n.exportFailedTitle(), this);
     title->setObjectName(QStringLiteral("export-failure-title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
     column->addWidget(title);
 
     // FFmpeg's lines keep their columns in a fixed-width face; the message above
@@ -70,21 +64,12 @@ ExportFailureDialog::ExportFailureDialog(const AppLocalizations& l10n, const Exp
     small.setPointSizeF(font().pointSizeF() * 0.85);
     body->setFont(small);
     body->setPlainText(exportFailureText(l10n, error));
-    body->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: rgba(0,0,0,0.25); border: 1px solid rgba(255,255,255,0.10);"
-                       " border-radius: 8px; padding: 6px; }"));
+    body->setProperty("role", "log");
     column->addWidget(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* close = new QPushButton(l10n.close(), this);
-    close->setObjectName(QStringLiteral("export-failure-close"));
-    close->setAccessibleName(l10n.close());
-    close->setProperty("filled", true);
-    close->setDefault(true);
+    auto* close = DialogFrame::button(l10n.close(), QStringLiteral("export-failure-close"), this, true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
+    column->addLayout(DialogFrame::buttonRow({close}));
 
     resize(520, 360);
     close->setFocus();

@@ -1,5 +1,6 @@
 #include "features/export/export_options_dialog.h"
 
+#include "common/dialog_frame.h"
 #include "features/export/export_prefs.h"
 #include "l10n/app_localizations.h"
 
@@ -90,16 +91,9 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     content->setMaximumWidth(kContentWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 24, 8);
-    column->setSpacing(8);
-
-    auto* title = new QLabel(l10n.exportOptionsTitle(), content);
+    auto* column = DialogFrame::column(content, QMargins(24, 20, 24, 8), 8);
+    auto* title = DialogFrame::title(l10n.exportOptionsTitle(), content);
     title->setObjectName(QStringLiteral("export-options-title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
     title->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(8);
@@ -126,16 +120,8 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const bool roundLeft = rtl ? last : first;
         const bool roundRight = rtl ? first : last;
-        segment->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { border: 1px solid rgba(255,255,255,0.22); padding: 6px 10px; background: transparent;"
-                " border-radius: 0; border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
-                " border-top-right-radius: %2px; border-bottom-right-radius: %2px; }"
-                "QPushButton:hover { background: rgba(255,255,255,0.06); }"
-                "QPushButton:checked { background: rgba(108,92,231,0.35); border-color: #6C5CE7; font-weight: 600; }"
-                "QPushButton:focus { border-color: #A29BFE; }")
-                .arg(roundLeft ? 10 : 0)
-                .arg(roundRight ? 10 : 0));
+        segment->setProperty("role", "segment");
+        segment->setProperty("corners", roundLeft ? "left" : roundRight ? "right" : "none");
         formatGroup->addButton(segment);
         connect(segment, &QPushButton::toggled, this, [this, container](bool on) {
             if (on) {
@@ -191,7 +177,7 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
         QFont hintFont = hint->font();
         hintFont.setPointSizeF(hintFont.pointSizeF() * 0.9);
         hint->setFont(hintFont);
-        hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.62);"));
+        hint->setProperty("role", "option-hint");
         // Under the title, past the radio indicator.
         hint->setIndent(radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio)
                         + radio->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio));
@@ -204,22 +190,13 @@ ExportOptionsDialog::ExportOptionsDialog(const AppLocalizations& l10n, const Exp
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 8, 24, 0);
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(l10n.cancel(), this);
-    cancel->setObjectName(QStringLiteral("export-options-cancel"));
-    cancel->setAccessibleName(l10n.cancel());
+    auto* cancel = DialogFrame::button(l10n.cancel(), QStringLiteral("export-options-cancel"), this);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* render = new QPushButton(l10n.startExport(), this);
-    render->setObjectName(QStringLiteral("export-render"));
-    render->setAccessibleName(l10n.startExport());
-    render->setProperty("filled", true);
-    render->setDefault(true);
+    auto* render = DialogFrame::button(l10n.startExport(), QStringLiteral("export-render"), this, true);
     connect(render, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(render);
+    auto* buttons = DialogFrame::buttonRow({cancel, render});
+    buttons->setContentsMargins(24, 8, 24, 0);
     outer->addLayout(buttons);
 
     content->adjustSize();

@@ -1,5 +1,6 @@
 #include "features/export/export_progress_dialog.h"
 
+#include "common/dialog_frame.h"
 #include "l10n/app_localizations.h"
 
 #include <QCloseEvent>
@@ -51,16 +52,9 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
     setWindowTitle(l10n.exporting());
     setModal(true);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-
-    auto* title = new QLabel(l10n.exporting(), this);
+    auto* column = DialogFrame::column(this);
+    auto* title = DialogFrame::title(l10n.exporting(), this);
     title->setObjectName(QStringLiteral("export-progress-title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
     column->addWidget(title);
 
     _bar = new QProgressBar(this);
@@ -68,9 +62,7 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
     _bar->setAccessibleName(l10n.exporting());
     _bar->setTextVisible(false);
     _bar->setFixedHeight(6);
-    _bar->setStyleSheet(
-        QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: rgba(255,255,255,0.12); }"
-                       "QProgressBar::chunk { border-radius: 3px; background: #6C5CE7; }"));
+    _bar->setProperty("role", "progress");
     column->addWidget(_bar);
 
     _text = new QLabel(this);
@@ -78,15 +70,11 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
     QFont small = _text->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     _text->setFont(small);
-    _text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.72);"));
+    _text->setProperty("role", "progress-text");
     _text->setTextFormat(Qt::PlainText);
     column->addWidget(_text);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    _cancel = new QPushButton(l10n.cancel(), this);
-    _cancel->setObjectName(QStringLiteral("export-progress-cancel"));
-    _cancel->setAccessibleName(l10n.cancel());
+    _cancel = DialogFrame::button(l10n.cancel(), QStringLiteral("export-progress-cancel"), this);
     _cancel->setAutoDefault(false);
     connect(_cancel, &QPushButton::clicked, this, [this] {
         // One request is enough; the dialog stays until the export has stopped.
@@ -95,8 +83,7 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
             _onCancel();
         }
     });
-    buttons->addWidget(_cancel);
-    column->addLayout(buttons);
+    column->addLayout(DialogFrame::buttonRow({_cancel}));
 
     connect(_progress, &ExportProgressValue::changed, this, &ExportProgressDialog::refresh);
     refresh();

@@ -1,5 +1,6 @@
 #include "features/fonts/font_list_model.h"
 
+#include "common/theme.h"
 #include "features/fonts/font_sample_cache.h"
 #include "l10n/app_localizations.h"
 #include "preview/subtitle_engine.h"
@@ -48,7 +49,6 @@ bool joinsLetters(const QString& text)
     return false;
 }
 constexpr int scanningHeight = 34;
-constexpr QRgb accent = 0xFF6C5CE7;
 
 } // namespace
 
@@ -419,7 +419,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     if (kind == FontListModel::Kind::scanning) {
         // A small spinner (a three-quarter circle) and the text.
         const QRect spin(rtl ? r.right() - 20 : r.left() + 4, r.top() + (r.height() - 16) / 2, 16, 16);
-        p->setPen(QPen(QColor::fromRgba(accent), 2));
+        p->setPen(QPen(QColor::fromRgba(AppTheme::accent), 2));
         p->drawArc(spin, 90 * 16, 270 * 16);
         p->setPen(dim);
         const QRect textRect = rtl ? r.adjusted(0, 0, -28, 0) : r.adjusted(28, 0, 0, 0);
@@ -432,18 +432,18 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const bool deletable = index.data(FontListModel::DeletableRole).toBool();
     const QRect card = option.rect.adjusted(4, 2, -4, -2);
     if (current) {
-        QColor tint = QColor::fromRgba(accent);
+        QColor tint = QColor::fromRgba(AppTheme::accent);
         tint.setAlpha(60);
         p->setPen(Qt::NoPen);
         p->setBrush(tint);
         p->drawRoundedRect(card, 8, 8);
     } else if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(255, 255, 255, (option.state & QStyle::State_Selected) ? 30 : 14));
+        p->setBrush(AppTheme::inkAt((option.state & QStyle::State_Selected) ? 30 : 14));
         p->drawRoundedRect(card, 8, 8);
     }
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected)) {
-        p->setPen(QPen(QColor::fromRgba(accent), 1.5));
+        p->setPen(QPen(QColor::fromRgba(AppTheme::accent), 1.5));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
@@ -452,7 +452,8 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     int end = r.right();
     if (current) {
         const QRect check(rtl ? end - 20 : start, r.top() + (r.height() - 20) / 2, 20, 20);
-        p->setPen(QPen(QColor::fromRgba(accent).lighter(150), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setPen(
+            QPen(QColor::fromRgba(AppTheme::accent).lighter(150), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath mark;
         mark.moveTo(check.left() + 4, check.center().y());
         mark.lineTo(check.left() + 8, check.bottom() - 5);
@@ -468,7 +469,7 @@ void FontRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QRect del = deleteRect(option);
         const bool hover = (option.state & QStyle::State_MouseOver)
             && del.contains(option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint());
-        p->setPen(QPen(hover ? QColor(0xEF, 0x53, 0x50) : dim, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p->setPen(QPen(hover ? QColor::fromRgba(AppTheme::dangerHover) : dim, 1.6, Qt::SolidLine, Qt::RoundCap));
         // A waste bin: lid, handle and body.
         const QRectF b = QRectF(del).adjusted(9, 8, -9, -8);
         p->drawLine(QPointF(b.left() - 1, b.top() + 2), QPointF(b.right() + 1, b.top() + 2));

@@ -1,6 +1,7 @@
 #include "features/fonts/font_picker.h"
 
 #include "common/responsive.h"
+#include "common/theme.h"
 #include "features/fonts/font_list_model.h"
 #include "features/fonts/font_sample_cache.h"
 #include "features/preview/preview_providers.h"
@@ -62,8 +63,8 @@ FontPicker::FontPicker(Scope& scope, const QString& currentFamily, QWidget* pare
     setAccessibleName(l10n->pickFont());
     setAutoFillBackground(true);
     QPalette dark = palette();
-    dark.setColor(QPalette::Window, QColor(0x1A, 0x1A, 0x1F));
-    dark.setColor(QPalette::Base, QColor(0x1A, 0x1A, 0x1F));
+    dark.setColor(QPalette::Window, QColor::fromRgba(AppTheme::darkSurface));
+    dark.setColor(QPalette::Base, QColor::fromRgba(AppTheme::darkSurface));
     setPalette(dark);
 
     auto* column = new QVBoxLayout(this);

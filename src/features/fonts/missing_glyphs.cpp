@@ -1,5 +1,6 @@
 #include "features/fonts/missing_glyphs.h"
 
+#include "common/theme.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ MissingGlyphs::MissingGlyphs(const AppLocalizations& l10n, QWidget* parent)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     _text->setFont(small);
     QPalette p = _text->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgba(amber));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::caution));
     _text->setPalette(p);
     _text->setWordWrap(true);
     _text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

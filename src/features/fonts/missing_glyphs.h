@@ -16,8 +16,6 @@ class AppLocalizations;
 class MissingGlyphs : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb amber = 0xFFFFB300;
-
     MissingGlyphs(const AppLocalizations& l10n, QWidget* parent = nullptr);
 
     void setMissing(const QStringList& missing);

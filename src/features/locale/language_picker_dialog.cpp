@@ -1,12 +1,12 @@
 #include "features/locale/language_picker_dialog.h"
 
-#include "common/theme.h"
+#include "common/dialog_frame.h"
+#include "common/icons.h"
 #include "l10n/locale_controller.h"
 #include "state/scope.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,32 +14,6 @@
 namespace lirenna {
 
 namespace {
-
-QIcon radioIcon(bool checked)
-{
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        const int size = 20 * scale;
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = checked ? QColor::fromRgba(AppTheme::accent) : QColor(255, 255, 255, 150);
-        p.setPen(QPen(colour, 2.0 * scale));
-        p.setBrush(Qt::NoBrush);
-        const qreal r = size / 2.0 - 2.0 * scale;
-        p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
-        if (checked) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(colour);
-            p.drawEllipse(QPointF(size / 2.0, size / 2.0), r * 0.5, r * 0.5);
-        }
-        p.end();
-        pixmap.setDevicePixelRatio(scale);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QString rowName(const QString& tag)
 {
@@ -52,16 +26,9 @@ LanguagePickerDialog::LanguagePickerDialog(Scope& scope, QWidget* parent) : QDia
 {
     setObjectName(QStringLiteral("language-dialog"));
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 16, 8, 8);
-    layout->setSpacing(8);
-
-    _title = new QLabel(this);
+    auto* layout = DialogFrame::column(this, QMargins(8, 16, 8, 8), 8);
+    _title = DialogFrame::title(QString(), this);
     _title->setObjectName(QStringLiteral("language-title"));
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    _title->setFont(titleFont);
     _title->setContentsMargins(16, 0, 16, 4);
     layout->addWidget(_title);
 
@@ -99,10 +66,7 @@ void LanguagePickerDialog::addRow(const QString& tag, const std::optional<AppLoc
     button->setIcon(radioIcon(current));
     button->setIconSize(QSize(20, 20));
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton, QPushButton:checked { text-align: left; padding: 0 16px; border: none; border-radius: 8px;"
-        " background: transparent; min-height: 44px; }"
-        "QPushButton:hover, QPushButton:focus { background: rgba(255, 255, 255, 18); }"));
+    button->setProperty("role", "option-row");
     button->setCursor(Qt::PointingHandCursor);
     if (!tag.isEmpty()) {
         button->setText(nativeLanguageLabel(tag));

@@ -50,21 +50,21 @@ void paintLogo(QPainter& p, const QRectF& r)
 {
     QLinearGradient g(r.topLeft(), r.bottomRight());
     g.setColorAt(0, QColor::fromRgba(AppTheme::accent));
-    g.setColorAt(1, QColor(0xA2, 0x9B, 0xFE));
+    g.setColorAt(1, QColor::fromRgba(AppTheme::accentLight));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(r, r.width() * 0.25, r.width() * 0.25);
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(AppTheme::inkAt(235));
     const qreal u = r.width() / 10.0;
     p.drawRoundedRect(QRectF(r.left() + 2 * u, r.top() + 5.2 * u, 6 * u, 1.3 * u), 0.6 * u, 0.6 * u);
-    p.setBrush(QColor(255, 255, 255, 170));
+    p.setBrush(AppTheme::inkAt(170));
     p.drawRoundedRect(QRectF(r.left() + 3 * u, r.top() + 7.2 * u, 4 * u, 1.3 * u), 0.6 * u, 0.6 * u);
     QPainterPath play;
     play.moveTo(r.left() + 4.2 * u, r.top() + 1.8 * u);
     play.lineTo(r.left() + 6.6 * u, r.top() + 3.1 * u);
     play.lineTo(r.left() + 4.2 * u, r.top() + 4.4 * u);
     play.closeSubpath();
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(AppTheme::inkAt(235));
     p.drawPath(play);
 }
 
@@ -138,14 +138,10 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(24);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.15);"));
+    divider->setProperty("role", "bar-divider");
     _add = actionButton(QStringLiteral("add-button"), actions.action(Command::addSubtitle), this);
     _exportVideo = actionButton(QStringLiteral("export-video-button"), actions.action(Command::exportVideo), this);
-    _exportVideo->setProperty("tonal", true);
-    _exportVideo->setStyleSheet(
-        QStringLiteral("QToolButton[tonal=\"true\"][compact=\"false\"] { background: rgba(108,92,231,0.25); color: "
-                       "white; border-radius: 18px; padding: 6px 14px; }"
-                       "QToolButton[tonal=\"true\"][compact=\"false\"]:hover { background: rgba(108,92,231,0.40); }"));
+    _exportVideo->setProperty("role", "tonal");
     _pickVideo = actionButton(QStringLiteral("pick-video-button"), actions.action(Command::pickVideo), this);
     _import = actionButton(QStringLiteral("import-button"), actions.action(Command::importAss), this);
     _exportAss = actionButton(QStringLiteral("export-ass-button"), actions.action(Command::exportAss), this);
@@ -157,7 +153,7 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
                        actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
-    _menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    _menuButton->setProperty("role", "menu");
     for (Command command : {Command::language, Command::clearAll}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }

@@ -2,9 +2,11 @@
 
 #include "ass/ass_time.h"
 #include "common/adaptive_scaffold.h"
+#include "common/dialog_frame.h"
 #include "common/icons.h"
 #include "common/playhead_value.h"
 #include "common/responsive.h"
+#include "common/theme.h"
 #include "common/window_title.h"
 #include "editor/editor_controller.h"
 #include "features/export/hard_burn_flow.h"
@@ -72,7 +74,7 @@ QFrame* card(const QString& name, QWidget* content)
 {
     auto* frame = new QFrame;
     frame->setObjectName(name);
-    frame->setProperty("card", true);
+    frame->setProperty("role", "card");
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -222,9 +224,7 @@ QWidget* EditorScreen::buildNavigation(bool vertical)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(vertical ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
         b->setMinimumWidth(vertical ? 56 : 0);
-        b->setStyleSheet(
-            QStringLiteral("QToolButton { padding: 4px 6px; border-radius: 12px; color: rgba(255,255,255,0.7); }"
-                           "QToolButton:checked { background: rgba(108,92,231,0.30); color: white; }"));
+        b->setProperty("role", "nav-tab");
         group->addButton(b);
         layout->addWidget(b);
         buttons.append(b);
@@ -257,7 +257,7 @@ QWidget* EditorScreen::buildPreviewTab()
     column->addWidget(_tabPreview, 1);
 
     auto* panel = new QFrame(content);
-    panel->setProperty("card", true);
+    panel->setProperty("role", "card");
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 8, 12, 8);
     auto* statsScroll = new QScrollArea(panel);
@@ -271,10 +271,10 @@ QWidget* EditorScreen::buildPreviewTab()
     row->setSpacing(8);
     auto stat = [&](IconKind icon, QLabel*& label, const QString& name) {
         auto* iconLabel = new QLabel(stats);
-        iconLabel->setPixmap(makeIcon(icon, QColor(255, 255, 255, 180), 16).pixmap(16, 16));
+        iconLabel->setPixmap(makeIcon(icon, AppTheme::inkAt(180), 16).pixmap(16, 16));
         label = new QLabel(stats);
         label->setObjectName(name);
-        label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85);"));
+        label->setProperty("role", "stat");
         row->addWidget(iconLabel);
         row->addWidget(label);
         row->addSpacing(8);
@@ -285,7 +285,7 @@ QWidget* EditorScreen::buildPreviewTab()
     _previewAdd = new QPushButton(stats);
     _previewAdd->setObjectName(QStringLiteral("preview-add"));
     _previewAdd->setIcon(makeIcon(IconKind::add));
-    _previewAdd->setProperty("filled", true);
+    _previewAdd->setProperty("role", "primary");
     connect(_previewAdd, &QPushButton::clicked, _actions->action(EditorActions::Command::addSubtitle),
             &QAction::trigger);
     row->addWidget(_previewAdd);
@@ -293,7 +293,7 @@ QWidget* EditorScreen::buildPreviewTab()
     statsScroll->setWidget(stats);
     statsScroll->viewport()->setAutoFillBackground(false);
     stats->setAutoFillBackground(false);
-    statsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    statsScroll->setProperty("role", "transparent");
     statsScroll->setFixedHeight(stats->sizeHint().height() + 16);
     panelLayout->addWidget(statsScroll);
     column->addWidget(panel);
@@ -320,7 +320,7 @@ QWidget* EditorScreen::buildPortrait()
     railRow->addWidget(buildNavigation(true));
     auto* divider = new QFrame(_rail);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
+    divider->setProperty("role", "divider");
     railRow->addWidget(divider);
     row->addWidget(_rail);
 
@@ -534,27 +534,17 @@ void EditorScreen::confirmClear()
     dialog->setObjectName(QStringLiteral("clear-confirm-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l10n->clearConfirmTitle());
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    auto* title = new QLabel(l10n->clearConfirmTitle(), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: white;"));
+    auto* column = DialogFrame::column(dialog, AppTheme::dialogMargins, -1);
+    auto* title = DialogFrame::title(l10n->clearConfirmTitle(), dialog, DialogFrame::TitleStyle::large);
     column->addWidget(title);
     auto* body = new QLabel(l10n->clearConfirmBody(), dialog);
     body->setWordWrap(true);
     column->addWidget(body);
     column->addSpacing(12);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(l10n->cancel(), dialog);
-    cancel->setObjectName(QStringLiteral("clear-cancel"));
+    auto* cancel = DialogFrame::button(l10n->cancel(), QStringLiteral("clear-cancel"), dialog);
     cancel->setFlat(true);
-    auto* del = new QPushButton(l10n->delete_(), dialog);
-    del->setObjectName(QStringLiteral("clear-delete"));
-    del->setProperty("filled", true);
-    del->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(del);
-    column->addLayout(buttons);
+    auto* del = DialogFrame::button(l10n->delete_(), QStringLiteral("clear-delete"), dialog, true);
+    column->addLayout(DialogFrame::buttonRow({cancel, del}));
     // Wide enough for the title on one line and the question in a few lines.
     dialog->ensurePolished();
     const QMargins margins = column->contentsMargins();
@@ -593,14 +583,12 @@ void EditorScreen::maybeShowOnboarding()
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(l10n->onboardingTitle());
         dialog->setMinimumWidth(std::min(520, std::max(280, window()->width() - 40)));
-        auto* column = new QVBoxLayout(dialog);
-        column->setContentsMargins(24, 20, 24, 16);
+        auto* column = DialogFrame::column(dialog, AppTheme::dialogMargins, -1);
         auto* titleRow = new QHBoxLayout;
         auto* sparkle = new QLabel(dialog);
-        sparkle->setPixmap(makeIcon(IconKind::sparkle, QColor(0xA2, 0x9B, 0xFE), 24).pixmap(24, 24));
+        sparkle->setPixmap(makeIcon(IconKind::sparkle, QColor::fromRgba(AppTheme::accentLight), 24).pixmap(24, 24));
         titleRow->addWidget(sparkle);
-        auto* title = new QLabel(l10n->onboardingTitle(), dialog);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: white;"));
+        auto* title = DialogFrame::title(l10n->onboardingTitle(), dialog, DialogFrame::TitleStyle::large);
         title->setWordWrap(true);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
@@ -620,14 +608,8 @@ void EditorScreen::maybeShowOnboarding()
         bodyColumn->addStretch(1);
         scroll->setWidget(body);
         column->addWidget(scroll, 1);
-        auto* start = new QPushButton(l10n->onboardingStart(), dialog);
-        start->setObjectName(QStringLiteral("onboarding-start"));
-        start->setProperty("filled", true);
-        start->setDefault(true);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(start);
-        column->addLayout(buttons);
+        auto* start = DialogFrame::button(l10n->onboardingStart(), QStringLiteral("onboarding-start"), dialog, true);
+        column->addLayout(DialogFrame::buttonRow({start}));
         connect(start, &QPushButton::clicked, dialog, &QDialog::accept);
         const auto markSeen = store.markSeen;
         connect(dialog, &QDialog::finished, dialog, [markSeen] {

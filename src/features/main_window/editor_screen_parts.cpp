@@ -62,13 +62,13 @@ StatusLine::StatusLine(Scope& scope, QWidget* parent) : QWidget(parent), _scope(
     _label->setObjectName(QStringLiteral("status-text"));
     _label->setWordWrap(true);
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.75); font-size: 12px;"));
+    _label->setProperty("role", "status");
     row->addWidget(_label, 1);
     _close = new QToolButton(this);
     _close->setObjectName(QStringLiteral("status-close"));
-    _close->setIcon(makeIcon(IconKind::close, QColor(255, 255, 255, 200), 14));
+    _close->setIcon(makeIcon(IconKind::close, AppTheme::inkAt(200), 14));
     _close->setAutoRaise(true);
-    _close->setStyleSheet(QStringLiteral("QToolButton { border-radius: 10px; background: rgba(255,255,255,0.08); }"));
+    _close->setProperty("role", "status-close");
     _close->setFixedSize(20, 20);
     row->addWidget(_close, 0, Qt::AlignTop);
     connect(_close, &QToolButton::clicked, this, [this] { _scope.read(editorControllerProvider)->clearStatus(); });
@@ -145,13 +145,13 @@ void DropOverlay::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor::fromRgba(AppTheme::accent), 2));
     p.drawRoundedRect(r, 16, 16);
     const int icon = 48;
-    const QPixmap pm = makeIcon(IconKind::download, Qt::white, icon).pixmap(icon, icon);
+    const QPixmap pm = makeIcon(IconKind::download, QColor::fromRgba(AppTheme::ink), icon).pixmap(icon, icon);
     p.drawPixmap(QPointF(r.center().x() - icon / 2.0, r.center().y() - icon - 8), pm);
     QFont f = font();
     f.setPointSizeF(f.pointSizeF() * 1.2);
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(QColor::fromRgba(AppTheme::ink));
     p.drawText(QRectF(r.left() + 16, r.center().y(), r.width() - 32, r.height() / 2 - 16),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, _text);
 }

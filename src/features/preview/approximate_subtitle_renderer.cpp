@@ -379,8 +379,7 @@ ApproximateOverlay::ApproximateOverlay(const QString& noticeText, PlayheadValue&
     _chip->setObjectName(QStringLiteral("preview-approximate-chip"));
     _chip->setText(noticeText);
     _chip->setAccessibleName(noticeText);
-    _chip->setStyleSheet(QStringLiteral("QLabel { background: rgba(93, 64, 55, 200); color: white; font-size: 11px;"
-                                        " border-radius: 10px; padding: 3px 10px; }"));
+    _chip->setProperty("role", "approximate-chip");
     _preview->setTime(playhead.value());
     connect(&playhead, &PlayheadValue::changed, this, [this](Duration t) { _preview->setTime(t); });
 }

@@ -1,9 +1,9 @@
 #include "features/preview/controls_bar.h"
 
+#include "common/icons.h"
 #include "common/playhead_value.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
-#include "features/preview/preview_icons.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 
@@ -55,17 +55,7 @@ QToolButton* iconButton(const QString& objectName, QWidget* parent)
 // filled part is the "add-page".
 void ControlsBar::styleSlider()
 {
-    const QString accent = QColor::fromRgba(AppTheme::accent).name();
-    const QString fill = QStringLiteral("background: %1; border-radius: 2px;").arg(accent);
-    const QString rest = QStringLiteral("background: transparent;");
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    _slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { %1 }"
-                                          " QSlider::add-page:horizontal { %2 }"
-                                          " QSlider::handle:horizontal { background: %3; width: 14px; margin: -5px 0;"
-                                          " border-radius: 7px; }"
-                                          " QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40);"
-                                          " border-radius: 2px; }")
-                               .arg(rtl ? rest : fill, rtl ? fill : rest, accent));
+    AppTheme::setStyleProperty(_slider, "mirrored", layoutDirection() == Qt::RightToLeft);
 }
 
 // Right to left, time runs leftwards on the slider, so the buttons that move
@@ -102,17 +92,15 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     , _time(new QLabel(this))
 {
     setObjectName(QStringLiteral("controls-bar"));
-    const QColor accent = QColor::fromRgba(AppTheme::accent);
     _play->setAutoRaise(false);
-    _play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }"
-                                        " QToolButton:hover { background: %2; }")
-                             .arg(accent.darker(220).name(), accent.darker(170).name()));
+    _play->setProperty("role", "play");
     placeIcons();
     _slider->setObjectName(QStringLiteral("controls-slider"));
     _slider->setMinimum(0);
     _slider->setMaximum(minimumRangeMs);
     _slider->setSingleStep(100);
     _slider->setPageStep(1000);
+    _slider->setProperty("role", "seek");
     styleSlider();
     _time->setObjectName(QStringLiteral("controls-time"));
     QFont small = _time->font();

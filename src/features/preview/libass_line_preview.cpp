@@ -2,6 +2,7 @@
 
 #include "ass/ass_generator.h"
 #include "ass/transition_engine.h"
+#include "common/theme.h"
 #include "features/preview/approximate_subtitle_renderer.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/subtitle_image.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kDebounceMs = 30;
 // A dark backdrop so light text with a dark outline reads as on a video.
-const QColor kBackdrop(0x10, 0x10, 0x14);
+const QColor kBackdrop = QColor::fromRgba(AppTheme::lineBackdrop);
 constexpr qreal kBackdropRadius = 8;
 
 // The detached renderer is shared, so an "unchanged" answer means "the same as its

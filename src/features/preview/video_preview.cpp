@@ -1,8 +1,9 @@
 #include "features/preview/video_preview.h"
 
+#include "common/icons.h"
 #include "common/playhead_value.h"
+#include "common/theme.h"
 #include "features/preview/mpv_video_player.h"
-#include "features/preview/preview_icons.h"
 #include "features/preview/seek_throttle.h"
 #include "frames/frame_table.h"
 #include "l10n/app_localizations.h"
@@ -55,18 +56,15 @@ VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, Playhea
     }
     _stopwatch.start();
     _time->setObjectName(QStringLiteral("preview-time"));
-    _time->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 150); color: white; font-size: 12px;"
-                                        " border-radius: 8px; padding: 2px 8px; }"));
+    _time->setProperty("role", "time-chip");
+    _time->ensurePolished();
     QFont tabular = _time->font();
     _time->setFont(tabular);
     _time->setAttribute(Qt::WA_TransparentForMouseEvents);
     _playButton->setObjectName(QStringLiteral("preview-play-pause"));
     _playButton->setFixedSize(40, 40);
     _playButton->setIconSize(QSize(22, 22));
-    _playButton->setStyleSheet(
-        QStringLiteral("QToolButton { background: rgba(0, 0, 0, 150); border-radius: 20px;"
-                       " border: none; } QToolButton:hover { background: rgba(40, 40, 48, 200); }"
-                       " QToolButton:focus { border: 2px solid #6C5CE7; }"));
+    _playButton->setProperty("role", "overlay-play");
     connect(_playButton, &QToolButton::clicked, this, [this] {
         if (_callbacks.onTogglePlay) {
             _callbacks.onTogglePlay();
@@ -543,7 +541,7 @@ void VideoPreview::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    p.fillPath(clip, Qt::black);
+    p.fillPath(clip, QColor::fromRgba(AppTheme::videoSurround));
     p.setClipPath(clip);
     const QImage picture = _controller ? _controller->picture() : QImage();
     if (!picture.isNull()) {
@@ -555,23 +553,23 @@ void VideoPreview::paintEvent(QPaintEvent*)
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(scale, scale);
         p.fillRect(QRectF(-width() / scale / 2, -height() / scale / 2, width() / scale, height() / scale),
-                   QColor(0x16, 0x16, 0x1b));
-        paintPreviewGlyph(p, QRectF(-22, -58, 44, 44), PreviewGlyph::film, QColor(255, 255, 255, 140));
+                   QColor::fromRgba(AppTheme::videoBackdrop));
+        paintPreviewGlyph(p, QRectF(-22, -58, 44, 44), PreviewGlyph::film, AppTheme::inkAt(140));
         QFont big = font();
         big.setPixelSize(16);
         big.setWeight(QFont::DemiBold);
         p.setFont(big);
-        p.setPen(QColor(255, 255, 255, 220));
+        p.setPen(AppTheme::inkAt(220));
         p.drawText(QRectF(-200, -8, 400, 24), Qt::AlignCenter, _l10n->noVideo());
         QFont small = font();
         small.setPixelSize(12);
         p.setFont(small);
-        p.setPen(QColor(255, 255, 255, 150));
+        p.setPen(AppTheme::inkAt(150));
         p.drawText(QRectF(-200, 18, 400, 20), Qt::AlignCenter, _l10n->subtitlePreviewActive());
         p.restore();
     }
     p.setClipping(false);
-    p.setPen(QPen(QColor(255, 255, 255, 28), 1));
+    p.setPen(QPen(AppTheme::inkAt(28), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(clip);
 }

@@ -1,6 +1,7 @@
 #include "features/style_editor/alignment_field.h"
 
-#include "features/style_editor/style_icons.h"
+#include "common/icons.h"
+#include "common/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -11,12 +12,6 @@
 
 namespace lirenna {
 
-namespace {
-
-constexpr QRgb accent = 0xFF6C5CE7;
-
-} // namespace
-
 AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popup(new QFrame(this, Qt::Popup))
 {
     setObjectName(QStringLiteral("alignment-field"));
@@ -24,8 +19,7 @@ AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popu
     setFocusPolicy(Qt::StrongFocus);
     _popup->setObjectName(QStringLiteral("alignment-popup"));
     _popup->setFrameShape(QFrame::StyledPanel);
-    _popup->setStyleSheet(QStringLiteral("QFrame#alignment-popup { background: #202027; border: 1px solid "
-                                         "rgba(255,255,255,0.15); border-radius: 8px; }"));
+    _popup->setProperty("role", "popup");
     auto* grid = new QGridLayout(_popup);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(4);
@@ -36,6 +30,7 @@ AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popu
         cell->setAccessibleName(QString::number(a));
         cell->setIconSize(QSize(18, 18));
         cell->setFixedSize(34, 34);
+        cell->setProperty("role", "cell");
         const int row = a >= 7 ? 0 : a >= 4 ? 1 : 2;
         // The grid follows the picture, not the reading direction.
         grid->addWidget(cell, row, (a - 1) % 3);
@@ -56,9 +51,8 @@ void AlignmentField::setAlignment(int alignment)
     for (int a = 1; a <= 9; ++a) {
         QToolButton* cell = _cells[a - 1];
         const bool current = a == _alignment;
-        cell->setIcon(StyleIcons::alignmentArrow(a, current ? QColor(Qt::white) : QColor(255, 255, 255, 200)));
-        cell->setStyleSheet(current ? QStringLiteral("QToolButton { background: #6C5CE7; border-radius: 6px; }")
-                                    : QString());
+        cell->setIcon(StyleIcons::alignmentArrow(a, current ? QColor::fromRgba(AppTheme::ink) : AppTheme::inkAt(200)));
+        AppTheme::setStyleProperty(cell, "current", current);
     }
     update();
 }
@@ -91,13 +85,13 @@ void AlignmentField::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         p.setOpacity(0.4);
     }
-    p.setPen(QPen(hasFocus() ? QColor(accent) : QColor(255, 255, 255, 40), 1));
-    p.setBrush(QColor(0xFF2A2A33));
+    p.setPen(QPen(hasFocus() ? QColor::fromRgba(AppTheme::accent) : AppTheme::inkAt(40), 1));
+    p.setBrush(QColor::fromRgba(AppTheme::raised));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     // The diagram: a small screen with a bar where the text stands.
     const QRectF frame(10, (height() - 26) / 2.0, 40, 26);
-    p.setPen(QPen(QColor(255, 255, 255, 160), 1.2));
+    p.setPen(QPen(AppTheme::inkAt(160), 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame, 3, 3);
     const int col = (_alignment - 1) % 3;
@@ -107,7 +101,7 @@ void AlignmentField::paintEvent(QPaintEvent*)
     const double x = frame.left() + 4 + col * (frame.width() - 8 - barW) / 2;
     const double y = frame.top() + 4 + row * (frame.height() - 8 - barH) / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(accent));
+    p.setBrush(QColor::fromRgba(AppTheme::accent));
     p.drawRoundedRect(QRectF(x, y, barW, barH), 2, 2);
 
     StyleIcons::alignmentArrow(_alignment)

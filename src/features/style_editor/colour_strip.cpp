@@ -1,6 +1,8 @@
 #include "features/style_editor/colour_strip.h"
 
 #include "common/color_picker.h"
+#include "common/icons.h"
+#include "common/theme.h"
 #include "features/style_editor/flow_layout.h"
 #include "features/style_editor/style_sheet_model.h"
 #include "l10n/app_localizations.h"
@@ -12,8 +14,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include "features/style_editor/style_icons.h"
 
 namespace lirenna {
 
@@ -78,21 +78,21 @@ void SwatchButton::paintEvent(QPaintEvent*)
             p.setBrush(toQColor(_colour.withAlpha(255)));
             p.drawEllipse(r.center(), r.width() * 0.22, r.width() * 0.22);
         } else {
-            StyleIcons::icon(StyleIcons::Kind::pipette, QColor(255, 255, 255, 200), 14)
+            StyleIcons::icon(StyleIcons::Kind::pipette, AppTheme::inkAt(200), 14)
                 .paint(&p, QRect(QPoint(0, 0), QSize(14, 14)).translated(rect().center() - QPoint(6, 6)));
         }
     } else {
-        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+        p.setPen(QPen(AppTheme::inkAt(60), 1));
         p.setBrush(toQColor(_colour));
         p.drawEllipse(r.adjusted(2, 2, -2, -2));
     }
     if (_selected) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0xFF6C5CE7), 2.5));
+        p.setPen(QPen(QColor::fromRgba(AppTheme::accent), 2.5));
         p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
     if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
+        p.setPen(QPen(AppTheme::inkAt(160), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }

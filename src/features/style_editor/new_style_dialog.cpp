@@ -1,5 +1,6 @@
 #include "features/style_editor/new_style_dialog.h"
 
+#include "common/dialog_frame.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -34,12 +35,7 @@ NewStyleDialog::NewStyleDialog(const AppLocalizations& l10n, QWidget* parent)
     setWindowTitle(l10n.newStyle());
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(l10n.newStyle(), this);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setBold(true);
-    title->setFont(f);
-    column->addWidget(title);
+    column->addWidget(DialogFrame::title(l10n.newStyle(), this, DialogFrame::TitleStyle::compact));
     _field->setObjectName(QStringLiteral("new-style-name"));
     _field->setPlaceholderText(l10n.styleNameHint());
     _field->setAccessibleName(l10n.styleNameHint());
@@ -49,7 +45,7 @@ NewStyleDialog::NewStyleDialog(const AppLocalizations& l10n, QWidget* parent)
     _reason->setObjectName(QStringLiteral("new-style-reason"));
     _reason->setText(l10n.styleNameNoComma());
     _reason->setWordWrap(true);
-    _reason->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    _reason->setProperty("role", "warning");
     _reason->hide();
     column->addWidget(_reason);
     auto* buttons = new QDialogButtonBox(this);

@@ -1,5 +1,7 @@
 #include "features/style_editor/preset_tile.h"
 
+#include "common/theme.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,8 +54,8 @@ void PresetTile::paintEvent(QPaintEvent*)
         p.setOpacity(0.4);
     }
     const QRectF tile((width() - tileWidth) / 2 + 0.5, 0.5, tileWidth - 1, tileHeight - 1);
-    p.setPen(QPen(hasFocus() ? QColor(0xFF6C5CE7) : QColor(255, 255, 255, 30), hasFocus() ? 2 : 1));
-    p.setBrush(QColor(0xFF2A2A33));
+    p.setPen(QPen(hasFocus() ? QColor::fromRgba(AppTheme::accent) : AppTheme::inkAt(30), hasFocus() ? 2 : 1));
+    p.setBrush(QColor::fromRgba(AppTheme::raised));
     p.drawRoundedRect(tile, 10, 10);
 
     QFont f = font();

@@ -4,7 +4,9 @@
 
 #include "ass/property_ranges.h"
 #include "ass/style_presets.h"
+#include "common/icons.h"
 #include "common/snack_bar.h"
+#include "common/theme.h"
 #include "editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
 #include "features/style_editor/alignment_field.h"
@@ -12,7 +14,6 @@
 #include "features/style_editor/flow_layout.h"
 #include "features/style_editor/new_style_dialog.h"
 #include "features/style_editor/preset_tile.h"
-#include "features/style_editor/style_icons.h"
 #include "features/style_editor/style_slider.h"
 #include "features/style_editor/style_switch.h"
 #include "features/style_editor/synced_field.h"
@@ -40,8 +41,6 @@
 namespace lirenna {
 
 namespace {
-
-constexpr QRgb amber = 0xFFFFB74D;
 
 QLabel* wrappingLabel(QWidget* parent, const QString& objectName = {})
 {
@@ -129,19 +128,17 @@ QWidget* StyleEditorSheet::buildContent()
     header->addWidget(_title);
     _badge = new QLabel(content);
     _badge->setObjectName(QStringLiteral("style-selected-badge"));
-    _badge->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(108,92,231,0.28); border-radius: 9px; padding: 2px 8px; }"));
+    _badge->setProperty("role", "badge");
     header->addWidget(_badge);
     column->addLayout(header);
 
     // Locked hint.
     _lockedHint = new QFrame(content);
     _lockedHint->setObjectName(QStringLiteral("style-locked-hint"));
-    _lockedHint->setStyleSheet(QStringLiteral("QFrame#style-locked-hint { background: rgba(255,255,255,0.05); "
-                                              "border-radius: 8px; }"));
+    _lockedHint->setProperty("role", "hint-box");
     auto* hintRow = new QHBoxLayout(_lockedHint);
     hintRow->setContentsMargins(8, 6, 8, 6);
-    hintRow->addWidget(iconLabel(StyleIcons::Kind::info, QColor(255, 255, 255, 200), _lockedHint));
+    hintRow->addWidget(iconLabel(StyleIcons::Kind::info, AppTheme::inkAt(200), _lockedHint));
     _lockedText = wrappingLabel(_lockedHint);
     hintRow->addWidget(_lockedText, 1);
     column->addWidget(_lockedHint);
@@ -183,7 +180,7 @@ QWidget* StyleEditorSheet::buildContent()
     applyRow->addWidget(_applyToAll);
     column->addLayout(applyRow);
     _applyToAllHint = wrappingLabel(content, QStringLiteral("apply-to-all-hint"));
-    _applyToAllHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    _applyToAllHint->setProperty("role", "hint");
     column->addWidget(_applyToAllHint);
 
     // Style list and new style.
@@ -262,7 +259,7 @@ QWidget* StyleEditorSheet::buildContent()
 
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.1);"));
+    divider->setProperty("role", "section-divider");
     column->addWidget(divider);
     _transitions = new TransitionSection(*_editor, content);
     column->addWidget(_transitions);
@@ -325,7 +322,7 @@ QWidget* StyleEditorSheet::buildTabs()
 
     auto* stroke = page(keys[1]);
     _strokeBoxHint = wrappingLabel(box, QStringLiteral("stroke-box-hint"));
-    _strokeBoxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    _strokeBoxHint->setProperty("role", "hint");
     stroke->addWidget(_strokeBoxHint);
     stroke->addWidget(addStrip(QStringLiteral("stroke"), LineProperty::outlineColour));
     stroke->addWidget(addSlider(propertySlider(QLatin1StringView("outline"))));
@@ -346,7 +343,7 @@ QWidget* StyleEditorSheet::buildTabs()
     boxRow->addWidget(_boxSwitch);
     background->addLayout(boxRow);
     _boxHint = wrappingLabel(box, QStringLiteral("background-box-hint"));
-    _boxHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.65);"));
+    _boxHint->setProperty("role", "hint");
     background->addWidget(_boxHint);
     background->addWidget(addStrip(QStringLiteral("box"), LineProperty::outlineColour));
     background->addWidget(addSlider(propertySlider(QLatin1StringView("boxPadding"))));
@@ -368,7 +365,7 @@ QWidget* StyleEditorSheet::buildFontRow()
     column->addWidget(_fontLabel);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    _fontMissing = iconLabel(StyleIcons::Kind::warning, QColor::fromRgba(amber), box);
+    _fontMissing = iconLabel(StyleIcons::Kind::warning, QColor::fromRgba(AppTheme::warning), box);
     _fontMissing->setObjectName(QStringLiteral("font-missing"));
     _fontMissing->hide();
     row->addWidget(_fontMissing);

@@ -3,8 +3,8 @@
 #include "features/style_editor/panel_controls.h"
 
 #include "ass/transition_engine.h"
+#include "common/icons.h"
 #include "editor/editor_controller.h"
-#include "features/style_editor/style_icons.h"
 #include "features/style_editor/wrapping_button.h"
 #include "l10n/app_localizations.h"
 
@@ -74,7 +74,7 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
     _outDurationValue->setObjectName(QStringLiteral("slider-transition-out-value"));
     _forcedFadeNote->setObjectName(QStringLiteral("transition-forced-fade"));
     _forcedFadeNote->setWordWrap(true);
-    _forcedFadeNote->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    _forcedFadeNote->setProperty("role", "warning");
     _forcedFadeNote->hide();
     _apply->setObjectName(QStringLiteral("apply-transition"));
     _apply->setIcon(StyleIcons::icon(StyleIcons::Kind::sparkle));

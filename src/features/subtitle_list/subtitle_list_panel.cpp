@@ -4,8 +4,8 @@
 #include "common/icons.h"
 #include "common/snack_bar.h"
 #include "common/theme.h"
-#include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "editor/editor_controller.h"
+#include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_view.h"
 #include "fonts/fonts_controller.h"
@@ -50,16 +50,18 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     header->setSpacing(6);
     _count = new QLabel(this);
     _count->setObjectName(QStringLiteral("subtitle-list-count"));
-    _count->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    _count->setProperty("role", "list-count");
     _selected = new QLabel(this);
     _selected->setObjectName(QStringLiteral("subtitle-list-selected"));
-    _selected->setStyleSheet(QStringLiteral("color: #6C5CE7; font-size: 11px;"));
+    _selected->setProperty("role", "list-selected");
     header->addWidget(_count);
     header->addWidget(_selected);
     header->addStretch(1);
-    _add = headerButton(QStringLiteral("subtitle-list-add"), IconKind::add, Qt::white, this);
-    _selectAll = headerButton(QStringLiteral("subtitle-list-select-all"), IconKind::selectAll, Qt::white, this);
-    _delete = headerButton(QStringLiteral("subtitle-list-delete"), IconKind::trash, QColor(0xFF, 0x52, 0x52), this);
+    _add = headerButton(QStringLiteral("subtitle-list-add"), IconKind::add, QColor::fromRgba(AppTheme::ink), this);
+    _selectAll = headerButton(QStringLiteral("subtitle-list-select-all"), IconKind::selectAll,
+                              QColor::fromRgba(AppTheme::ink), this);
+    _delete =
+        headerButton(QStringLiteral("subtitle-list-delete"), IconKind::trash, QColor::fromRgba(AppTheme::danger), this);
     header->addWidget(_add);
     header->addWidget(_selectAll);
     header->addWidget(_delete);
@@ -67,14 +69,14 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
+    divider->setProperty("role", "divider");
     column->addWidget(divider);
 
     _stack = new QStackedWidget(this);
     _emptyAdd = new QPushButton(this);
     _emptyAdd->setObjectName(QStringLiteral("subtitle-list-empty-add"));
-    _emptyAdd->setIcon(makeIcon(IconKind::add, Qt::white));
-    _emptyAdd->setProperty("filled", true);
+    _emptyAdd->setIcon(makeIcon(IconKind::add, QColor::fromRgba(AppTheme::ink)));
+    _emptyAdd->setProperty("role", "primary");
     _emptyAdd->setCursor(Qt::PointingHandCursor);
     _empty = new EmptyState(QString(), QString(), _emptyAdd, this);
     _empty->setObjectName(QStringLiteral("subtitle-list-empty"));

@@ -15,9 +15,6 @@ namespace lirenna {
 
 namespace {
 
-constexpr QRgb rowColour = 0xFF252529;
-constexpr QRgb amber = 0xFFFFB300;
-
 QFont smallFont(const QFont& base)
 {
     QFont f = base;
@@ -153,37 +150,36 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool selected = index.data(SubtitleListModel::SelectedRole).toBool();
     const QColor accent = QColor::fromRgba(AppTheme::accent);
     const QRectF card = QRectF(cardRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = selected ? accent : QColor::fromRgba(rowColour);
+    QColor fill = selected ? accent : QColor::fromRgba(AppTheme::listRow);
     if (selected) {
         fill.setAlphaF(0.15);
     }
-    QColor border = selected ? accent : QColor(255, 255, 255, 20);
+    QColor border = selected ? accent : AppTheme::inkAt(20);
     p->setPen(QPen(border, 1));
     p->setBrush(fill);
     p->drawRoundedRect(card, 10, 10);
     if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(QColor(255, 255, 255, 90), 1, Qt::DashLine));
+        p->setPen(QPen(AppTheme::inkAt(90), 1, Qt::DashLine));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(card.adjusted(2, 2, -2, -2), 8, 8);
     }
 
     // Checkbox.
     const QRectF check = checkboxRect(option.rect, dir);
-    p->setPen(QPen(selected ? accent : QColor(255, 255, 255, 140), 1.5));
+    p->setPen(QPen(selected ? accent : AppTheme::inkAt(140), 1.5));
     p->setBrush(selected ? accent : Qt::transparent);
     p->drawRoundedRect(check.adjusted(1, 1, -1, -1), 3, 3);
     if (selected) {
-        p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setPen(QPen(QColor::fromRgba(AppTheme::ink), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p->drawPolyline(QPolygonF({check.topLeft() + QPointF(4.5, 9), check.topLeft() + QPointF(7.5, 12.5),
                                    check.topLeft() + QPointF(13.5, 5.5)}));
     }
 
     // Buttons.
     const int iconSize = 18;
-    static const QPixmap editIcon =
-        makeIcon(IconKind::edit, QColor(255, 255, 255, 190), iconSize).pixmap(iconSize, iconSize);
+    static const QPixmap editIcon = makeIcon(IconKind::edit, AppTheme::inkAt(190), iconSize).pixmap(iconSize, iconSize);
     static const QPixmap handleIcon =
-        makeIcon(IconKind::dragHandle, QColor(255, 255, 255, 120), iconSize).pixmap(iconSize, iconSize);
+        makeIcon(IconKind::dragHandle, AppTheme::inkAt(120), iconSize).pixmap(iconSize, iconSize);
     auto drawIcon = [&](const QPixmap& pm, const QRect& r) {
         p->drawPixmap(r.center().x() - iconSize / 2 + 1, r.center().y() - iconSize / 2 + 1, pm);
     };
@@ -198,13 +194,13 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont title = option.font;
     const QFont small = smallFont(option.font);
     const bool empty = index.data(SubtitleListModel::EmptyRole).toBool();
-    p->setPen(empty ? QColor(255, 255, 255, 120) : QColor(Qt::white));
+    p->setPen(empty ? AppTheme::inkAt(120) : QColor::fromRgba(AppTheme::ink));
     const QString text = index.data(Qt::DisplayRole).toString();
     const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
     // The missing-glyph note takes the place of the text's second line.
     const int lines = drawLines(p, text, title, textRect, missing.isEmpty() ? 2 : 1, dir);
     int y = textRect.top() + lines * QFontMetrics(title).lineSpacing() + 2;
-    p->setPen(QColor(255, 255, 255, 150));
+    p->setPen(AppTheme::inkAt(150));
     p->setFont(small);
     const QFontMetrics sm(small);
     // Times always read left to right, also in a right-to-left interface.
@@ -215,12 +211,12 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     y += sm.lineSpacing() + 2;
     if (!missing.isEmpty()) {
         const int icon = sm.height();
-        const QPixmap pm = makeIcon(IconKind::warning, QColor::fromRgba(amber), icon).pixmap(icon, icon);
+        const QPixmap pm = makeIcon(IconKind::warning, QColor::fromRgba(AppTheme::caution), icon).pixmap(icon, icon);
         QRect iconRect = mirrored(QRect(textRect.left(), y, icon, icon), textRect, dir);
         p->drawPixmap(iconRect.topLeft(), pm);
         QRect noteRect(textRect.left() + icon + 4, y, textRect.width() - icon - 4, sm.lineSpacing() * 2);
         noteRect = mirrored(noteRect, textRect, dir);
-        p->setPen(QColor::fromRgba(amber));
+        p->setPen(QColor::fromRgba(AppTheme::caution));
         const QString note = index.data(SubtitleListModel::MissingGlyphsNoteRole).toString();
         drawLines(p, note, small, noteRect, 1, dir);
     }
@@ -240,7 +236,7 @@ SubtitleListView::SubtitleListView(QWidget* parent) : QListView(parent), _delega
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setProperty("role", "transparent");
     _longPress.setSingleShot(true);
     _longPress.setInterval(longPressMs);
     connect(&_longPress, &QTimer::timeout, this, [this] {

@@ -83,11 +83,11 @@ void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& 
             halo.addRoundedRect(box.adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);
             painter.fillPath(halo, glow);
         }
-        painter.fillPath(shape, QColor(timeline::accent));
-        painter.setPen(QPen(Qt::white, 1.5));
+        painter.fillPath(shape, QColor::fromRgba(AppTheme::accent));
+        painter.setPen(QPen(QColor::fromRgba(AppTheme::ink), 1.5));
     } else {
-        painter.fillPath(shape, QColor(0xFF2D2D30));
-        painter.setPen(QPen(QColor(255, 255, 255, qRound(0.12 * 255)), 1.0));
+        painter.fillPath(shape, QColor::fromRgba(AppTheme::block));
+        painter.setPen(QPen(AppTheme::inkAt(qRound(0.12 * 255)), 1.0));
     }
     painter.drawPath(shape);
 
@@ -102,19 +102,19 @@ void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& 
         double y = box.center().y() - total / 2;
         const double left = box.left() + inner;
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(QColor::fromRgba(AppTheme::ink));
         painter.drawText(QPointF(left, y + fm.ascent()), texts.label);
         if (second) {
             y += fm.height();
             painter.setFont(small);
-            painter.setPen(QColor(255, 255, 255, qRound(0.54 * 255)));
+            painter.setPen(AppTheme::inkAt(qRound(0.54 * 255)));
             painter.drawText(QPointF(left, y + sm.ascent()), texts.times);
         }
     }
     if (selected) {
         // The grips: 4 x 18 bars, 3 px inside each edge, vertically centred.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, qRound(0.70 * 255)));
+        painter.setBrush(AppTheme::inkAt(qRound(0.70 * 255)));
         const double gy = box.center().y() - 9;
         painter.drawRoundedRect(QRectF(box.left() + 3, gy, 4, 18), 2, 2);
         painter.drawRoundedRect(QRectF(box.right() - 3 - 4, gy, 4, 18), 2, 2);

@@ -5,6 +5,7 @@
 // file holds what one block computes, never a widget.
 
 #include "ass/ass_document.h"
+#include "common/theme.h"
 #include "editor/editor_state.h"
 #include "features/timeline/timeline_snap.h"
 
@@ -25,7 +26,7 @@ inline constexpr double touchWidth = 32.0; // a block is never narrower than thi
 inline constexpr double maxGrip = 16.0;
 inline constexpr Duration moveStep{100'000}; // drags move in these steps
 inline constexpr Duration minimumLength{200'000};
-inline constexpr QRgb accent = 0xFF6C5CE7;
+inline constexpr QRgb accent = AppTheme::accent;
 } // namespace timeline
 
 // The parts of a block that take the pointer: its body and, while it is

@@ -1,8 +1,9 @@
 #include "features/timeline/timeline_actions.h"
 
+#include "common/icons.h"
+#include "common/theme.h"
 #include "editor/editor_controller.h"
 #include "features/timeline/subtitle_block.h"
-#include "features/timeline/timeline_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,8 @@ namespace lirenna {
 
 namespace {
 
-QToolButton* makeButton(QWidget* parent, const QString& key, TimelineIcon icon, QColor colour = Qt::white)
+QToolButton* makeButton(QWidget* parent, const QString& key, TimelineIcon icon,
+                        QColor colour = QColor::fromRgba(AppTheme::ink))
 {
     auto* b = new QToolButton(parent);
     if (!key.isEmpty()) {
@@ -51,9 +53,7 @@ TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) 
     _duplicate = makeButton(_editing, QStringLiteral("timeline-duplicate"), TimelineIcon::duplicate);
     _chip = new QFrame(_editing);
     _chip->setObjectName(QStringLiteral("timeline-selection-chip"));
-    _chip->setStyleSheet(
-        QStringLiteral("#timeline-selection-chip { background: rgba(108,92,231,0.24); border-radius: 12px; }"
-                       "QLabel { color: white; font-size: 11px; }"));
+    _chip->setProperty("role", "selection-chip");
     auto* chipRow = new QHBoxLayout(_chip);
     chipRow->setContentsMargins(10, 2, 2, 2);
     chipRow->setSpacing(2);
@@ -69,9 +69,7 @@ TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) 
     for (QToolButton* b : {_back, _forward}) {
         b->setFixedSize(32, 32);
         b->setAutoRaise(false);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: #6C5CE7; border-radius: 8px; }"
-                                        "QToolButton:hover { background: #7D6FEA; }"
-                                        "QToolButton:pressed { background: #5A4BD4; }"));
+        b->setProperty("role", "step");
     }
     for (QWidget* w : std::initializer_list<QWidget*>{_split, _style, _edit, _duplicate, _chip, _setStart, _setEnd}) {
         row->addWidget(w);

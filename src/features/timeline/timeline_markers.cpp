@@ -95,8 +95,8 @@ void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintI
 void paintSnapGuide(QPainter& painter, double x, double top, double height)
 {
     const double at = std::round(x);
-    painter.fillRect(QRectF(at - 2, top, 5, height), QColor(255, 255, 255, 40));
-    painter.fillRect(QRectF(at, top, 1, height), QColor(255, 255, 255, 235));
+    painter.fillRect(QRectF(at - 2, top, 5, height), AppTheme::inkAt(40));
+    painter.fillRect(QRectF(at, top, 1, height), AppTheme::inkAt(235));
 }
 
 void paintFindingShots(QPainter& painter, const QSizeF& rulerSize, const QString& text, bool rightToLeft)
@@ -113,7 +113,7 @@ void paintFindingShots(QPainter& painter, const QSizeF& rulerSize, const QString
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 150));
+    painter.setBrush(AppTheme::shadeAt(150));
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(font);
     painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);

@@ -4,6 +4,7 @@
 // ruler, the lanes and the audio band, at the frame boundaries where a line
 // snapped to them starts. Shot changes stand out; keyframes stay in the background.
 
+#include "common/theme.h"
 #include "features/timeline/timeline_painters.h"
 
 #include <vector>
@@ -14,8 +15,8 @@ class QSizeF;
 namespace lirenna {
 
 namespace timeline {
-inline constexpr QRgb cutColour = 0xFFFFB020;
-inline constexpr QRgb keyframeColour = 0xFF4DD0E1;
+inline constexpr QRgb cutColour = AppTheme::shotCut;
+inline constexpr QRgb keyframeColour = AppTheme::keyframe;
 } // namespace timeline
 
 struct FrameMarks {

@@ -1,5 +1,6 @@
 #include "features/timeline/timeline_painters.h"
 
+#include "common/theme.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_layout.h"
 
@@ -19,7 +20,7 @@ constexpr double overviewBarHeight = 12.0;
 
 QColor white(double opacity)
 {
-    return QColor(255, 255, 255, qRound(opacity * 255));
+    return AppTheme::inkAt(qRound(opacity * 255));
 }
 
 // Calls tick(t in ms) for every multiple of stepMs inside the visible part of the project.
@@ -174,12 +175,12 @@ void paintOverview(QPainter& painter, const QSizeF& size, const TimelinePaintInp
     const TimeWindow window = visibleWindow(in.playhead, in.pxPerSecond, w);
     const double x0 = std::clamp(static_cast<double>(window.start.count()) / l * w, 0.0, w);
     const double x1 = std::clamp(static_cast<double>(window.end.count()) / l * w, 0.0, w);
-    painter.setPen(QPen(QColor(timeline::accent), 1.5));
+    painter.setPen(QPen(QColor::fromRgba(AppTheme::accent), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(x0, barTop - 2, x1 - x0, 16));
     const double px = std::clamp(static_cast<double>(in.playhead.count()) / l * w, 0.0, w);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(px - 1, barTop - 4, 2, 20), Qt::white);
+    painter.fillRect(QRectF(px - 1, barTop - 4, 2, 20), QColor::fromRgba(AppTheme::ink));
     painter.restore();
 }
 
@@ -210,9 +211,9 @@ QRectF paintCenterLabel(QPainter& painter, double width, Duration playhead, bool
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath pill;
     pill.addRoundedRect(r, 8, 8);
-    painter.fillPath(pill, QColor(timeline::accent));
+    painter.fillPath(pill, QColor::fromRgba(AppTheme::accent));
     painter.setFont(labelFont());
-    painter.setPen(Qt::white);
+    painter.setPen(QColor::fromRgba(AppTheme::ink));
     drawTabular(painter, r, formatTimelineTime(playhead, hours));
     painter.restore();
     return r;

@@ -1,12 +1,13 @@
 #include "features/timeline/timeline_pane.h"
 
+#include "common/icons.h"
 #include "common/playhead_value.h"
-#include "features/edit_dialog/show_subtitle_edit_dialog.h"
+#include "common/theme.h"
 #include "editor/editor_controller.h"
 #include "editor/video_frame_timing_provider.h"
+#include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_actions.h"
-#include "features/timeline/timeline_icons.h"
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
@@ -33,9 +34,8 @@ namespace lirenna {
 
 namespace {
 
-constexpr QRgb deleteRed = 0xFFFF5A5F;
-
-QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon, QColor colour = Qt::white)
+QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon,
+                       QColor colour = QColor::fromRgba(AppTheme::ink))
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(key);
@@ -134,15 +134,15 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     // focus scroll the strip instead.
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->viewport()->installEventFilter(new WheelToHorizontal(strip));
-    strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    strip->setProperty("role", "tool-strip");
     _actions = new TimelineActions(*_l10n, strip);
     strip->setWidget(_actions);
     row->addWidget(strip, 1);
     _multi = rowButton(rowWidget, QStringLiteral("timeline-multi-select"), TimelineIcon::multiSelect);
     _multi->setCheckable(true);
     _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
-    _delete =
-        rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove, QColor::fromRgba(deleteRed));
+    _delete = rowButton(rowWidget, QStringLiteral("timeline-delete"), TimelineIcon::remove,
+                        QColor::fromRgba(AppTheme::dangerSoft));
     _waveformToggle = rowButton(rowWidget, QStringLiteral("timeline-waveform"), TimelineIcon::waveform);
     _waveformToggle->setCheckable(true);
     _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
@@ -170,13 +170,14 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     });
     connect(_waveformToggle, &QToolButton::toggled, this, [this](bool on) {
         Preferences::setBool(waveformPreference, on);
-        _waveformToggle->setIcon(
-            timelineIcon(TimelineIcon::waveform, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        _waveformToggle->setIcon(timelineIcon(
+            TimelineIcon::waveform, on ? QColor::fromRgba(AppTheme::accent) : QColor::fromRgba(AppTheme::ink)));
         _view->setWaveformVisible(on);
         followVideo();
     });
-    _waveformToggle->setIcon(timelineIcon(
-        TimelineIcon::waveform, _waveformToggle->isChecked() ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+    _waveformToggle->setIcon(timelineIcon(TimelineIcon::waveform,
+                                          _waveformToggle->isChecked() ? QColor::fromRgba(AppTheme::accent)
+                                                                       : QColor::fromRgba(AppTheme::ink)));
 
     connect(_snapToggle, &QToolButton::toggled, this, [this](bool on) {
         // The choice made while a video's frames are known is remembered for the next.
@@ -321,7 +322,7 @@ void TimelinePane::applySnapping(bool on)
 {
     _view->setSnapping(on);
     _snapToggle->setIcon(
-        timelineIcon(TimelineIcon::magnet, on ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        timelineIcon(TimelineIcon::magnet, on ? QColor::fromRgba(AppTheme::accent) : QColor::fromRgba(AppTheme::ink)));
 }
 
 void TimelinePane::updateSnapTexts()
@@ -400,8 +401,9 @@ void TimelinePane::rebuild()
     // pixmaps in Qt's pixmap cache, which would grow with each edit.
     if (_multiIconChecked != s.timelineMultiSelect) {
         _multiIconChecked = s.timelineMultiSelect;
-        _multi->setIcon(timelineIcon(TimelineIcon::multiSelect,
-                                     s.timelineMultiSelect ? QColor::fromRgba(timeline::accent) : QColor(Qt::white)));
+        _multi->setIcon(
+            timelineIcon(TimelineIcon::multiSelect,
+                         s.timelineMultiSelect ? QColor::fromRgba(AppTheme::accent) : QColor::fromRgba(AppTheme::ink)));
     }
     _delete->setEnabled(!s.selectedIds.isEmpty());
     updateReadout();

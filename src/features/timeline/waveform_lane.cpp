@@ -1,5 +1,6 @@
 #include "features/timeline/waveform_lane.h"
 
+#include "common/theme.h"
 #include "features/timeline/timeline_layout.h"
 #include "waveform/waveform_peaks.h"
 
@@ -12,9 +13,6 @@
 namespace lirenna {
 
 namespace {
-
-constexpr QRgb waveColour = 0xB84FC3F7; // light blue, translucent, so the grid shows through
-constexpr QRgb unreadColour = 0x1FFFFFFF;
 
 Duration timeAtX(double x, const TimelinePaintInputs& in, double width)
 {
@@ -30,7 +28,7 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
     const double h = size.height();
     _shadeOutside(painter, size, timeToX(Duration(0), in.playhead, in.pxPerSecond, w),
                   timeToX(in.length, in.playhead, in.pxPerSecond, w));
-    painter.fillRect(QRectF(0, 0, w, 1), QColor(255, 255, 255, 20));
+    painter.fillRect(QRectF(0, 0, w, 1), AppTheme::inkAt(20));
     const double mid = std::round(h / 2);
     const double half = std::max(h / 2 - 3, 1.0);
 
@@ -39,12 +37,12 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
     if (endX <= startX) {
         return;
     }
-    painter.fillRect(QRectF(startX, mid, endX - startX, 1), QColor(255, 255, 255, 28));
+    painter.fillRect(QRectF(startX, mid, endX - startX, 1), AppTheme::inkAt(28));
 
     double unreadFrom = endX;
     if (lane.peaks) {
         const Duration read = lane.peaks->durationRead();
-        const QColor colour = QColor::fromRgba(waveColour);
+        const QColor colour = QColor::fromRgba(AppTheme::wave);
         for (double x = startX; x < endX; x += 1) {
             const Duration t0 = timeAtX(x, in, w);
             if (t0 >= read) {
@@ -66,7 +64,7 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
         // Not read yet: diagonal hatching, anchored to time so it scrolls with the rest.
         painter.save();
         painter.setClipRect(QRectF(unreadFrom, 1, endX - unreadFrom, h - 1), Qt::IntersectClip);
-        painter.setPen(QPen(QColor::fromRgba(unreadColour), 1));
+        painter.setPen(QPen(QColor::fromRgba(AppTheme::waveUnread), 1));
         const double spacing = 8;
         const double anchor = timeToX(Duration(0), in.playhead, in.pxPerSecond, w);
         double x = unreadFrom - h;

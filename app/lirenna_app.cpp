@@ -19,7 +19,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("lirenna"));
     setOrganizationName(QStringLiteral("Lirenna"));
-    setApplicationDisplayName(QString::fromUtf16(kApplicationTitle));
+    // No display name: the desktop would append it to every window's and dialog's
+    // title ("Lirenna : clip — Lirenna - …"). Each window sets its whole title.
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -111,11 +111,9 @@ QToolButton[role="overlay-play"] { background: rgba(0, 0, 0, 150); border-radius
 QToolButton[role="overlay-play"]:hover { background: rgba(40, 40, 48, 200); }
 QToolButton[role="overlay-play"]:focus { border: 2px solid @accent; }
 
-/* The preview's seek bar, filled from its start side: right to left that is the "add-page". */
+/* The preview's seek bar, which always runs left to right: the played part, left of the handle, is filled. */
 QSlider[role="seek"]::sub-page:horizontal { background: @accent; border-radius: 2px; }
 QSlider[role="seek"]::add-page:horizontal { background: transparent; }
-QSlider[role="seek"][mirrored="true"]::sub-page:horizontal { background: transparent; border-radius: 0; }
-QSlider[role="seek"][mirrored="true"]::add-page:horizontal { background: @accent; border-radius: 2px; }
 QSlider[role="seek"]::handle:horizontal { background: @accent; width: 14px; margin: -5px 0; border-radius: 7px; }
 QSlider[role="seek"]::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }
 )");

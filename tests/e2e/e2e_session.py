@@ -150,8 +150,10 @@ def transition_combos(app):
 
 
 def export_ass(app, desktop, path, label):
+    """Saves the document under a new name ("Save as…", which always asks; Save writes back to the file
+    opened or saved before without asking)."""
     app.activate_window()
-    app.press_named(steps.msg("exportAssTooltip"))
+    app.key("ctrl+shift+s")
     dialog = app.find(role="dialog", name=steps.msg("saveAssDialogTitle"), timeout=20)
     steps.type_path_in_dialog(app, dialog, path)
     desktop.screenshot(label)

@@ -188,7 +188,7 @@ std::optional<Duration> parseSrtTime(QStringView text)
     return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(*ms));
 }
 
-std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& language)
+std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& language, int* skipped)
 {
     auto doc = AssDocument::empty();
     doc->scriptInfo->language = language;
@@ -218,9 +218,11 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
     blocks.append(all.mid(blockStart));
 
     QList<AssEventPtr> events;
+    int unread = 0; // blocks with text that is not a subtitle
     for (QStringView block : blocks) {
         const QList<QStringView> lines = block.trimmed().split(u'\n');
         if (lines.size() < 2) {
+            unread += block.trimmed().isEmpty() ? 0 : 1;
             continue;
         }
         qsizetype timing = -1;
@@ -231,15 +233,18 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
             }
         }
         if (timing < 0 || timing > 1) {
+            ++unread;
             continue;
         }
         const QList<QStringView> times = lines[timing].split(u"-->");
         if (times.size() != 2) {
+            ++unread;
             continue;
         }
         const auto start = parseSrtTime(times[0]);
         const auto end = parseSrtTime(times[1]);
         if (!start || !end) {
+            ++unread;
             continue;
         }
         QString body;
@@ -259,6 +264,9 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
     std::stable_sort(events.begin(), events.end(),
                      [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
     doc->events = std::move(events);
+    if (skipped) {
+        *skipped = unread;
+    }
     return doc;
 }
 

@@ -29,7 +29,8 @@ QString utf16(const QByteArray& bytes, bool littleEndian);
 std::optional<Duration> parseSrtTime(QStringView text);
 
 // SubRip text to a new document with the Default style; unreadable blocks are
-// skipped. `language` becomes the document's language.
-std::shared_ptr<AssDocument> srtToAss(const QString& text, const QString& language);
+// skipped, and counted in *skipped when given (blank blocks are not counted).
+// `language` becomes the document's language.
+std::shared_ptr<AssDocument> srtToAss(const QString& text, const QString& language, int* skipped = nullptr);
 
 } // namespace lirenna

@@ -44,6 +44,8 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+const QStringList subtitlePatterns{QStringLiteral("*.ass"), QStringLiteral("*.srt")};
+
 QStringList patternsOf(const QStringList& extensions)
 {
     QStringList patterns;
@@ -96,13 +98,41 @@ void EditorController::importSubtitleFile(const QString& path)
         throw std::runtime_error("not a text file");
     }
     AssDocumentPtr document;
-    if (path.toLower().endsWith(QStringLiteral(".srt"))) {
-        document = srtToAss(text, _uiLanguage());
+    int skipped = 0;
+    const bool srt = path.toLower().endsWith(QStringLiteral(".srt"));
+    if (srt) {
+        document = srtToAss(text, _uiLanguage(), &skipped);
     } else {
         document = AssParser::parse(text);
     }
     loadDocument(document);
-    repairAfterOpen();
+    QString imported = _l10n().linesImported(document->events.size(), baseName(path));
+    if (skipped > 0) {
+        imported += QStringLiteral(" · ") + _l10n().blocksSkipped(skipped);
+    }
+    setStatus(imported);
+    repairAfterOpen(imported);
+    // The file as read is what Save writes back to; an SRT file is not written over
+    // with ASS text, so its first Save asks, proposing an ASS file beside it.
+    _savedDocument = _state.document;
+    _importedPath = path;
+    _savePath = srt ? std::nullopt : std::optional<QString>(path);
+}
+
+bool EditorController::confirmImportOver(const QString& name)
+{
+    if (!hasUnsavedChanges()) {
+        return true;
+    }
+    try {
+        const auto& l10n = _l10n();
+        return fileDialogs().confirm(l10n.importOverUnsavedTitle(), l10n.importOverUnsavedBody(name),
+                                     l10n.importAnyway());
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("import question failed: ") + errorText(e), errorText(e),
+                      QStringLiteral("editor"));
+        return false;
+    }
 }
 
 FileDialogs& EditorController::fileDialogs() const
@@ -110,8 +140,8 @@ FileDialogs& EditorController::fileDialogs() const
     // Without the toolkit's dialogs (a headless controller) every question is cancelled.
     class Cancelled final : public FileDialogs {
     public:
-        std::optional<QString> openFile(const QString&, const QStringList&) override { return std::nullopt; }
-        std::optional<QString> saveFile(const QString&, const QString&, const QByteArray&) override
+        std::optional<QString> openFile(const QString&, const FileFilter&) override { return std::nullopt; }
+        std::optional<QString> saveFile(const QString&, const QString&, const FileFilter&, const QByteArray&) override
         {
             return std::nullopt;
         }
@@ -125,12 +155,12 @@ void EditorController::importAss()
     std::optional<QString> path;
     try {
         path =
-            fileDialogs().openFile(_l10n().importSubtitles(), {QStringLiteral("*.ass"), QStringLiteral("*.srt")});
+            fileDialogs().openFile(_l10n().importSubtitles(), FileFilter{_l10n().filterSubtitles(), subtitlePatterns});
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("import failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
         return;
     }
-    if (!path) {
+    if (!path || !confirmImportOver(baseName(*path))) {
         return;
     }
     // A message about an earlier file no longer applies once another one is chosen.
@@ -146,17 +176,42 @@ void EditorController::importAss()
 
 bool EditorController::exportAss()
 {
+    return saveAssTo(_savePath);
+}
+
+bool EditorController::saveAssAs()
+{
+    return saveAssTo(std::nullopt);
+}
+
+bool EditorController::saveAssTo(std::optional<QString> path)
+{
     try {
         const QByteArray bytes = AssGenerator::generate(*_state.document).toUtf8();
-        const std::optional<QString> path =
-            fileDialogs().saveFile(_l10n().saveAssDialogTitle(), QStringLiteral("lirenna.ass"), bytes);
-        if (!path) {
-            return false;
-        }
-        const QFileInfo written(*path);
-        if (!written.exists() || written.size() == 0) {
+        if (path) {
             writeFileAtomically(*path, bytes);
+        } else {
+            // The current file, else an ASS file named after the imported file or the video.
+            QString proposed = QStringLiteral("lirenna.ass");
+            const std::optional<QString> namesake = _importedPath ? _importedPath : _state.videoPath;
+            if (_savePath) {
+                proposed = *_savePath;
+            } else if (namesake && !namesake->isEmpty()) {
+                const QFileInfo info(*namesake);
+                proposed = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass"));
+            }
+            path = fileDialogs().saveFile(_l10n().saveAssDialogTitle(), proposed,
+                                          FileFilter{_l10n().filterAssSubtitles(), {QStringLiteral("*.ass")}}, bytes);
+            if (!path) {
+                return false;
+            }
+            const QFileInfo written(*path);
+            if (!written.exists() || written.size() == 0) {
+                writeFileAtomically(*path, bytes);
+            }
         }
+        _savePath = path;
+        _savedDocument = _state.document;
         setStatus(_l10n().assExported(*path));
         return true;
     } catch (const std::exception& e) {
@@ -176,8 +231,11 @@ void EditorController::openDroppedFiles(const QStringList& paths)
                 setVideoPath(path);
                 opened << baseName(path);
             } else if (ext == QStringLiteral(".ass") || ext == QStringLiteral(".srt")) {
-                importSubtitleFile(path);
-                opened << baseName(path);
+                // Declined: the file is left out of the message, as it was not opened.
+                if (confirmImportOver(baseName(path))) {
+                    importSubtitleFile(path);
+                    opened << baseName(path);
+                }
             } else if ((ext == QStringLiteral(".ttf") || ext == QStringLiteral(".otf")) && _services->importFontFile
                        && _services->importFontFile(path)) {
                 opened << baseName(path);
@@ -204,7 +262,8 @@ void EditorController::pickVideo()
 {
     std::optional<QString> path;
     try {
-        path = fileDialogs().openFile(_l10n().pickVideoTooltip(), patternsOf(videoExtensions));
+        path = fileDialogs().openFile(_l10n().pickVideo(),
+                                      FileFilter{_l10n().filterVideos(), patternsOf(videoExtensions)});
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("video pick failed: ") + errorText(e), errorText(e), QStringLiteral("editor"));
         return;

@@ -111,6 +111,7 @@ void EditorController::build()
     initial.document = buildWelcomeDocument();
     _state = std::move(initial);
     _eventIndexValid = false;
+    _savedDocument = _state.document; // nothing of the user's to lose yet
     // Right after the current task: the history starts at the welcome document, then
     // the saved session (if any) replaces it. The history reset runs first here
     // because the restore below does not wait for the store in between.

@@ -63,7 +63,16 @@ public:
     void importAss();
     // Reads, decodes and opens a subtitle file; throws std::runtime_error on failure.
     void importSubtitleFile(const QString& path);
+    // Save: writes to the file last opened as ASS or saved, without asking; otherwise
+    // asks like saveAssAs. Returns whether a file was written.
     bool exportAss();
+    // Save as: always asks where, proposing the current file or a name after the
+    // imported file or the video.
+    bool saveAssAs();
+    // Whether the document differs from the one last imported, saved or started with.
+    bool hasUnsavedChanges() const { return _state.document != _savedDocument; }
+    // Where Save writes without asking; none until a file is imported as ASS or saved.
+    const std::optional<QString>& savePath() const { return _savePath; }
     void openDroppedFiles(const QStringList& paths);
     void pickVideo();
     void setVideoPath(const QString& path);
@@ -181,6 +190,10 @@ private:
     qsizetype indexOfEvent(const QString& id) const;
     // Moves the lines from where origins has them by shift (see moveGroupTo).
     void placeLines(const QHash<QString, AssEventPtr>& origins, LineShift shift, const QString& label);
+    // Writes the document to path (asking for one first when absent) and marks it saved.
+    bool saveAssTo(std::optional<QString> path);
+    // Before an import replaces unsaved changes: whether the user agrees.
+    bool confirmImportOver(const QString& name);
     // The selected ids as a set, for lookups.
     QSet<QString> selectedSet() const;
     // The single selected event when exactly one existing line is selected.
@@ -206,6 +219,12 @@ private:
     mutable bool _eventIndexValid = false;
     // The lines a drag moves, as they were when it began.
     QHash<QString, AssEventPtr> _moveOrigins;
+    // The document as last imported or saved (or started with); compared by identity,
+    // since every change makes a new document.
+    AssDocumentPtr _savedDocument;
+    std::optional<QString> _savePath;
+    // The subtitle file last imported, for the name Save proposes.
+    std::optional<QString> _importedPath;
 };
 
 extern const Provider<std::shared_ptr<EditorController>> editorControllerProvider;

@@ -14,17 +14,33 @@ namespace lirenna {
 
 struct AssDocument;
 
-// The open and save dialogs the editor asks for files. The program answers them with the
-// toolkit's dialogs, tests directly.
+// The files a dialog lists: a name for people ("Subtitles") and patterns ("*.ass").
+struct FileFilter {
+    QString name;
+    QStringList patterns;
+};
+
+// The open and save dialogs and the questions the editor asks. The program answers them
+// with the toolkit's dialogs, tests directly.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // One existing file matching one of the patterns ("*.ass"), or none on cancel.
-    virtual std::optional<QString> openFile(const QString& title, const QStringList& patterns) = 0;
-    // Asks where to save and writes bytes there; the chosen path, or none on cancel.
+    // One existing file matching one of the filter's patterns, or none on cancel.
+    virtual std::optional<QString> openFile(const QString& title, const FileFilter& filter) = 0;
+    // Asks where to save, starting from proposedName (a name, or a path whose folder the
+    // dialog opens), and writes bytes there; the chosen path, or none on cancel.
     // Throws std::runtime_error when the file cannot be written.
-    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName,
+    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName, const FileFilter& filter,
                                             const QByteArray& bytes) = 0;
+    // A yes/no question before something that replaces the user's work; true goes on.
+    // Where no one can be asked, the work goes on: what it replaces is one undo away.
+    virtual bool confirm(const QString& title, const QString& question, const QString& acceptText)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(question);
+        Q_UNUSED(acceptText);
+        return true;
+    }
 };
 
 // Writes bytes to path through a temporary file and a rename. Throws std::runtime_error.

@@ -70,6 +70,23 @@ public:
         return format("assExportFailed", QStringLiteral("error"), error);
     }
     QString saveAssDialogTitle() const { return text("saveAssDialogTitle"); }
+    QString saveAs() const { return text("saveAs"); }
+    QString pickVideo() const { return text("pickVideo"); }
+    QString filterSubtitles() const { return text("filterSubtitles"); }
+    QString filterVideos() const { return text("filterVideos"); }
+    QString filterAssSubtitles() const { return text("filterAssSubtitles"); }
+    QString linesImported(qint64 count, const QString& name) const
+    {
+        return message(QStringLiteral("linesImported"),
+                       {{QStringLiteral("count"), count}, {QStringLiteral("name"), name}});
+    }
+    QString blocksSkipped(qint64 count) const { return format("blocksSkipped", QStringLiteral("count"), count); }
+    QString importOverUnsavedTitle() const { return text("importOverUnsavedTitle"); }
+    QString importOverUnsavedBody(const QString& name) const
+    {
+        return format("importOverUnsavedBody", QStringLiteral("name"), name);
+    }
+    QString importAnyway() const { return text("importAnyway"); }
     QString videoOpenFailed(const QString& name) const
     {
         return format("videoOpenFailed", QStringLiteral("name"), name);

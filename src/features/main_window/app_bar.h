@@ -28,8 +28,8 @@ protected:
 };
 
 // The bar above the screen: undo, redo, add, export video, choose video, import
-// and export ASS (or, when compact, in the menu), and the menu with the language,
-// clearing and the licences. Each button and menu entry is one of the editor's actions.
+// and export ASS (or, when compact, in the menu), and the menu with Save as, the
+// language, clearing and the licences. Each button and menu entry is one of the editor's actions.
 class AppBar : public QWidget {
     Q_OBJECT
 public:

@@ -61,6 +61,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"pick-video", IconKind::video, QKeySequence::Open, {QKeySequence(Qt::CTRL | Qt::Key_O)}, false},
         {"import", IconKind::upload, QKeySequence::UnknownKey, {}, false},
         {"export", IconKind::save, QKeySequence::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)}, false},
+        {"saveAs", std::nullopt, QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, false},
         {"language", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"clear", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"about", std::nullopt, QKeySequence::UnknownKey, {}, false},
@@ -127,6 +128,7 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
     on(Command::pickVideo, [controller] { controller()->pickVideo(); });
     on(Command::importAss, [controller] { controller()->importAss(); });
     on(Command::exportAss, [controller] { controller()->exportAss(); });
+    on(Command::saveAs, [controller] { controller()->saveAssAs(); });
     on(Command::togglePlay, [controller] { controller()->togglePlay(); });
     on(Command::selectAll, [controller] { controller()->selectAll(); });
     on(Command::previousFrame, [controller] { controller()->stepFrame(-1); });
@@ -172,6 +174,7 @@ void EditorActions::retranslate()
     name(Command::pickVideo, l10n->pickVideoTooltip(), l10n->pickVideoTooltip());
     name(Command::importAss, l10n->importSubtitles(), l10n->importSubtitles());
     name(Command::exportAss, l10n->exportAss(), l10n->exportAssTooltip());
+    name(Command::saveAs, l10n->saveAs(), l10n->saveAs());
     name(Command::language, l10n->language(), l10n->language());
     name(Command::clearAll, l10n->clearAll(), l10n->clearAll());
     name(Command::aboutAndLicenses, l10n->aboutAndLicenses(), l10n->aboutAndLicenses());

@@ -26,6 +26,7 @@ public:
         pickVideo,
         importAss,
         exportAss,
+        saveAs,
         language,
         clearAll,
         aboutAndLicenses,

@@ -1,16 +1,25 @@
 #include "features/main_window/qt_file_dialogs.h"
 
 #include "features/fonts/font_services.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace lirenna {
 
-std::optional<QString> QtFileDialogs::openFile(const QString& title, const QStringList& patterns)
+QString QtFileDialogs::nameFilter(const FileFilter& filter)
+{
+    return filter.name + QStringLiteral(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+std::optional<QString> QtFileDialogs::openFile(const QString& title, const FileFilter& filter)
 {
     const QString path =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), patterns.join(QLatin1Char(' ')));
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), nameFilter(filter));
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -18,9 +27,21 @@ std::optional<QString> QtFileDialogs::openFile(const QString& title, const QStri
 }
 
 std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QString& proposedName,
-                                               const QByteArray& bytes)
+                                               const FileFilter& filter, const QByteArray& bytes)
 {
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposedName);
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    dialog.setObjectName(QStringLiteral("save-file-dialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(nameFilter(filter));
+    // A name typed without an extension gets the filter's ("clip" is saved as clip.ass).
+    if (!filter.patterns.isEmpty() && filter.patterns.first().startsWith(QStringLiteral("*."))) {
+        dialog.setDefaultSuffix(filter.patterns.first().mid(2));
+    }
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -29,11 +50,24 @@ std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QStri
     return path;
 }
 
+bool QtFileDialogs::confirm(const QString& title, const QString& question, const QString& acceptText)
+{
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("confirm-dialog"));
+    QPushButton* accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("confirm-accept"));
+    QPushButton* cancel = box.addButton(_scope.read(appLocalizationsProvider)->cancel(), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("confirm-cancel"));
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 void installEditorServices(Scope& scope)
 {
     scope.overrideWith<std::shared_ptr<EditorServices>>(editorServicesProvider, [&scope](Ref&) {
         auto services = std::make_shared<EditorServices>();
-        services->dialogs = std::make_shared<QtFileDialogs>();
+        services->dialogs = std::make_shared<QtFileDialogs>(scope);
         connectFontServices(scope, *services);
         return services;
     });

@@ -10,7 +10,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 namespace lirenna {
@@ -19,24 +22,45 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The length of the time scale: the video when the lines end before it, else the
-// last line's end plus five seconds, or two minutes for an empty project.
-Duration projectLength(const EditorState& state)
+// The end of the slider: the video's length while one is loaded (the picture ends
+// there; lines beyond it stay reachable on the timeline), otherwise two minutes or
+// the last line's end when that is later.
+Duration seekRangeEnd(const EditorState& state)
 {
-    Duration maxEnd{0};
-    bool any = false;
-    for (const AssEventPtr& e : state.document->events) {
-        maxEnd = std::max(maxEnd, e->end);
-        any = true;
-    }
     if (state.videoDuration && *state.videoDuration > Duration{0}) {
-        return std::max(*state.videoDuration, maxEnd);
+        return *state.videoDuration;
     }
-    if (!any) {
-        return 120s;
+    Duration end = Duration{std::chrono::milliseconds(ControlsBar::minimumRangeMs)};
+    for (const AssEventPtr& e : state.document->events) {
+        end = std::max(end, e->end);
     }
-    return maxEnd + 5s;
+    return end;
 }
+
+// A click in the groove moves the handle there and goes on as a drag, instead of
+// paging a step towards the click.
+class SeekSlider final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            const QPoint at = event->position().toPoint();
+            if (!handle.contains(at)) {
+                const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int span = std::max(1, groove.width() - handle.width());
+                const int x = at.x() - groove.x() - handle.width() / 2;
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, span, option.upsideDown));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
 
 QToolButton* iconButton(const QString& objectName, QWidget* parent)
 {
@@ -50,32 +74,12 @@ QToolButton* iconButton(const QString& objectName, QWidget* parent)
 
 } // namespace
 
-// The played part is filled from the slider's start side. Style sheets draw the
-// "sub-page" on the left even when the slider runs right to left, so there the
-// filled part is the "add-page".
-void ControlsBar::styleSlider()
-{
-    AppTheme::setStyleProperty(_slider, "mirrored", layoutDirection() == Qt::RightToLeft);
-}
-
-// Right to left, time runs leftwards on the slider, so the buttons that move
-// through time point along it; play keeps its usual shape.
 void ControlsBar::placeIcons()
 {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    _back->setIcon(previewIcon(rtl ? PreviewGlyph::forward : PreviewGlyph::back));
-    _forward->setIcon(previewIcon(rtl ? PreviewGlyph::back : PreviewGlyph::forward));
-    _frameBack->setIcon(previewIcon(rtl ? PreviewGlyph::frameForward : PreviewGlyph::frameBack));
-    _frameForward->setIcon(previewIcon(rtl ? PreviewGlyph::frameBack : PreviewGlyph::frameForward));
-}
-
-void ControlsBar::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutDirectionChange) {
-        styleSlider();
-        placeIcons();
-    }
-    QWidget::changeEvent(event);
+    _back->setIcon(previewIcon(PreviewGlyph::back));
+    _forward->setIcon(previewIcon(PreviewGlyph::forward));
+    _frameBack->setIcon(previewIcon(PreviewGlyph::frameBack));
+    _frameForward->setIcon(previewIcon(PreviewGlyph::frameForward));
 }
 
 ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
@@ -88,10 +92,13 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     , _forward(iconButton(QStringLiteral("controls-forward"), this))
     , _frameBack(iconButton(QStringLiteral("controls-frameBack"), this))
     , _frameForward(iconButton(QStringLiteral("controls-frameForward"), this))
-    , _slider(new QSlider(Qt::Horizontal, this))
+    , _slider(new SeekSlider(Qt::Horizontal, this))
     , _time(new QLabel(this))
 {
     setObjectName(QStringLiteral("controls-bar"));
+    // Time runs left to right here as on the timeline's ruler, in every language: the
+    // buttons keep their order and the slider starts at the left.
+    setLayoutDirection(Qt::LeftToRight);
     _play->setAutoRaise(false);
     _play->setProperty("role", "play");
     placeIcons();
@@ -100,8 +107,8 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     _slider->setMaximum(minimumRangeMs);
     _slider->setSingleStep(100);
     _slider->setPageStep(1000);
+    // The played part, left of the handle, is filled (see the "seek" role).
     _slider->setProperty("role", "seek");
-    styleSlider();
     _time->setObjectName(QStringLiteral("controls-time"));
     QFont small = _time->font();
     small.setPixelSize(11);
@@ -133,7 +140,9 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     });
     connect(_forward, &QToolButton::clicked, this, [this, weak] {
         if (auto c = weak.lock()) {
-            c->setPlayhead(_playhead.value() + Duration{1s});
+            // Not past the slider's end; a playhead already beyond it stays where it is.
+            const Duration end{std::chrono::milliseconds(sliderMaximumMs(c->state()))};
+            c->setPlayhead(std::max(_playhead.value(), std::min(_playhead.value() + Duration{1s}, end)));
         }
     });
     connect(_frameBack, &QToolButton::clicked, this, [weak] {
@@ -170,8 +179,8 @@ ControlsBar::~ControlsBar()
 
 int ControlsBar::sliderMaximumMs(const EditorState& state)
 {
-    const qint64 lengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(projectLength(state)).count();
-    return int(std::clamp<qint64>(lengthMs, minimumRangeMs, std::numeric_limits<int>::max()));
+    const qint64 lengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(seekRangeEnd(state)).count();
+    return int(std::clamp<qint64>(lengthMs, 1, std::numeric_limits<int>::max()));
 }
 
 void ControlsBar::retranslate()

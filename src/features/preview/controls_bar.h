@@ -27,16 +27,13 @@ public:
     ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent = nullptr);
     ~ControlsBar() override;
 
-    // The slider's upper end: two minutes, or the project's length when longer.
+    // The slider's upper end: the video's length while one is loaded, else two
+    // minutes or the last line's end when later.
     static int sliderMaximumMs(const EditorState& state);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
     void retranslate();
-    void styleSlider();
     void placeIcons();
 
     Scope& _scope;

@@ -27,28 +27,48 @@ namespace lirenna::test {
 
 using namespace std::chrono_literals;
 
-// Answers dialogs from queues; an empty queue answers "cancel".
+// Answers dialogs from queues; an empty queue answers "cancel" to a file dialog and
+// "yes" to a question.
 class FakeDialogs final : public FileDialogs {
 public:
-    std::optional<QString> openFile(const QString& title, const QStringList& patterns) override
+    std::optional<QString> openFile(const QString& title, const FileFilter& filter) override
     {
         lastTitle = title;
-        lastPatterns = patterns;
+        lastPatterns = filter.patterns;
+        lastFilterName = filter.name;
         return take();
     }
-    std::optional<QString> saveFile(const QString& title, const QString& proposedName, const QByteArray& bytes) override
+    std::optional<QString> saveFile(const QString& title, const QString& proposedName, const FileFilter& filter,
+                                    const QByteArray& bytes) override
     {
         lastTitle = title;
         lastProposedName = proposedName;
+        lastPatterns = filter.patterns;
+        lastFilterName = filter.name;
         lastBytes = bytes;
+        ++saveDialogs;
         return take();
+    }
+    bool confirm(const QString& title, const QString& question, const QString& acceptText) override
+    {
+        questions << title + QStringLiteral(" | ") + question + QStringLiteral(" | ") + acceptText;
+        if (confirmAnswers.empty()) {
+            return true;
+        }
+        const bool a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
     }
 
     std::deque<std::optional<QString>> answers;
+    std::deque<bool> confirmAnswers;
     QString lastTitle;
     QStringList lastPatterns;
+    QString lastFilterName;
     QString lastProposedName;
     QByteArray lastBytes;
+    int saveDialogs = 0;
+    QStringList questions;
 
 private:
     std::optional<QString> take()

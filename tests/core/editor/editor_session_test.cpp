@@ -162,6 +162,7 @@ TEST_F(EditorTest, AnImportIsUndoneByOneUndo)
     editor().importAss();
     EXPECT_EQ(texts().last(), "Third line");
     EXPECT_EQ(session->dialogs->lastPatterns, (QStringList{"*.ass", "*.srt"}));
+    EXPECT_EQ(session->dialogs->lastFilterName, QStringLiteral("Subtitles"));
     editor().undo();
     EXPECT_TRUE(state().document->sameContent(*before));
     EXPECT_EQ(state().statusMessage, QStringLiteral("Undone"));
@@ -212,7 +213,7 @@ TEST_F(EditorTest, BadImportsAreReportedAndLeaveTheDocumentAlone)
     session->dialogs->answers.push_back(writeFile("good.ass", test::readData("editor/three_lines.ass")));
     editor().importAss();
     EXPECT_EQ(texts().last(), "Third line");
-    EXPECT_EQ(state().statusMessage, std::nullopt);
+    EXPECT_EQ(state().statusMessage, QStringLiteral("3 lines imported from good.ass"));
 }
 
 TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
@@ -222,6 +223,8 @@ TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
     EXPECT_TRUE(editor().exportAss());
     EXPECT_EQ(session->dialogs->lastTitle, "Save ASS file");
     EXPECT_EQ(session->dialogs->lastProposedName, "lirenna.ass");
+    EXPECT_EQ(session->dialogs->lastFilterName, "ASS subtitles");
+    EXPECT_EQ(session->dialogs->lastPatterns, QStringList{"*.ass"});
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -230,10 +233,121 @@ TEST_F(EditorTest, ExportWritesTheDocumentWhenTheDialogDidNot)
     EXPECT_EQ(state().statusMessage, QStringLiteral("ASS exported: ") + target);
     EXPECT_FALSE(history().canUndo());
 
-    EXPECT_FALSE(editor().exportAss()); // cancelled
+    EXPECT_FALSE(editor().saveAssAs()); // cancelled
     session->dialogs->answers.push_back(file("no/such/folder/out.ass"));
-    EXPECT_FALSE(editor().exportAss());
+    EXPECT_FALSE(editor().saveAssAs());
     EXPECT_TRUE(state().statusMessage->startsWith("Couldn't export ASS: "));
+    EXPECT_EQ(editor().savePath(), target); // a failed Save as keeps the file Save writes to
+}
+
+TEST_F(EditorTest, SaveWritesBackToTheOpenedFileAndSaveAsAlwaysAsks)
+{
+    const QString opened = writeFile("c.ass", test::readData("editor/three_lines.ass"));
+    session->dialogs->answers.push_back(opened);
+    editor().importAss();
+    EXPECT_EQ(state().statusMessage, QStringLiteral("3 lines imported from c.ass"));
+    EXPECT_FALSE(editor().hasUnsavedChanges());
+    editor().addSubtitle();
+    EXPECT_TRUE(editor().hasUnsavedChanges());
+    const auto written = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Save: straight back into the opened file.
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->saveDialogs, 0);
+    EXPECT_EQ(written(opened), AssGenerator::generate(*state().document).toUtf8());
+    EXPECT_EQ(state().statusMessage, QStringLiteral("ASS exported: ") + opened);
+    EXPECT_FALSE(editor().hasUnsavedChanges());
+
+    // Save as: asks, proposing the current file; then Save follows the new file.
+    const QString other = file("other.ass");
+    session->dialogs->answers.push_back(other);
+    EXPECT_TRUE(editor().saveAssAs());
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    EXPECT_EQ(session->dialogs->lastProposedName, opened);
+    editor().addSubtitle();
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    EXPECT_EQ(written(other), AssGenerator::generate(*state().document).toUtf8());
+    EXPECT_NE(written(opened), written(other));
+}
+
+TEST_F(EditorTest, AnSrtIsSavedAsAnAssBesideItAskedOnce)
+{
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nnot a subtitle\n\n"
+                           "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n3\nbroken --> time\nThree\n";
+    const QString path = writeFile("My clip.v2.srt", srt);
+    session->dialogs->answers.push_back(path);
+    editor().importAss();
+    EXPECT_EQ(texts(), (QStringList{"One", "Two"}));
+    EXPECT_EQ(state().statusMessage,
+              QStringLiteral("2 lines imported from My clip.v2.srt · 2 blocks could not be read"));
+
+    session->dialogs->answers.push_back(file("My clip.v2.ass"));
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->lastProposedName, file("My clip.v2.ass"));
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    editor().addSubtitle();
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), srt);
+}
+
+TEST_F(EditorTest, WithoutAnImportTheVideoNamesTheProposedFile)
+{
+    editor().setVideoPath(QStringLiteral("/videos/My Film.final.mp4"));
+    EXPECT_FALSE(editor().exportAss());
+    EXPECT_EQ(session->dialogs->lastProposedName, QStringLiteral("/videos/My Film.final.ass"));
+}
+
+TEST_F(EditorTest, ImportingOverUnsavedChangesAsksFirst)
+{
+    const QString c = writeFile("c.ass", test::readData("editor/three_lines.ass"));
+    const QString b = writeFile("b.srt", test::readData("editor/two_lines.srt"));
+    // The welcome document holds nothing of the user's: no question.
+    session->dialogs->answers.push_back(c);
+    editor().importAss();
+    EXPECT_TRUE(session->dialogs->questions.isEmpty());
+
+    editor().addSubtitle();
+    const AssDocumentPtr edited = state().document;
+    session->dialogs->answers.push_back(b);
+    session->dialogs->confirmAnswers.push_back(false);
+    editor().importAss();
+    ASSERT_EQ(session->dialogs->questions.size(), 1);
+    EXPECT_EQ(session->dialogs->questions.last(),
+              QStringLiteral("Replace unsaved subtitles? | The current subtitles have changes that were not saved. "
+                             "Import b.srt instead? | Import"));
+    EXPECT_EQ(state().document, edited);
+    session->dialogs->confirmAnswers.push_back(false);
+    editor().openDroppedFiles({b, file("clip.mkv")});
+    EXPECT_EQ(state().document, edited);
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Opened: clip.mkv"));
+    EXPECT_EQ(session->dialogs->questions.size(), 2);
+
+    // Saved changes are not asked about; agreeing imports.
+    session->dialogs->answers.push_back(file("saved.ass"));
+    ASSERT_TRUE(editor().saveAssAs());
+    editor().openDroppedFiles({b});
+    EXPECT_EQ(session->dialogs->questions.size(), 2);
+    EXPECT_EQ(texts(), (QStringList{"Hello\\NWorld", "Second"}));
+    editor().addSubtitle();
+    session->dialogs->answers.push_back(c);
+    editor().importAss();
+    EXPECT_EQ(session->dialogs->questions.size(), 3);
+    EXPECT_EQ(texts().last(), "Third line");
+
+    // Without anyone to ask, the import goes on: it stays one undo away.
+    session->services->dialogs = nullptr;
+    editor().addSubtitle();
+    editor().openDroppedFiles({b});
+    EXPECT_EQ(state().document->events.size(), 2);
+    editor().undo();
+    EXPECT_EQ(state().document->events.size(), 4);
 }
 
 TEST_F(EditorTest, SavingOntoAFullDiskFailsAndLeavesNothing)
@@ -269,6 +383,8 @@ TEST_F(EditorTest, PickVideoAndDuration)
     EXPECT_EQ(state().videoPath, QStringLiteral("/v/film.mkv"));
     EXPECT_EQ(state().statusMessage, std::nullopt); // the old video's message went with it
     EXPECT_TRUE(session->dialogs->lastPatterns.contains("*.mkv"));
+    EXPECT_EQ(session->dialogs->lastTitle, QStringLiteral("Choose video"));
+    EXPECT_EQ(session->dialogs->lastFilterName, QStringLiteral("Videos"));
     EXPECT_FALSE(history().canUndo());
     int changes = 0;
     QObject::connect(&editor(), &EditorController::changed, [&] { ++changes; });
@@ -361,7 +477,7 @@ TEST_F(EditorTest, RepairsAfterOpeningAreOneMoreStepWithTheirMessage)
     };
     editor().importSubtitleFile(writeFile("old.srt", "1\n00:00:01,000 --> 00:00:02,000\nold text\n"));
     EXPECT_EQ(texts(), QStringList{"new"});
-    EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line"));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("1 line imported from old.srt · Repaired 1 old transition line"));
     editor().undo();
     EXPECT_EQ(texts(), QStringList{"old text"});
     editor().undo();

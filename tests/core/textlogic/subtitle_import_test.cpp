@@ -105,7 +105,8 @@ TEST(SubtitleImport, ReadsSrtTimes)
 TEST(SubtitleImport, ConvertsSrt)
 {
     const QString srt = QString::fromUtf8(test::readData(QStringLiteral("textlogic/sample.srt")));
-    const auto doc = srtToAss(srt, QStringLiteral("de"));
+    int skipped = -1;
+    const auto doc = srtToAss(srt, QStringLiteral("de"), &skipped);
     EXPECT_EQ(doc->scriptInfo->language, QStringLiteral("de"));
     ASSERT_TRUE(doc->styles.contains(QStringLiteral("Default")));
     QStringList texts;
@@ -130,11 +131,15 @@ TEST(SubtitleImport, ConvertsSrt)
     EXPECT_EQ(doc->events[1]->end, 2000ms);
     EXPECT_EQ(doc->events[4]->start, 10000ms);
     EXPECT_EQ(doc->events[4]->end, 12000ms);
+    EXPECT_EQ(skipped, 3); // the three skipped blocks; blank ones are no blocks
 
     // Nothing readable: no events, still the Default style. CR-only line ends work.
-    EXPECT_TRUE(srtToAss(QStringLiteral("garbage\n\n\n"), QString())->events.isEmpty());
-    EXPECT_EQ(srtToAss(QStringLiteral("1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB"),
-                       QString())
+    EXPECT_TRUE(srtToAss(QStringLiteral("garbage\n\n\n"), QString(), &skipped)->events.isEmpty());
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(srtToAss(QStringLiteral(
+                           "1\r00:00:01,000 --> 00:00:02,000\rA\r\r\r \r\r2\r00:00:03,000 --> 00:00:04,000\rB\r\r"),
+                       QString(), &skipped)
                   ->events.size(),
               2);
+    EXPECT_EQ(skipped, 0);
 }

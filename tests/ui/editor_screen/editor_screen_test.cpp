@@ -2,16 +2,20 @@
 
 #include "common/adaptive_scaffold.h"
 #include "features/fonts/licenses_dialog.h"
+#include "features/main_window/qt_file_dialogs.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,6 +84,109 @@ TEST_F(ScreenTest, KeysThatEditTextStayInAFocusedFieldWhileFileKeysStillWork)
     EXPECT_EQ(session->dialogs->lastProposedName.isEmpty(), false);
 }
 
+TEST_F(ScreenTest, SaveWritesBackWithoutAskingAndSaveAsAlwaysAsks)
+{
+    show();
+    screen->setFocus();
+    const QString target = file("mine.ass");
+    session->dialogs->answers.push_back(target);
+    QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    EXPECT_TRUE(QFile::exists(target));
+    editor().addSubtitle();
+    QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(session->dialogs->saveDialogs, 1);
+    EXPECT_FALSE(editor().hasUnsavedChanges());
+
+    QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(session->dialogs->saveDialogs, 2);
+    EXPECT_EQ(session->dialogs->lastProposedName, target);
+    QAction* saveAs = window->findChild<QAction*>(QStringLiteral("saveAs"));
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->text(), QStringLiteral("Save as…"));
+    EXPECT_TRUE(saveAs->isVisible());
+    saveAs->trigger();
+    EXPECT_EQ(session->dialogs->saveDialogs, 3);
+}
+
+namespace {
+
+// Runs check on the next modal dialog once it is shown, then closes it.
+template <typename Dialog>
+void onNextDialog(std::function<void(Dialog*)> check)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [check, poll] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            check(d);
+            *poll = nullptr; // breaks the cycle once done
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+} // namespace
+
+TEST_F(ScreenTest, TheToolkitDialogsNameTheirFiltersAndAsk)
+{
+    show();
+    session->services->dialogs = std::make_shared<QtFileDialogs>(session->scope);
+    struct Seen {
+        QString title;
+        QStringList filters;
+    } seen;
+    const auto looks = [&seen](QFileDialog* d) {
+        seen = {d->windowTitle(), d->nameFilters()};
+        d->reject();
+    };
+
+    onNextDialog<QFileDialog>(looks);
+    editor().importAss();
+    EXPECT_EQ(seen.title, QStringLiteral("Import ASS/SRT"));
+    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("Subtitles (*.ass *.srt)")});
+
+    onNextDialog<QFileDialog>(looks);
+    editor().pickVideo();
+    EXPECT_EQ(seen.title, QStringLiteral("Choose video"));
+    ASSERT_EQ(seen.filters.size(), 1);
+    EXPECT_TRUE(seen.filters[0].startsWith(QStringLiteral("Videos (*.mp4 *.mkv "))) << seen.filters[0].toStdString();
+
+    // The save dialog proposes the name and adds the extension to one typed without it.
+    editor().setVideoPath(file("holiday.mp4"));
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+        seen = {d->windowTitle(), d->nameFilters()};
+        proposed = d->selectedFiles().value(0);
+        d->selectFile(file("typed"));
+        static_cast<QDialog*>(d)->accept(); // as the dialog's own Save button does
+    });
+    EXPECT_TRUE(editor().exportAss());
+    EXPECT_EQ(seen.title, QStringLiteral("Save ASS file"));
+    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("ASS subtitles (*.ass)")});
+    EXPECT_EQ(proposed, file("holiday.ass"));
+    EXPECT_EQ(editor().savePath(), file("typed.ass"));
+    EXPECT_TRUE(QFile::exists(file("typed.ass")));
+
+    // Unsaved changes: the question's own buttons; Cancel keeps the document.
+    editor().addSubtitle();
+    const AssDocumentPtr edited = state().document;
+    QStringList buttons;
+    onNextDialog<QMessageBox>([&](QMessageBox* box) {
+        seen = {box->windowTitle(), {box->text()}};
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+        }
+        box->findChild<QPushButton*>(QStringLiteral("confirm-cancel"))->click();
+    });
+    editor().openDroppedFiles({writeFile("other.srt", test::readData("editor/two_lines.srt"))});
+    EXPECT_EQ(seen.title, QStringLiteral("Replace unsaved subtitles?"));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Import")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel")));
+    EXPECT_EQ(state().document, edited);
+}
+
 TEST_F(ScreenTest, ShortcutsActOnTheEditorOutsideTextFields)
 {
     const QStringList ids = loadLines({{0, 1000, "one"}, {2000, 3000, "two"}, {4000, 5000, "three"}});
@@ -124,15 +231,15 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_FALSE(import->isVisibleTo(window.get()));
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
-    // The file commands lead the menu, which always ends with language, clearing and the licences.
-    EXPECT_EQ(menuEntries(bar), (QStringList{"import", "export", "language", "clear", "about"}));
+    // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
+    EXPECT_EQ(menuEntries(bar), (QStringList{"import", "export", "saveAs", "language", "clear", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(menuEntries(bar), (QStringList{"language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "language", "clear", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);

@@ -4,6 +4,7 @@
 #include "preview_fixture.h"
 
 #include "ass/ass_generator.h"
+#include "common/icons.h"
 #include "editor/video_frame_timing_provider.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 using namespace lirenna;
@@ -382,20 +384,33 @@ TEST_P(BarLayoutTest, TheBarFitsWideAndAt400Px)
         const QStringList names = {QStringLiteral("controls-play-pause"), QStringLiteral("controls-back"),
                                    QStringLiteral("controls-frameBack"), QStringLiteral("controls-frameForward"),
                                    QStringLiteral("controls-forward")};
-        int previousX = rtl ? bar->width() + 1 : -1;
-        for (const QString& name : names) {
+        // Time runs left to right in every language, as on the timeline: the buttons
+        // stand in the same order and each shows the arrow of its own action.
+        const PreviewGlyph glyphs[] = {PreviewGlyph::play, PreviewGlyph::back, PreviewGlyph::frameBack,
+                                       PreviewGlyph::frameForward, PreviewGlyph::forward};
+        int previousX = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
             auto* b = bar->findChild<QToolButton*>(name);
             ASSERT_NE(b, nullptr) << name.toStdString();
             EXPECT_TRUE(b->isEnabled()) << name.toStdString();
             EXPECT_TRUE(bar->rect().contains(b->geometry())) << name.toStdString();
-            EXPECT_TRUE(rtl ? b->x() < previousX : b->x() > previousX) << name.toStdString();
-            previousX = b->x();
+            EXPECT_GT(b->mapTo(window.get(), QPoint(0, 0)).x(), previousX) << name.toStdString();
+            previousX = b->mapTo(window.get(), QPoint(0, 0)).x();
+            EXPECT_EQ(b->icon().pixmap(20, 20).toImage(), previewIcon(glyphs[i]).pixmap(20, 20).toImage())
+                << name.toStdString();
         }
         EXPECT_EQ(bar->findChild<QToolButton*>(QStringLiteral("controls-frameBack"))->accessibleName(),
                   session->scope.read(appLocalizationsProvider)->previousFrame());
         auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
         auto* time = bar->findChild<QLabel*>(QStringLiteral("controls-time"));
         EXPECT_GE(slider->width(), 40);
+        EXPECT_FALSE(slider->invertedAppearance());
+        EXPECT_EQ(slider->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(slider->maximum(), int(state().videoDuration->count() / 1000));
+        // A click at the left end of the groove goes to the start.
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(3, slider->height() / 2));
+        EXPECT_LT(state().playhead, Duration{std::chrono::milliseconds(slider->maximum() / 20)});
         EXPECT_TRUE(bar->rect().contains(time->geometry()));
         EXPECT_EQ(time->text(), formatAssTime(state().playhead));
         const QString name = QStringLiteral("frame-steps-%1-%2").arg(QString::fromLatin1(GetParam())).arg(width);

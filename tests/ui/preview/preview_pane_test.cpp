@@ -69,6 +69,13 @@ TEST_F(PaneTest, AVideoPlaysUnderTheSubtitlesAndReportsToTheEditor)
     ASSERT_TRUE(waitUntil([&] { return pane->preview()->player() != nullptr; }, 20s));
     ASSERT_TRUE(waitUntil([&] { return state().videoDuration.has_value(); }));
     EXPECT_NEAR(double(state().videoDuration->count()), 6e6, 1e5);
+    // The slider and Forward end where the video ends, though the line runs on.
+    auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->maximum(), int(state().videoDuration->count() / 1000));
+    editor().setPlayhead(*state().videoDuration - 300ms);
+    QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("controls-forward")), Qt::LeftButton);
+    EXPECT_EQ(state().playhead, *state().videoDuration);
     editor().setPlayhead(2s);
     ASSERT_NE(pane->overlay(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pane->overlay()->imageView()->image().isNull(); }));
@@ -146,18 +153,43 @@ TEST_F(PaneTest, TheControlsBarStepsAndTheSliderCoversTheProject)
     EXPECT_EQ(slider->maximum(), 120000);
     editor().setPlayhead(150s);
     EXPECT_EQ(slider->value(), 120000);
-    // A longer project stretches the range, so all of it can be reached.
+    // A longer project stretches the range to its last line, so all of it can be reached.
     loadLines({{0, 300'000, QStringLiteral("long")}});
-    EXPECT_EQ(slider->maximum(), 305'000);
+    EXPECT_EQ(slider->maximum(), 300'000);
     EXPECT_EQ(slider->value(), 150'000);
     slider->setValue(200'000);
     EXPECT_EQ(state().playhead, Duration{200s});
+    // Forward stops at the end of the range.
+    editor().setPlayhead(299'500ms);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{300s});
+
+    // With a video the range is the video, even with lines after its end.
+    editor().setVideoDuration(Duration{60s});
+    EXPECT_EQ(slider->maximum(), 60'000);
+    EXPECT_EQ(slider->value(), 60'000);
+    editor().setPlayhead(59'500ms);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{60s});
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{60s});
+    // A playhead already past the video (a line there, on the timeline) is not pulled back.
+    editor().setPlayhead(200s);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state().playhead, Duration{200s});
+
+    // A click in the groove jumps there instead of paging by a second.
+    editor().setPlayhead(30s);
+    for (const double at : {0.1, 0.75}) {
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(slider->width() * at), slider->height() / 2));
+        EXPECT_NEAR(double(state().playhead.count()) / 1e6, 60.0 * at, 60.0 * 0.05) << at;
+    }
     window->grab().save(shotPath(QStringLiteral("controls-bar.png")));
 }
 
-// The played part of the slider is filled from its start side, which is the right
-// in right-to-left layouts.
-TEST_F(PaneTest, TheSliderFillsThePlayedPartFromItsStartSide)
+// The played part of the slider is filled from the left, in right-to-left layouts too.
+TEST_F(PaneTest, TheSliderFillsThePlayedPartFromTheLeft)
 {
     build(600, 500);
     auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
@@ -179,9 +211,7 @@ TEST_F(PaneTest, TheSliderFillsThePlayedPartFromItsStartSide)
             return n;
         };
         const int w = image.width();
-        const int played = direction == Qt::LeftToRight ? accentIn(2, w / 12) : accentIn(w - w / 12, w - 2);
-        const int unplayed = direction == Qt::LeftToRight ? accentIn(w / 2, w - 2) : accentIn(2, w / 2);
-        EXPECT_GT(played, 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
-        EXPECT_EQ(unplayed, 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
+        EXPECT_GT(accentIn(2, w / 12), 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
+        EXPECT_EQ(accentIn(w / 2, w - 2), 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
     }
 }

@@ -2,6 +2,7 @@
 #include "common/empty_state.h"
 #include "common/responsive.h"
 #include "common/theme.h"
+#include "editor/editor_controller.h"
 #include "lirenna_app.h"
 #include "state/diagnostic_log.h"
 #include "state/scope.h"
@@ -9,11 +10,13 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,40 @@ TEST_F(ShellTest, MainWindowSwitchesLayoutOnResize)
 
     window.resize(900, 560);
     EXPECT_TRUE(test::waitUntil([&] { return scaffold->showsLandscape(); }));
+}
+
+namespace {
+
+// The title as the desktop's title bar shows it: the platform adds the
+// application's display name, when one is set, to every title not ending with it.
+QString shownTitle(QWidget& window)
+{
+    const QString title = window.windowHandle()->title();
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (display != QCoreApplication::applicationName() && !title.endsWith(display)) {
+        return title + QStringLiteral(" \u2014 ") + display;
+    }
+    return title;
+}
+
+} // namespace
+
+TEST_F(ShellTest, WindowsShowTheirOwnTitleOnce)
+{
+    Scope scope;
+    LirennaApp window(scope);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(shownTitle(window), QStringLiteral("Lirenna - Simple Subtitle Editor"));
+    scope.read(editorControllerProvider)->setVideoPath(QStringLiteral("/videos/clip.mp4"));
+    ASSERT_TRUE(test::waitUntil([&] { return window.windowTitle() == QStringLiteral("Lirenna : clip"); }));
+    EXPECT_EQ(shownTitle(window), QStringLiteral("Lirenna : clip"));
+
+    QDialog dialog(&window);
+    dialog.setWindowTitle(QStringLiteral("Clear everything?"));
+    dialog.show();
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_EQ(shownTitle(dialog), QStringLiteral("Clear everything?"));
 }
 
 TEST_F(ShellTest, EmptyStateShowsItsParts)

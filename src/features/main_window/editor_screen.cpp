@@ -609,7 +609,8 @@ void EditorScreen::maybeShowOnboarding()
         scroll->setWidget(body);
         column->addWidget(scroll, 1);
         auto* start = DialogFrame::button(l10n->onboardingStart(), QStringLiteral("onboarding-start"), dialog, true);
-        column->addLayout(DialogFrame::buttonRow({start}));
+        auto* buttons = DialogFrame::buttonRow({start});
+        column->addLayout(buttons);
         connect(start, &QPushButton::clicked, dialog, &QDialog::accept);
         const auto markSeen = store.markSeen;
         connect(dialog, &QDialog::finished, dialog, [markSeen] {

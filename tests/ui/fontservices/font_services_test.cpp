@@ -1,7 +1,7 @@
 // The font hooks of the editor (repairs after opening, dropped fonts) and the
 // preview's configuration and engine cells, in a real editor scope.
-#include "../../core/renderer/local_fonts.h"
 #include "../../core/editor/editor_fixture.h"
+#include "../../core/renderer/local_fonts.h"
 
 #include "ass/ass_generator.h"
 #include "ass/ass_parser.h"
@@ -74,7 +74,7 @@ TEST_F(FontServicesTest, ImportNeedingRepairIsUndoneInTwoSteps)
     const auto before = state().document;
     editor().importSubtitleFile(
         writeScript(QStringLiteral("old.ass"), oldScript(QStringLiteral("Arial"), oldFadeLine)));
-    EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line"));
+    EXPECT_EQ(state().statusMessage, QStringLiteral("1 line imported from old.ass · Repaired 1 old transition line"));
     const AssEvent& line = *state().document->events.first();
     EXPECT_EQ(line.effect, QString());
     EXPECT_EQ(TransitionEngine::strip(line.text), QStringLiteral("Hello"));
@@ -101,7 +101,9 @@ TEST_F(FontServicesTest, OldImportedFontNamesAreUpdated)
             "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,{\\fnCustom_My_Font_Bold}b {\\fnCustom_X}c\n");
     editor().importSubtitleFile(
         writeScript(QStringLiteral("fonts.ass"), oldScript(QStringLiteral("Custom_My_Font_Bold"), dialogue)));
-    EXPECT_EQ(state().statusMessage, QStringLiteral("Repaired 1 old transition line · Updated 3 font names"));
+    EXPECT_EQ(
+        state().statusMessage,
+        QStringLiteral("3 lines imported from fonts.ass · Repaired 1 old transition line · Updated 3 font names"));
     EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->fontName, QStringLiteral("Bangers"));
     EXPECT_EQ(state().document->events[2]->text, QStringLiteral("{\\fnBangers}b {\\fnCustom_X}c"));
 }

@@ -39,6 +39,19 @@ public:
     QString clearConfirmBody() const { return text("clearConfirmBody"); }
     QString delete_() const { return text("delete"); }
     QString cancel() const { return text("cancel"); }
+    QString timeUnreadable() const { return text("timeUnreadable"); }
+    QString discardChangesTitle() const { return text("discardChangesTitle"); }
+    QString discard() const { return text("discard"); }
+    QString keepEditing() const { return text("keepEditing"); }
+    QString fontSubstituteTooltip(const QString& family, const QString& substitute) const
+    {
+        return message(QStringLiteral("fontSubstituteTooltip"),
+                       {{QStringLiteral("family"), family}, {QStringLiteral("substitute"), substitute}});
+    }
+    QString fontAlreadyImported(const QString& family) const
+    {
+        return format("fontAlreadyImported", QStringLiteral("family"), family);
+    }
     QString language() const { return text("language"); }
     QString languageSystem() const { return text("languageSystem"); }
     QString aboutAndLicenses() const { return text("aboutAndLicenses"); }

@@ -167,7 +167,7 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         {QStringLiteral("edit-tool-outline"), l10n.toolOutline(), symbolIcon(QStringLiteral("◯"), iconColor),
          [this] { insertTag(QStringLiteral("{\\bord3\\3c&H00000000&}")); }},
         {QStringLiteral("edit-tool-shadow"), l10n.shadow(), symbolIcon(QStringLiteral("◐"), iconColor),
-         [this] { insertTag(QStringLiteral("{\\shad2\\4c&H80000000&}")); }},
+         [this] { insertTag(QStringLiteral("{\\shad2\\4c&H000000&\\4a&H80&}")); }},
         {QStringLiteral("edit-tool-bold"), l10n.toolBold(), symbolIcon(QStringLiteral("B"), iconColor, true),
          [this] { insertTag(QStringLiteral("{\\b1}")); }},
     };
@@ -443,8 +443,15 @@ QString SubtitleEditDialog::colorTag(const QColor& color)
 {
     float r = 0, g = 0, b = 0, a = 1;
     color.toRgb().getRgbF(&r, &g, &b, &a);
-    return QStringLiteral("{\\c") + AssColor::toAss(Colour::fromArgb(channel(a), channel(r), channel(g), channel(b)))
-        + QStringLiteral("}");
+    const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    // Colour and alpha go in tags of their own: a colour tag with four bytes is
+    // read by renderers as an overflowing value, not as a transparent colour.
+    QString tag = QStringLiteral("{\\c&H") + hex(channel(b)) + hex(channel(g)) + hex(channel(r)) + QStringLiteral("&");
+    const int alpha = channel(a);
+    if (alpha < 255) {
+        tag += QStringLiteral("\\1a&H") + hex(255 - alpha) + QStringLiteral("&");
+    }
+    return tag + QStringLiteral("}");
 }
 
 void SubtitleEditDialog::_pickColor()

@@ -51,7 +51,8 @@ public:
     // The document's style of the chosen name, or the stand-by style of that name.
     AssStylePtr previewStyle() const;
 
-    // "{\c&H…}" for a colour: alpha inverted, blue, green, red; no closing "&".
+    // "{\c&HBBGGRR&}" for a colour, with "\1a&HAA&" (alpha inverted) in the same
+    // block when the colour is not fully opaque.
     static QString colorTag(const QColor& color);
 
     void save();

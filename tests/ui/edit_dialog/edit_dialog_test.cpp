@@ -1,9 +1,10 @@
 // The subtitle edit dialog in a real editor scope: tag insertion, hidden tags
 // under real typing, the colour and font tools, the missing-glyph warning, the
 // libass preview and Save as one undo step.
-#include "../../core/renderer/local_fonts.h"
 #include "../../core/editor/editor_fixture.h"
+#include "../../core/renderer/local_fonts.h"
 
+#include "ass/ass_generator.h"
 #include "ass/hide_tags_controller.h"
 #include "ass/transition_engine.h"
 #include "common/color_picker.h"
@@ -16,6 +17,7 @@
 #include "features/preview/preview_providers.h"
 #include "features/preview/subtitle_image.h"
 #include "fonts/fonts_controller.h"
+#include "lir_context.h"
 #include "storage/preferences.h"
 
 #include <QApplication>
@@ -33,6 +35,8 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace lirenna;
 using namespace lirenna::test;
@@ -124,7 +128,7 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
         {"never focused, shown: raw start", QStringLiteral("{\\i1}Hi"), false, -1, -1,
          QStringLiteral("edit-tool-outline"), QStringLiteral("{\\bord3\\3c&H00000000&}{\\i1}Hi")},
         {"shown, selection wraps raw", QStringLiteral("Hi there"), false, 3, 8, QStringLiteral("edit-tool-shadow"),
-         QStringLiteral("Hi {\\shad2\\4c&H80000000&}there{\\r}")},
+         QStringLiteral("Hi {\\shad2\\4c&H000000&\\4a&H80&}there{\\r}")},
         {"shown, collapsed cursor inserts", QStringLiteral("Hi there"), false, 2, 2, QStringLiteral("edit-tool-bold"),
          QStringLiteral("Hi{\\b1} there")},
         {"hidden, cursor at 0 lands behind leading blocks", QStringLiteral("{\\an8}{\\i1}Hi"), true, 0, 0,
@@ -233,19 +237,76 @@ TEST_F(EditDialogTest, ColourToolInsertsThePickedColour)
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Pick a color"));
     EXPECT_EQ(picker->picker()->color().rgba(), ColorPickerDialog::defaultColor);
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("color-swatch-FFFFFF")), Qt::LeftButton);
-    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\c&H00FFFFFF}Hi{\\r}"));
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\c&HFFFFFF&}Hi{\\r}"));
 
     // "Select" takes the picker's colour with its alpha; "Cancel" inserts nothing.
     press(QStringLiteral("edit-tool-color"));
     picker = dialog->findChild<ColorPickerDialog*>();
     picker->picker()->setColor(QColor(255, 0, 0, 128));
     picker->findChild<QPushButton*>(QStringLiteral("color-select"))->click();
-    EXPECT_TRUE(dialog->rawText().contains(QStringLiteral("{\\c&H7F0000FF}")));
+    EXPECT_TRUE(dialog->rawText().contains(QStringLiteral("{\\c&H0000FF&\\1a&H7F&}")));
     const QString before = dialog->rawText();
     press(QStringLiteral("edit-tool-color"));
     dialog->findChild<ColorPickerDialog*>()->findChild<QPushButton*>(QStringLiteral("color-cancel"))->click();
     EXPECT_EQ(dialog->rawText(), before);
-    EXPECT_EQ(SubtitleEditDialog::colorTag(QColor(255, 0, 0)), QStringLiteral("{\\c&H000000FF}"));
+    EXPECT_EQ(SubtitleEditDialog::colorTag(QColor(255, 0, 0)), QStringLiteral("{\\c&H0000FF&}"));
+    EXPECT_EQ(SubtitleEditDialog::colorTag(QColor(0x12, 0x34, 0x56, 0)), QStringLiteral("{\\c&H563412&\\1a&HFF&}"));
+}
+
+// The Shadow and Colour tools' blocks as the renderer draws them, on a red line
+// without outline: a dark half-transparent shadow (never a light one), and the
+// picked colour at the picked opacity (never opaque white).
+TEST_F(EditDialogTest, ToolBlocksRenderInTheirColourAndOpacity)
+{
+    const auto context = LirContext::create(localFontConfig());
+    context->setSizes(960, 540, 960, 540);
+    struct Pixel {
+        int r, g, b, a; // not premultiplied
+    };
+    const auto render = [&] {
+        context->setDocument(AssGenerator::generate(*state().document));
+        const LirRender frame = context->render(2000);
+        QList<Pixel> pixels;
+        if (frame.frame) {
+            const auto* p = reinterpret_cast<const quint8*>(frame.frame->pixels.constData());
+            for (int i = 0; i < frame.frame->width * frame.frame->height; ++i, p += 4) {
+                if (p[3] > 24) {
+                    pixels.append({p[0] * 255 / p[3], p[1] * 255 / p[3], p[2] * 255 / p[3], p[3]});
+                }
+            }
+        }
+        return pixels;
+    };
+    const auto count = [](const QList<Pixel>& pixels, auto&& test) {
+        return std::count_if(pixels.cbegin(), pixels.cend(), test);
+    };
+    const auto light = [](const Pixel& p) { return p.r > 180 && p.g > 180 && p.b > 180; };
+
+    // Shadow: the part of the shadow beside the red letters is black at about half opacity.
+    open(QStringLiteral("{\\fs120\\bord0\\shad0\\c&H0000FF&}HHHH"), true);
+    select(0, 4);
+    press(QStringLiteral("edit-tool-shadow"));
+    dialog->save();
+    QList<Pixel> pixels = render();
+    ASSERT_FALSE(pixels.isEmpty());
+    EXPECT_EQ(count(pixels, light), 0);
+    EXPECT_GT(count(pixels, [](const Pixel& p) { return p.r < 40 && p.g < 40 && p.b < 40 && p.a > 100 && p.a < 160; }),
+              50);
+
+    // Colour at 25 % opacity: red letters, none of them more than about a quarter opaque.
+    delete dialog.data();
+    open(QStringLiteral("{\\fs120\\bord0\\shad0}HHHH"), true);
+    select(0, 4);
+    press(QStringLiteral("edit-tool-color"));
+    auto* picker = dialog->findChild<ColorPickerDialog*>();
+    picker->picker()->setColor(QColor(255, 0, 0, 64));
+    picker->findChild<QPushButton*>(QStringLiteral("color-select"))->click();
+    dialog->save();
+    pixels = render();
+    ASSERT_FALSE(pixels.isEmpty());
+    EXPECT_EQ(count(pixels, light), 0);
+    EXPECT_EQ(count(pixels, [](const Pixel& p) { return p.a > 80; }), 0);
+    EXPECT_GT(count(pixels, [](const Pixel& p) { return p.r > 200 && p.g < 50 && p.b < 50 && p.a > 50; }), 50);
 }
 
 TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)

@@ -59,6 +59,34 @@ ParsedTransition TransitionEngine::parse(const QString& text)
     return {marker->first, tagtext::removeTypewriterBlocks(QStringView(text).mid(from))};
 }
 
+qsizetype TransitionEngine::bodyStart(const QString& text)
+{
+    const auto marker = TransitionSpec::parseMarker(text);
+    if (!marker) {
+        return 0;
+    }
+    const qsizetype generated = tagtext::generatedBlockLength(text, marker->second);
+    return marker->second + std::max<qsizetype>(generated, 0);
+}
+
+QString TransitionEngine::markerToFront(const QString& text)
+{
+    if (TransitionSpec::parseMarker(text)) {
+        return text;
+    }
+    for (qsizetype at = text.indexOf(u"{lirenna:tr"); at > 0; at = text.indexOf(u"{lirenna:tr", at + 1)) {
+        const auto marker = TransitionSpec::parseMarker(QStringView(text).mid(at));
+        if (!marker) {
+            continue;
+        }
+        qsizetype end = at + marker->second;
+        const qsizetype generated = tagtext::generatedBlockLength(text, end);
+        end += std::max<qsizetype>(generated, 0);
+        return text.mid(at, end - at) + text.left(at) + text.mid(end);
+    }
+    return text;
+}
+
 QString TransitionEngine::strip(const QString& text)
 {
     return parse(text).body;

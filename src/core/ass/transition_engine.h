@@ -37,6 +37,13 @@ ParsedTransition parse(const QString& text);
 QString strip(const QString& text);
 // The spec of parse(), or the default spec.
 TransitionSpec specOf(const QString& text);
+// The offset behind the marker and its generated block; 0 when the text does not
+// start with a marker.
+qsizetype bodyStart(const QString& text);
+// The text with its marker at the start again: when text was put in front of a
+// marker, the first marker (with the generated block behind it) is moved back to
+// the start. A text that starts with a marker or holds none is returned as is.
+QString markerToFront(const QString& text);
 // Whether the blocks of the body hold a "\pos(" or "\move(" tag.
 bool hasUserPosition(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 
 #include "ass/hide_tags_controller.h"
+#include "ass/transition_engine.h"
 #include "common/color_picker.h"
 #include "common/icons.h"
 #include "common/snack_bar.h"
@@ -421,7 +422,10 @@ void SubtitleEditDialog::insertTag(const QString& tag)
     const auto map = [&](qsizetype visible, bool afterBlocks) {
         return _hidden ? _hidden->rawOffset(visible, afterBlocks) : std::clamp<qsizetype>(visible, 0, raw.size());
     };
-    const qsizetype b = map((s < 0 || e < 0) ? 0 : s, true);
+    // Nothing goes in front of a transition's marker and generated block: the
+    // marker is read only at the very start of the text.
+    const qsizetype body = TransitionEngine::bodyStart(raw);
+    const qsizetype b = std::max(body, map((s < 0 || e < 0) ? 0 : s, true));
     qsizetype c = b;
     if (s >= 0 && e >= 0 && s != e) {
         c = std::max(b, map(e, false));
@@ -552,8 +556,14 @@ AssEventPtr SubtitleEditDialog::previewEvent() const
 
 AssEventPtr SubtitleEditDialog::editedEvent() const
 {
+    // A line keeps its transition while its marker is in the text, also when
+    // text was typed in front of the marker.
+    QString text = rawText();
+    if (TransitionSpec::parseMarker(_event->text)) {
+        text = TransitionEngine::markerToFront(text);
+    }
     return _event->copyWith(
-        {.start = parseAssTime(_start->text()), .end = parseAssTime(_end->text()), .style = _style, .text = rawText()});
+        {.start = parseAssTime(_start->text()), .end = parseAssTime(_end->text()), .style = _style, .text = text});
 }
 
 void SubtitleEditDialog::_refresh()

@@ -147,20 +147,57 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
         delete dialog.data();
     }
 
-    // A transition line: shown tags and a never-focused field put the block in
-    // front of the marker, so the line loses its transition; hidden tags put it
-    // behind the marker and the generated block.
+    // A transition line: in every mode, never focused or with the cursor or a
+    // selection at the very start, the block lands behind the marker and the
+    // generated block, so the line keeps its transition.
+    const QString behindMarker = fade.left(fade.indexOf(QStringLiteral("Hi there")));
+    const struct {
+        bool hidden;
+        qsizetype from, to;
+        QString expected;
+    } transitionCases[] = {
+        {false, -1, -1, behindMarker + QStringLiteral("{\\b1}Hi there")},
+        {false, 0, 0, behindMarker + QStringLiteral("{\\b1}Hi there")},
+        {false, 0, behindMarker.size() + 2, behindMarker + QStringLiteral("{\\b1}Hi{\\r} there")},
+        {true, 0, 0, behindMarker + QStringLiteral("{\\b1}Hi there")},
+    };
+    for (const auto& c : transitionCases) {
+        SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " from " << c.from << " to " << c.to);
+        open(fade, c.hidden);
+        if (c.from >= 0) {
+            select(c.from, c.to);
+        }
+        press(QStringLiteral("edit-tool-bold"));
+        EXPECT_EQ(dialog->rawText(), c.expected);
+        EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
+        delete dialog.data();
+    }
+}
+
+// Text typed in front of the marker does not cost the line its transition on
+// Save; removing the marker does.
+TEST_F(EditDialogTest, SaveKeepsTheTransitionWhileItsMarkerIsInTheText)
+{
+    const AssEventPtr plain =
+        AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi"));
+    const QString fade = TransitionEngine::apply(TransitionSpec{}.copyWith(TransitionPreset::fade, 300), *plain,
+                                                 AssStyle{}, AssScriptInfo{});
     open(fade, false);
-    press(QStringLiteral("edit-tool-bold"));
-    EXPECT_TRUE(dialog->rawText().startsWith(QStringLiteral("{\\b1}{lirenna:tr")));
-    EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::none);
-    delete dialog.data();
-    open(fade, true);
     select(0, 0);
-    press(QStringLiteral("edit-tool-bold"));
-    EXPECT_EQ(dialog->rawText(),
-              fade.left(fade.indexOf(QStringLiteral("Hi there"))) + QStringLiteral("{\\b1}Hi there"));
-    EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
+    QTest::keyClicks(field(), QStringLiteral("Oh "));
+    ASSERT_TRUE(dialog->rawText().startsWith(QStringLiteral("Oh {lirenna:tr")));
+    dialog->save();
+    const QString saved = state().document->events.first()->text;
+    EXPECT_EQ(TransitionEngine::specOf(saved).inPreset, TransitionPreset::fade);
+    EXPECT_EQ(TransitionEngine::strip(saved), QStringLiteral("Oh Hi"));
+
+    // The marker deleted by hand: the line has no transition any more.
+    delete dialog.data();
+    dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
+    dialog->show();
+    field()->setPlainText(TransitionEngine::strip(saved));
+    dialog->save();
+    EXPECT_EQ(state().document->events.first()->text, QStringLiteral("Oh Hi"));
 }
 
 TEST_F(EditDialogTest, SwitchingModesKeepsTheRawTextAndMovesTheCursor)

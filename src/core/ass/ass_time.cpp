@@ -9,7 +9,7 @@ namespace lirenna {
 
 using namespace std::chrono;
 
-Duration parseAssTime(QStringView text)
+std::optional<Duration> readAssTime(QStringView text)
 {
     text = text.trimmed();
     bool negate = false;
@@ -23,7 +23,7 @@ Duration parseAssTime(QStringView text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == u':') {
             if (count == 3) {
-                return Duration::zero(); // four or more parts
+                return std::nullopt; // four or more parts
             }
             parts[count++] = text.mid(from, i - from);
             from = i + 1;
@@ -36,7 +36,7 @@ Duration parseAssTime(QStringView text)
         auto h = parseDecimalInt(parts[0]);
         auto m = parseDecimalInt(parts[1]);
         if (!h || !m) {
-            return Duration::zero();
+            return std::nullopt;
         }
         hours = *h;
         minutes = *m;
@@ -44,7 +44,7 @@ Duration parseAssTime(QStringView text)
     } else if (count == 2) {
         auto m = parseDecimalInt(parts[0]);
         if (!m) {
-            return Duration::zero();
+            return std::nullopt;
         }
         minutes = *m;
         secondsText = parts[1];
@@ -53,11 +53,19 @@ Duration parseAssTime(QStringView text)
     }
     auto seconds = parseDecimalReal(secondsText);
     if (!seconds) {
-        return Duration::zero();
+        return std::nullopt;
     }
-    // A total beyond what a Duration holds falls back to zero.
+    // A total beyond what a Duration holds is no time either.
     const auto ms = timeMilliseconds(hours, minutes, *seconds, negate);
-    return ms ? duration_cast<Duration>(milliseconds(*ms)) : Duration::zero();
+    if (!ms) {
+        return std::nullopt;
+    }
+    return duration_cast<Duration>(milliseconds(*ms));
+}
+
+Duration parseAssTime(QStringView text)
+{
+    return readAssTime(text).value_or(Duration::zero());
 }
 
 void appendAssTime(QString& out, Duration duration)

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <chrono>
+#include <optional>
 
 namespace lirenna {
 
@@ -15,6 +16,9 @@ using Duration = std::chrono::microseconds;
 // that does not parse makes the result zero. A leading "-" negates the whole time,
 // so what formatAssTime writes for a negative time reads back unchanged.
 Duration parseAssTime(QStringView text);
+// The same reading, with nothing for a text that does not parse (or a total
+// beyond what a Duration holds), so a caller can tell it from a real zero.
+std::optional<Duration> readAssTime(QStringView text);
 
 // Writes [-]h:mm:ss.cc, truncated toward zero to centiseconds.
 QString formatAssTime(Duration duration);

@@ -3,6 +3,7 @@
 #include "ass/hide_tags_controller.h"
 #include "ass/transition_engine.h"
 #include "common/color_picker.h"
+#include "common/dialog_frame.h"
 #include "common/icons.h"
 #include "common/snack_bar.h"
 #include "common/theme.h"
@@ -119,8 +120,20 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         caption->setBuddy(field);
         box->addWidget(caption);
         box->addWidget(field);
+        // The reason Save refused the field's text; hidden until then.
+        auto* error = new QLabel(l10n.timeUnreadable(), content);
+        error->setObjectName(key + QStringLiteral("-error"));
+        error->setWordWrap(true);
+        error->setProperty("role", QStringLiteral("warning"));
+        error->hide();
+        box->addWidget(error);
         times->addLayout(box, 1);
-        connect(field, &QLineEdit::textChanged, this, &SubtitleEditDialog::_refreshPreview);
+        connect(field, &QLineEdit::textChanged, this, [this, field, error] {
+            error->hide();
+            field->setAccessibleDescription(QString());
+            _refreshPreview();
+        });
+        _timeErrors.insert(field, error);
         return field;
     };
     _start = timeField(l10n.start(), QStringLiteral("edit-start"), _event->start);
@@ -581,10 +594,68 @@ void SubtitleEditDialog::_refreshPreview()
                       *_scope.read(editorControllerProvider)->state().document->scriptInfo);
 }
 
+bool SubtitleEditDialog::changed() const
+{
+    return rawText() != _event->text || _style != _event->style || _start->text() != formatAssTime(_event->start)
+        || _end->text() != formatAssTime(_event->end);
+}
+
 void SubtitleEditDialog::save()
 {
+    // A time that cannot be read is not saved as zero: the field says why and
+    // the dialog stays open.
+    QLineEdit* first = nullptr;
+    for (QLineEdit* field : {_start, _end}) {
+        if (readAssTime(field->text())) {
+            continue;
+        }
+        QLabel* error = _timeErrors.value(field);
+        error->show();
+        field->setAccessibleDescription(error->text());
+        if (!first) {
+            first = field;
+        }
+    }
+    if (first) {
+        first->setFocus();
+        first->selectAll();
+        return;
+    }
     _scope.read(editorControllerProvider)->updateEvent(_event->id, editedEvent());
     accept();
+}
+
+void SubtitleEditDialog::reject()
+{
+    if (!changed() || _confirmingDiscard) {
+        QDialog::reject();
+        return;
+    }
+    _confirmingDiscard = true;
+    auto* ask = new QDialog(this);
+    ask->setObjectName(QStringLiteral("discard-changes-dialog"));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(_l10n->discardChangesTitle());
+    auto* column = DialogFrame::column(ask, AppTheme::dialogMargins, -1);
+    column->addWidget(DialogFrame::title(_l10n->discardChangesTitle(), ask, DialogFrame::TitleStyle::large));
+    column->addSpacing(12);
+    auto* keep = DialogFrame::button(_l10n->keepEditing(), QStringLiteral("discard-changes-keep"), ask, true);
+    auto* discard = DialogFrame::button(_l10n->discard(), QStringLiteral("discard-changes-discard"), ask);
+    discard->setFlat(true);
+    column->addLayout(DialogFrame::buttonRow({discard, keep}));
+    connect(keep, &QPushButton::clicked, ask, &QDialog::reject);
+    connect(discard, &QPushButton::clicked, ask, &QDialog::accept);
+    QPointer<SubtitleEditDialog> self(this);
+    connect(ask, &QDialog::finished, this, [self](int result) {
+        if (!self) {
+            return;
+        }
+        self->_confirmingDiscard = false;
+        if (result == QDialog::Accepted) {
+            self->QDialog::reject();
+        }
+    });
+    ask->open();
 }
 
 } // namespace lirenna

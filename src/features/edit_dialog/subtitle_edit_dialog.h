@@ -4,11 +4,13 @@
 #include "ass/hidden_tags.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -55,7 +57,13 @@ public:
     // block when the colour is not fully opaque.
     static QString colorTag(const QColor& color);
 
+    // Saves the line as one undo step and closes; refuses, with the reason shown
+    // under the field, while a time cannot be read.
     void save();
+    // Closes without saving; asks first when something was changed.
+    void reject() override;
+    // Whether the text, style or a time differs from the line's.
+    bool changed() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +87,7 @@ private:
     QString _style;
     std::optional<HiddenTags> _hidden;
     bool _settingText = false;
+    bool _confirmingDiscard = false;
     // False while the field has never been focused nor given a cursor: tools
     // then insert at the start.
     bool _selectionValid = false;
@@ -86,6 +95,7 @@ private:
     QComboBox* _styles;
     QLineEdit* _start;
     QLineEdit* _end;
+    QHash<QLineEdit*, QLabel*> _timeErrors;
     QToolButton* _hideTags;
     QVBoxLayout* _textSlot;
     QPlainTextEdit* _text = nullptr;

@@ -79,6 +79,12 @@ TEST(AssTime, Reads)
     for (const auto& [text, ms] : cases) {
         EXPECT_EQ(parseAssTime(text), std::chrono::milliseconds(ms)) << QString::fromUtf16(text).toStdString();
     }
+    // The same reading tells a text that is no time from a real zero.
+    for (const char16_t* text : {u"soon", u"", u"0:00:nan", u"1:2:3:4", u"2562047789:0:0"}) {
+        EXPECT_EQ(readAssTime(text), std::nullopt) << QString::fromUtf16(text).toStdString();
+    }
+    EXPECT_EQ(readAssTime(u"0:00:00.00"), std::optional<Duration>(Duration::zero()));
+    EXPECT_EQ(readAssTime(u"-0:00:01.50"), std::optional<Duration>(std::chrono::milliseconds(-1500)));
 }
 
 TEST(AssTime, WritesTruncatedToCentiseconds)

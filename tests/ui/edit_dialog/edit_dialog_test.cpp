@@ -424,12 +424,33 @@ TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
     editor().loadDocument(document);
     const auto loaded = state().document;
 
-    // Cancel: nothing changes.
+    // Cancel or Escape with a change asks first; "Keep editing" keeps the dialog and
+    // the text, "Discard" closes it and nothing changes.
     dialog = new SubtitleEditDialog(session->scope, loaded->events.at(1));
     dialog->show();
     field()->setPlainText(QStringLiteral("changed"));
+    const auto answer = [&](const char* button) {
+        auto* ask = dialog->findChild<QDialog*>(QStringLiteral("discard-changes-dialog"));
+        ASSERT_NE(ask, nullptr);
+        ASSERT_TRUE(ask->isVisible());
+        ask->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QTest::keyClick(field(), Qt::Key_Escape);
+    answer("discard-changes-keep");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->rawText(), QStringLiteral("changed"));
     dialog->findChild<QPushButton*>(QStringLiteral("edit-cancel"))->click();
+    answer("discard-changes-discard");
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(state().document, loaded);
+    // Nothing changed: Escape closes at once.
+    delete dialog.data();
+    dialog = new SubtitleEditDialog(session->scope, loaded->events.at(1));
+    dialog->show();
+    QTest::keyClick(field(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QDialog*>(QStringLiteral("discard-changes-dialog")), nullptr);
 
     // Save: new times, style and text in one step; the line moves to its new place.
     delete dialog.data();
@@ -455,15 +476,33 @@ TEST_F(EditDialogTest, SaveIsOneUndoStepAndCancelChangesNothing)
     editor().undo();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
-    // Unreadable times save as zero; an empty text previews "(empty)" and saves "".
+    // An unreadable time is refused: Save keeps the dialog open, changes nothing
+    // and names the reason under the field; once mended, Save goes through. An
+    // empty text previews "(empty)" and saves "".
     delete dialog.data();
     dialog = new SubtitleEditDialog(session->scope, state().document->events.first());
     dialog->show();
-    dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"))->setText(QStringLiteral("soon"));
+    auto* start = dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"));
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("edit-start-error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isHidden());
+    start->setText(QStringLiteral("soon"));
     field()->clear();
     EXPECT_EQ(dialog->previewEvent()->text, QStringLiteral("(empty)"));
     EXPECT_EQ(dialog->previewEvent()->start, Duration(0));
+    const auto before = state().document;
+    dialog->findChild<QPushButton*>(QStringLiteral("edit-save"))->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(state().document, before);
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Not a time: write it like 0:01:02.50"));
+    EXPECT_EQ(start->accessibleDescription(), error->text());
+    EXPECT_EQ(dialog->focusWidget(), start);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("edit-end-error"))->isHidden());
+    start->setText(QStringLiteral("0:00:00.00"));
+    EXPECT_TRUE(error->isHidden());
     dialog->save();
+    EXPECT_FALSE(dialog->isVisible());
     const AssEvent& cleared = *state().document->events.first();
     EXPECT_EQ(cleared.text, QString());
     EXPECT_EQ(cleared.start, Duration(0));

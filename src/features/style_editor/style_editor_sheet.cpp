@@ -407,6 +407,12 @@ QWidget* StyleEditorSheet::buildMargins()
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         field->setMinimumWidth(40);
         connect(field, &QLineEdit::returnPressed, this, [this, property = properties[i]] { submitMargin(property); });
+        // Leaving the field commits a changed value too; it is not lost.
+        connect(field, &QLineEdit::editingFinished, this, [this, field, property = properties[i]] {
+            if (!field->hasFocus() && !_view.locked() && field->isModified()) {
+                submitMargin(property);
+            }
+        });
         grid->addWidget(field, 1, i);
         grid->setColumnStretch(i, 1);
         _marginLabels << label;

@@ -241,7 +241,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     EXPECT_TRUE(find(QStringLiteral("background-box-hint"))->isVisible());
 }
 
-TEST_F(StyleSheetTest, TypedFieldsSurviveChangesAndMarginsApplyOnEnter)
+TEST_F(StyleSheetTest, TypedFieldsSurviveChangesAndMarginsApplyOnEnterOrLeaving)
 {
     const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}, {2000, 4000, QStringLiteral("Two")}});
     editor().select(ids[0]);
@@ -272,6 +272,21 @@ TEST_F(StyleSheetTest, TypedFieldsSurviveChangesAndMarginsApplyOnEnter)
     typeInto(left, QStringLiteral("-5"));
     QTest::keyClick(left, Qt::Key_Return);
     EXPECT_GE(state().document->events.first()->marginL, 0);
+
+    // A margin typed and left for another field applies as well, once.
+    history().flush();
+    const int depth = int(history().state().past.size());
+    typeInto(right, QStringLiteral("27"));
+    left->setFocus(Qt::MouseFocusReason);
+    history().flush();
+    EXPECT_EQ(state().document->events.first()->marginR, 27);
+    EXPECT_EQ(right->text(), QStringLiteral("27"));
+    EXPECT_EQ(int(history().state().past.size()), depth + 1);
+    // Passing through a field without typing changes nothing.
+    const auto passed = state().document;
+    right->setFocus(Qt::MouseFocusReason);
+    left->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(state().document, passed);
 
     // Leaving the field lets it follow the document again.
     right->setFocus();

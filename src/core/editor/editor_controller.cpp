@@ -222,7 +222,7 @@ void EditorController::_applyEntry(const HistoryEntry& entry, const QString& mes
     EditorState::Changes c;
     c.document = std::move(document);
     c.selectedIds = std::move(selection);
-    c.videoPath = entry.videoPath;
+    // The video is outside the history: stepping through edits never switches it.
     c.statusMessage = message;
     setState(_state.copyWith(c));
 }

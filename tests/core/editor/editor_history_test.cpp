@@ -16,6 +16,27 @@ Duration ms(qint64 v)
 
 } // namespace
 
+// The video is not part of the history: undoing or redoing an edit made before
+// another video was chosen keeps the video now open.
+TEST_F(EditorTest, UndoAndRedoKeepTheChosenVideo)
+{
+    const QStringList ids = loadLines({{0, 1000, "a"}});
+    editor().setVideoPath(QStringLiteral("/v/first.mp4"));
+    for (const char* text : {"b", "c"}) {
+        AssEvent::Changes c;
+        c.text = QString::fromLatin1(text);
+        editor().updateEvent(ids[0], state().document->events[0]->copyWith(c));
+        session->clock->advance(300ms);
+    }
+    editor().setVideoPath(QStringLiteral("/v/second.mp4"));
+    editor().undo();
+    EXPECT_EQ(texts(), QStringList{"b"});
+    EXPECT_EQ(state().videoPath, QStringLiteral("/v/second.mp4"));
+    editor().redo();
+    EXPECT_EQ(texts(), QStringList{"c"});
+    EXPECT_EQ(state().videoPath, QStringLiteral("/v/second.mp4"));
+}
+
 TEST_F(EditorTest, DebouncedTextEditsBecomeOneStepAndUndoTakesThePendingOne)
 {
     const QStringList ids = loadLines({{0, 1000, "a"}});

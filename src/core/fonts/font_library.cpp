@@ -68,8 +68,31 @@ std::optional<QString> FontLibrary::familyOf(const QString& path)
     return faces->first().family;
 }
 
-std::optional<ImportedFont> FontLibrary::importFile(const QString& path)
+namespace {
+
+bool sameContent(const QString& a, const QString& b)
 {
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    constexpr qint64 chunk = 1 << 16;
+    while (!first.atEnd()) {
+        if (first.read(chunk) != second.read(chunk)) {
+            return false;
+        }
+    }
+    return second.atEnd();
+}
+
+} // namespace
+
+std::optional<ImportedFont> FontLibrary::importFile(const QString& path, bool* alreadyImported)
+{
+    if (alreadyImported) {
+        *alreadyImported = false;
+    }
     const QFileInfo source(path);
     const QString ext = source.suffix().toLower();
     if (ext != QStringLiteral("ttf") && ext != QStringLiteral("otf")) {
@@ -84,6 +107,14 @@ std::optional<ImportedFont> FontLibrary::importFile(const QString& path)
     }
     // Read the list first: a store that cannot be read leaves nothing copied.
     QList<ImportedFont> fonts = _store->load();
+    for (const ImportedFont& font : fonts) {
+        if (sameContent(path, font.path)) {
+            if (alreadyImported) {
+                *alreadyImported = true;
+            }
+            return font;
+        }
+    }
     const QDir folder(paths().importedDir);
     if (!QDir().mkpath(folder.path())) {
         logDiagnostic(QStringLiteral("font import failed: cannot create ") + folder.path(), {},
@@ -111,7 +142,7 @@ std::optional<ImportedFont> FontLibrary::importFile(const QString& path)
     return font;
 }
 
-std::optional<ImportedFont> FontLibrary::pickAndImport()
+std::optional<ImportedFont> FontLibrary::pickAndImport(bool* alreadyImported)
 {
     if (!_picker) {
         return std::nullopt;
@@ -120,7 +151,7 @@ std::optional<ImportedFont> FontLibrary::pickAndImport()
     if (!path || path->isEmpty()) {
         return std::nullopt;
     }
-    std::optional<ImportedFont> font = importFile(*path);
+    std::optional<ImportedFont> font = importFile(*path, alreadyImported);
     if (!font) {
         throw FontFileRefused(*path);
     }
@@ -136,6 +167,22 @@ void FontLibrary::remove(const ImportedFont& font)
     }
     QList<ImportedFont> fonts = _store->load();
     fonts.removeIf([&](const ImportedFont& f) { return f.path == font.path; });
+    _store->save(fonts);
+    _fontsChanged();
+}
+
+void FontLibrary::removeFamily(const QString& family)
+{
+    QList<ImportedFont> fonts = _store->load();
+    const auto ofFamily = [&](const ImportedFont& f) { return f.family.compare(family, Qt::CaseInsensitive) == 0; };
+    for (const ImportedFont& font : fonts) {
+        QFile file(font.path);
+        if (ofFamily(font) && file.exists() && !file.remove()) {
+            logDiagnostic(QStringLiteral("font delete failed: ") + file.errorString(), file.errorString(),
+                          QStringLiteral("fonts"));
+        }
+    }
+    fonts.removeIf(ofFamily);
     _store->save(fonts);
     _fontsChanged();
 }

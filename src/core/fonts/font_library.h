@@ -51,12 +51,16 @@ public:
     // Copies a ".ttf" or ".otf" file into the imported-fonts folder and stores it;
     // none (nothing copied or stored) for another extension, a missing file or a
     // file whose family cannot be read.
-    std::optional<ImportedFont> importFile(const QString& path);
+    // A file with the same content as an imported one is not copied again: that
+    // entry is given back and alreadyImported (when given) is set.
+    std::optional<ImportedFont> importFile(const QString& path, bool* alreadyImported = nullptr);
     // Lets the user choose a font file and imports it; none when the choice is cancelled. Throws
     // FontFileRefused when the chosen file cannot be imported.
-    std::optional<ImportedFont> pickAndImport();
+    std::optional<ImportedFont> pickAndImport(bool* alreadyImported = nullptr);
     // Deletes the copy (when still there) and drops every entry with its path.
     void remove(const ImportedFont& font);
+    // Deletes every imported copy of the family (letter case ignored).
+    void removeFamily(const QString& family);
 
     // Old "Custom_<file name>" font names mapped to the imported families.
     QMap<QString, QString> legacyAliases();

@@ -139,8 +139,9 @@ std::optional<QString> FontsController::importFont()
 {
     std::optional<ImportedFont> font;
     _refusedImport.clear();
+    _alreadyImported = false;
     try {
-        font = _library->pickAndImport();
+        font = _library->pickAndImport(&_alreadyImported);
     } catch (const FontFileRefused& e) {
         logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
         _refusedImport = QFileInfo(e.path).fileName();
@@ -157,8 +158,9 @@ std::optional<QString> FontsController::importFont()
 std::optional<QString> FontsController::importFontFile(const QString& path)
 {
     std::optional<ImportedFont> font;
+    _alreadyImported = false;
     try {
-        font = _library->importFile(path);
+        font = _library->importFile(path, &_alreadyImported);
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("font import failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
     }
@@ -173,6 +175,16 @@ void FontsController::remove(const ImportedFont& font)
 {
     try {
         _library->remove(font);
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("font remove failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
+    }
+    _changed();
+}
+
+void FontsController::removeFamily(const QString& family)
+{
+    try {
+        _library->removeFamily(family);
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("font remove failed: ") + errorText(e), errorText(e), QStringLiteral("fonts"));
     }

@@ -52,9 +52,14 @@ public:
     // The file name of the file the last importFont() was given and could not import; empty after an
     // import or a cancelled choice.
     const QString& refusedImport() const { return _refusedImport; }
+    // Whether the last importFont() or importFontFile() was given a file already
+    // imported (same content): it gave that family and added nothing.
+    bool alreadyImported() const { return _alreadyImported; }
     // Imports a font file (a dropped one); the family, or none when refused.
     std::optional<QString> importFontFile(const QString& path);
     void remove(const ImportedFont& font);
+    // Removes every imported copy of the family.
+    void removeFamily(const QString& family);
     // Old "Custom_…" names of imported fonts mapped to their families; empty (and
     // logged) when the imported list cannot be read.
     QMap<QString, QString> legacyAliases();
@@ -78,6 +83,7 @@ private:
     FontsState _state;
     bool _disposed = false;
     QString _refusedImport;
+    bool _alreadyImported = false;
 };
 
 extern const Provider<std::shared_ptr<FontsController>> fontsProvider;

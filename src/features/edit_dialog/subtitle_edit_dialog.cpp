@@ -521,7 +521,7 @@ void SubtitleEditDialog::_importFont()
         return;
     }
     insertTag(QStringLiteral("{\\fn") + *family + QStringLiteral("}"));
-    SnackBar::show(this, _l10n->fontLoaded(*family));
+    SnackBar::show(this, fonts->alreadyImported() ? _l10n->fontAlreadyImported(*family) : _l10n->fontLoaded(*family));
 }
 
 void SubtitleEditDialog::_fillStyles()

@@ -207,10 +207,7 @@ void FontPicker::_delete(const QString& family)
         if (!self || !self->isVisible()) {
             return;
         }
-        auto fonts = self->_scope.read(fontsProvider);
-        if (const auto font = fonts->state().importedFamily(family)) {
-            fonts->remove(*font);
-        }
+        self->_scope.read(fontsProvider)->removeFamily(family);
     });
     box->open();
 }

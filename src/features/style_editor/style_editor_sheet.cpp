@@ -748,7 +748,7 @@ void StyleEditorSheet::importFont()
         return;
     }
     _set(LineProperty::fontName, *family);
-    SnackBar::show(this, _l10n->fontLoaded(*family));
+    SnackBar::show(this, _fonts->alreadyImported() ? _l10n->fontAlreadyImported(*family) : _l10n->fontLoaded(*family));
 }
 
 void StyleEditorSheet::openNewStyleDialog()

@@ -33,18 +33,34 @@ QByteArray renamedFont(const QString& fontsDir, const QString& newName)
 
 } // namespace
 
-TEST_F(FontLibFixture, ImportingTheSameFileTwiceKeepsBoth)
+// The same content is imported once, whatever its file is called; another font
+// under a name already taken is kept beside it with a time stamp.
+TEST_F(FontLibFixture, ImportingTheSameContentTwiceAddsNothing)
 {
     auto library = makeLibrary();
     const QString source = sourceFont(QStringLiteral("Bangers_400Regular.ttf"), QStringLiteral("My Font-Bold.TTF"));
 
-    const auto first = library->importFile(source);
+    bool again = true;
+    const auto first = library->importFile(source, &again);
     ASSERT_TRUE(first);
+    EXPECT_FALSE(again);
     EXPECT_EQ(first->family, QStringLiteral("Bangers"));
     EXPECT_EQ(first->path, paths.importedDir + QStringLiteral("/My Font-Bold.TTF"));
-    const auto second = library->importFile(source);
+    for (const QString& name : {QStringLiteral("My Font-Bold.TTF"), QStringLiteral("renamed.ttf")}) {
+        const auto repeated = library->importFile(sourceFont(QStringLiteral("Bangers_400Regular.ttf"), name), &again);
+        ASSERT_TRUE(repeated);
+        EXPECT_EQ(*repeated, *first) << name.toStdString();
+        EXPECT_TRUE(again);
+    }
+    EXPECT_EQ(QDir(paths.importedDir).entryList(QDir::Files).size(), 1);
+
+    QDir().mkpath(root + QStringLiteral("/other"));
+    const QString otherSource = root + QStringLiteral("/other/My Font-Bold.TTF");
+    ASSERT_TRUE(QFile::copy(bundledFontsDir() + QStringLiteral("/Tinos_400Regular.ttf"), otherSource));
+    const auto second = library->importFile(otherSource, &again);
     ASSERT_TRUE(second);
-    EXPECT_NE(second->path, first->path);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(second->family, QStringLiteral("Tinos"));
     EXPECT_TRUE(
         QFileInfo(second->path).fileName().contains(QRegularExpression(QStringLiteral("^My Font-Bold_\\d{13}\\.ttf$"))))
         << second->path.toStdString();
@@ -59,8 +75,25 @@ TEST_F(FontLibFixture, ImportingTheSameFileTwiceKeepsBoth)
     ASSERT_EQ(aliases.size(), 2);
     EXPECT_EQ(aliases.firstKey(), QStringLiteral("Custom_My_Font_Bold"));
     EXPECT_TRUE(aliases.lastKey().contains(QRegularExpression(QStringLiteral("^Custom_My_Font_Bold_\\d{13}$"))));
-    EXPECT_EQ(aliases.values(), (QStringList{QStringLiteral("Bangers"), QStringLiteral("Bangers")}));
+    EXPECT_EQ(aliases.values(), (QStringList{QStringLiteral("Bangers"), QStringLiteral("Tinos")}));
     EXPECT_EQ(first->toString(), QStringLiteral("Bangers (") + first->path + QLatin1Char(')'));
+}
+
+// Copies left by earlier imports of one family all go when the family is deleted.
+TEST_F(FontLibFixture, RemovingAFamilyRemovesEveryCopy)
+{
+    auto library = makeLibrary();
+    const auto a = library->importFile(sourceFont(QStringLiteral("Bangers_400Regular.ttf"), QStringLiteral("a.ttf")));
+    const auto b = library->importFile(sourceFont(QStringLiteral("Tinos_400Regular.ttf"), QStringLiteral("b.ttf")));
+    ASSERT_TRUE(a && b);
+    const ImportedFont copy{paths.importedDir + QStringLiteral("/a_1.ttf"), a->family};
+    ASSERT_TRUE(QFile::copy(a->path, copy.path));
+    FontBoxStore().save({*a, *b, copy});
+    library->removeFamily(QStringLiteral("BANGERS"));
+    EXPECT_EQ(library->imported(), QList<ImportedFont>{*b});
+    EXPECT_FALSE(QFileInfo::exists(a->path));
+    EXPECT_FALSE(QFileInfo::exists(copy.path));
+    EXPECT_TRUE(QFileInfo::exists(b->path));
 }
 
 TEST_F(FontLibFixture, RefusedFilesLeaveNothingBehind)

@@ -377,6 +377,13 @@ TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
     ASSERT_TRUE(waitUntil([&] { return dialog->rawText().startsWith(QStringLiteral("{\\fnBangers}")); }));
     ASSERT_NE(SnackBar::current(dialog), nullptr);
     EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Font loaded: Bangers"));
+    // The same file again: the tag once more, a message that says so, and no second copy.
+    select(0, 0);
+    press(QStringLiteral("edit-tool-font"));
+    dialog->findChild<FontListDialog*>()->findChild<QPushButton*>(QStringLiteral("font-import"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->rawText().startsWith(QStringLiteral("{\\fnBangers}{\\fnBangers}")); }));
+    EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Bangers is already imported"));
+    EXPECT_EQ(library->imported().size(), 1);
 
     // An import that yields nothing inserts nothing. The import runs once the list has
     // closed; it is over when the file picker has answered.

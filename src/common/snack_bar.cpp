@@ -1,5 +1,7 @@
 #include "common/snack_bar.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +118,17 @@ void SnackBar::place()
     const int width = std::min(560, window->width() - 24);
     setFixedWidth(std::max(120, width));
     adjustSize();
-    move((window->width() - this->width()) / 2, window->height() - height() - 16);
+    // Over a dialog it stands above the button row: a message never hides the
+    // buttons the user needs next.
+    int bottom = window->height() - 16;
+    if (qobject_cast<QDialog*>(window)) {
+        for (const auto* buttons : window->findChildren<QDialogButtonBox*>()) {
+            if (buttons->isVisible()) {
+                bottom = std::min(bottom, buttons->mapTo(window, QPoint(0, 0)).y() - 8);
+            }
+        }
+    }
+    move((window->width() - this->width()) / 2, std::max(0, bottom - height()));
 }
 
 } // namespace lirenna

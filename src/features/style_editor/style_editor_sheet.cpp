@@ -295,6 +295,7 @@ QWidget* StyleEditorSheet::buildTabs()
         });
         _tabGroup->addButton(button, i);
         _tabButtons << button;
+        _lockable << button;
         bar->addWidget(button);
     }
     column->addLayout(bar);

@@ -377,6 +377,12 @@ TEST_F(EditDialogTest, FontToolListsTheRegistryAndImports)
     ASSERT_TRUE(waitUntil([&] { return dialog->rawText().startsWith(QStringLiteral("{\\fnBangers}")); }));
     ASSERT_NE(SnackBar::current(dialog), nullptr);
     EXPECT_EQ(SnackBar::current(dialog)->text(), QStringLiteral("Font loaded: Bangers"));
+    // The message leaves Save and Cancel uncovered.
+    for (const char* button : {"edit-save", "edit-cancel"}) {
+        auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        EXPECT_FALSE(SnackBar::current(dialog)->geometry().intersects(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
+            << button;
+    }
     // The same file again: the tag once more, a message that says so, and no second copy.
     select(0, 0);
     press(QStringLiteral("edit-tool-font"));

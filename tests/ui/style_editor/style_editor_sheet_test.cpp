@@ -51,7 +51,8 @@ TEST_F(StyleSheetTest, LockedWithNothingSelected)
           QStringLiteral("format-bold"), QStringLiteral("slider-angle"), QStringLiteral("slider-fontSize"),
           QStringLiteral("swatch-text-3"), QStringLiteral("swatch-text-custom"), QStringLiteral("font-name-field"),
           QStringLiteral("font-import"), QStringLiteral("alignment-field"), QStringLiteral("margin-left"),
-          QStringLiteral("apply-transition")}) {
+          QStringLiteral("apply-transition"), QStringLiteral("style-tab-text"), QStringLiteral("style-tab-stroke"),
+          QStringLiteral("style-tab-shadow"), QStringLiteral("style-tab-background")}) {
         EXPECT_FALSE(find(name)->isEnabled()) << name.toStdString();
     }
     // Nothing the locked sheet is given reaches the document.

@@ -108,6 +108,16 @@ QStringList FontConfigWriter::systemDirs() const
     return dirs;
 }
 
+QString FontConfigWriter::substituteFor(const QString& family)
+{
+    for (const Alias& alias : aliases) {
+        if (family.compare(QLatin1String(alias.proprietary), Qt::CaseInsensitive) == 0) {
+            return QString::fromLatin1(alias.substitute);
+        }
+    }
+    return {};
+}
+
 QString FontConfigWriter::build(HanFallback fallback, bool includeSystem) const
 {
     QStringList dirs{_bundledDir, _importedDir};

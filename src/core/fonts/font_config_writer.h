@@ -35,6 +35,10 @@ public:
     // returns them. Throws FontConfigError when a folder or file cannot be written.
     FontConfigFiles writeAll(const QString& root) const;
 
+    // The free family the configuration serves in place of a proprietary one
+    // ("Arimo" for "Arial", any case); empty for a family without a substitute.
+    static QString substituteFor(const QString& family);
+
     // Replaces the file at path by text atomically, leaving it untouched when it
     // already holds exactly text. Throws FontConfigError.
     static void _writeIfChanged(const QString& path, const QString& text);

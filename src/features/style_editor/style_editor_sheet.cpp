@@ -18,6 +18,7 @@
 #include "features/style_editor/style_switch.h"
 #include "features/style_editor/synced_field.h"
 #include "features/style_editor/transition_section.h"
+#include "fonts/font_config_writer.h"
 #include "fonts/fonts_controller.h"
 #include "l10n/locale_controller.h"
 #include "state/scope.h"
@@ -370,6 +371,10 @@ QWidget* StyleEditorSheet::buildFontRow()
     _fontMissing->setObjectName(QStringLiteral("font-missing"));
     _fontMissing->hide();
     row->addWidget(_fontMissing);
+    _fontSubstituted = iconLabel(StyleIcons::Kind::info, AppTheme::inkAt(170), box);
+    _fontSubstituted->setObjectName(QStringLiteral("font-substituted"));
+    _fontSubstituted->hide();
+    row->addWidget(_fontSubstituted);
     _fontField = new SyncedField(box);
     _fontField->setObjectName(QStringLiteral("font-name-field"));
     _fontField->setReadOnly(true);
@@ -647,10 +652,17 @@ void StyleEditorSheet::rebuild()
     // Font.
     _fontField->sync(shown.fontName);
     const FontRegistry& registry = _fonts->state().registry;
-    const bool missing = !registry.families.isEmpty() && !registry.has(shown.fontName);
-    _fontMissing->setVisible(missing);
-    _fontMissing->setToolTip(missing ? t.fontMissingTooltip(shown.fontName) : QString());
+    const bool absent = !registry.families.isEmpty() && !registry.has(shown.fontName);
+    // A family the font configuration serves by its metric-compatible substitute
+    // is drawn as intended: that is information, not a warning.
+    const QString substitute = absent ? FontConfigWriter::substituteFor(shown.fontName) : QString();
+    const bool substituted = !substitute.isEmpty() && registry.has(substitute);
+    _fontMissing->setVisible(absent && !substituted);
+    _fontMissing->setToolTip(absent && !substituted ? t.fontMissingTooltip(shown.fontName) : QString());
     _fontMissing->setAccessibleName(_fontMissing->toolTip());
+    _fontSubstituted->setVisible(substituted);
+    _fontSubstituted->setToolTip(substituted ? t.fontSubstituteTooltip(shown.fontName, substitute) : QString());
+    _fontSubstituted->setAccessibleName(_fontSubstituted->toolTip());
 
     _alignment->setAlignment(shown.alignment);
     const int margins[] = {shown.marginL, shown.marginR, shown.marginV};

@@ -122,6 +122,7 @@ private:
     QList<StripBinding> _strips;
     QLabel* _fontLabel = nullptr;
     QLabel* _fontMissing = nullptr;
+    QLabel* _fontSubstituted = nullptr;
     SyncedField* _fontField = nullptr;
     QToolButton* _fontImport = nullptr;
     QLabel* _alignmentLabel = nullptr;

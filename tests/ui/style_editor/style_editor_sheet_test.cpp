@@ -1,5 +1,6 @@
 // The style sheet driven as a user drives it: real mouse drags, clicks and typing,
 // checked against the document the controller holds.
+#include "../../core/renderer/local_fonts.h"
 #include "style_sheet_fixture.h"
 
 #include "ass/line_overrides.h"
@@ -7,6 +8,7 @@
 #include "features/style_editor/alignment_field.h"
 #include "features/style_editor/new_style_dialog.h"
 #include "features/style_editor/preset_tile.h"
+#include "fonts/font_scan.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -293,6 +295,35 @@ TEST_F(StyleSheetTest, TypedFieldsSurviveChangesAndMarginsApplyOnEnterOrLeaving)
     right->setFocus();
     editor().select(ids[1]);
     EXPECT_EQ(left->text(), QStringLiteral("20"));
+}
+
+// A family the font configuration serves by its metric-compatible substitute is
+// information; a family nothing serves is the warning.
+TEST_F(StyleSheetTest, AFontServedByItsSubstituteIsInformationNotAWarning)
+{
+    useBundledLibrary();
+    const FontPaths paths{bundledFontsDir(), file(QStringLiteral("imported")), file(QStringLiteral("fontconfig")),
+                          file(QStringLiteral("fc-cache"))};
+    auto fonts = std::make_shared<FontsController>(
+        std::make_shared<FontLibrary>(std::make_shared<FontBoxStore>(), paths), scanFontsInWorker);
+    session->scope.overrideWith<std::shared_ptr<FontsController>>(fontsProvider, [fonts](Ref&) { return fonts; });
+    fonts->refresh();
+    ASSERT_TRUE(waitUntil([&] { return fonts->state().registry.complete; }, std::chrono::seconds(60)));
+    ASSERT_FALSE(fonts->state().registry.has(QStringLiteral("Arial")));
+    const QStringList ids = loadLines({{0, 2000, QStringLiteral("One")}});
+    editor().select(ids[0]);
+    openSheet();
+    auto* warning = find<QLabel>(QStringLiteral("font-missing"));
+    auto* info = find<QLabel>(QStringLiteral("font-substituted"));
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->fontName, QStringLiteral("Arial"));
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->toolTip(), QStringLiteral("Arial is shown with Arimo, which has the same letter widths"));
+
+    editor().setLinePropertyOfSelected(LineProperty::fontName, QStringLiteral("No Such Family"));
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(info->isVisible());
+    EXPECT_EQ(warning->toolTip(), QStringLiteral("No Such Family is not available; Arimo is used"));
 }
 
 TEST_F(StyleSheetTest, MissingStyleEditsTheFirstStyleAndListShowsNothing)

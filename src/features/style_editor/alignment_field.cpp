@@ -31,10 +31,13 @@ AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popu
         cell->setIconSize(QSize(18, 18));
         cell->setFixedSize(34, 34);
         cell->setProperty("role", "cell");
+        // Checked marks the current cell for screen readers as well.
+        cell->setCheckable(true);
         const int row = a >= 7 ? 0 : a >= 4 ? 1 : 2;
         // The grid follows the picture, not the reading direction.
         grid->addWidget(cell, row, (a - 1) % 3);
         connect(cell, &QToolButton::clicked, this, [this, a] {
+            _cells[a - 1]->setChecked(a == _alignment);
             _popup->hide();
             Q_EMIT alignmentChosen(a);
         });
@@ -53,6 +56,7 @@ void AlignmentField::setAlignment(int alignment)
         const bool current = a == _alignment;
         cell->setIcon(StyleIcons::alignmentArrow(a, current ? QColor::fromRgba(AppTheme::ink) : AppTheme::inkAt(200)));
         AppTheme::setStyleProperty(cell, "current", current);
+        cell->setChecked(current);
     }
     update();
 }
@@ -68,6 +72,8 @@ void AlignmentField::togglePopup()
         _popup->hide();
         return;
     }
+    // The pop-up is a window of its own: it carries the field's name.
+    _popup->setAccessibleName(accessibleName());
     _popup->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (layoutDirection() == Qt::RightToLeft) {

@@ -201,7 +201,10 @@ void TransitionSection::fillCombo(QComboBox* combo, bool entry)
         if (isSlide(preset) && _userPosition) {
             item->setEnabled(false);
             if (_l10n) {
+                // Screen readers do not learn from the list that an entry is
+                // disabled: its description says why it cannot be chosen.
                 item->setToolTip(_l10n->transitionSlideDisabled());
+                item->setData(_l10n->transitionSlideDisabled(), Qt::AccessibleDescriptionRole);
             }
         }
         model->appendRow(item);
@@ -302,7 +305,7 @@ void TransitionSection::apply()
 
 void TransitionSection::showFields()
 {
-    auto showCombo = [](QComboBox* combo, const QString& prefix, std::optional<TransitionPreset> preset) {
+    auto showCombo = [this](QComboBox* combo, const QString& prefix, std::optional<TransitionPreset> preset) {
         const QSignalBlocker block(combo);
         int index = -1;
         if (preset) {
@@ -310,6 +313,8 @@ void TransitionSection::showFields()
         }
         combo->setCurrentIndex(index);
         combo->setObjectName(prefix + (preset ? markerName(*preset) : QStringLiteral("mixed")));
+        // With no entry shown the list has no value to read: "Mixed" is said instead.
+        combo->setAccessibleDescription(preset || !_l10n ? QString() : _l10n->transitionMixed());
     };
     showCombo(_inCombo, QStringLiteral("transition-in/"), _fields.inPreset);
     showCombo(_outCombo, QStringLiteral("transition-out/"), _fields.outPreset);

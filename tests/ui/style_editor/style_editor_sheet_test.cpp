@@ -10,6 +10,7 @@
 #include "features/style_editor/preset_tile.h"
 #include "fonts/font_scan.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -409,12 +410,27 @@ TEST_F(StyleSheetTest, AlignmentPopupAppliesAndCloses)
     auto* field = find<AlignmentField>(QStringLiteral("alignment-field"));
     click(QStringLiteral("alignment-field"));
     ASSERT_TRUE(field->isPopupOpen());
+    // A screen reader hears the pop-up's name and which cell is the current one.
+    const auto checkedCells = [&] {
+        QStringList checked;
+        for (int a = 1; a <= 9; ++a) {
+            auto* cell = field->popup()->findChild<QAbstractButton*>(QStringLiteral("align-%1").arg(a));
+            if (QAccessible::queryAccessibleInterface(cell)->state().checked) {
+                checked << cell->accessibleName();
+            }
+        }
+        return checked;
+    };
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field->popup())->text(QAccessible::Name),
+              QStringLiteral("Alignment"));
+    EXPECT_EQ(checkedCells(), QStringList{QStringLiteral("2")});
     auto* seven = field->popup()->findChild<QAbstractButton*>(QStringLiteral("align-7"));
     ASSERT_NE(seven, nullptr);
     QTest::mouseClick(seven, Qt::LeftButton);
     EXPECT_FALSE(field->isPopupOpen());
     EXPECT_EQ(texts().first(), QStringLiteral("{\\an7}One"));
     EXPECT_EQ(field->alignment(), 7);
+    EXPECT_EQ(checkedCells(), QStringList{QStringLiteral("7")});
 }
 
 TEST_F(StyleSheetTest, NewStyleNamesAreTrimmedAndNeverHoldACommaFromAnyCaller)

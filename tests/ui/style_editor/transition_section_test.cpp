@@ -5,6 +5,8 @@
 #include "ass/transition_engine.h"
 #include "features/style_editor/transition_section.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -150,4 +152,41 @@ TEST_F(TransitionSectionTest, ChangingTheSelectionDropsAnUnappliedChoice)
     editor().select(ids[1]);
     EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("transition-in/none")), nullptr);
     EXPECT_EQ(shown(QStringLiteral("in")), QStringLiteral("400"));
+}
+
+// What a screen reader is told: a list that shows no entry, as the lines differ,
+// says "Mixed"; a slide that cannot be chosen says why.
+TEST_F(TransitionSectionTest, ScreenReadersHearMixedAndWhyASlideIsDisabled)
+{
+    const QStringList ids =
+        loadLines({{0, 3000, QStringLiteral("{\\pos(100,200)}Here")}, {3000, 6000, QStringLiteral("Two")}});
+    editor().select(ids[1]);
+    editor().setTransitionOfSelected(400, TransitionPreset::fade, std::nullopt, std::nullopt);
+    editor().selectAll();
+    openSheet();
+    auto* in = combo(QStringLiteral("transition-in/"));
+    ASSERT_EQ(in->objectName(), QStringLiteral("transition-in/mixed"));
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(in);
+    EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("Entrance"));
+    EXPECT_EQ(entry->text(QAccessible::Description), QStringLiteral("Mixed"));
+
+    QAccessibleTableInterface* list = QAccessible::queryAccessibleInterface(in->view())->tableInterface();
+    ASSERT_NE(list, nullptr);
+    int disabled = 0;
+    for (int row = 0; row < in->count(); ++row) {
+        const bool slide = in->itemData(row, Qt::UserRole + 2).toString().contains(QStringLiteral("slide-"));
+        const QString said = list->cellAt(row, 0)->text(QAccessible::Description);
+        EXPECT_EQ(said == QStringLiteral("This line sets its own position (\\pos or \\move), so it cannot slide."),
+                  slide)
+            << row;
+        disabled += slide ? 1 : 0;
+    }
+    EXPECT_EQ(disabled, 4);
+
+    // One entry for all the selected lines: it is the value, and "Mixed" is not said.
+    editor().select(ids[1]);
+    in = combo(QStringLiteral("transition-in/"));
+    EXPECT_EQ(in->objectName(), QStringLiteral("transition-in/fade"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(in)->text(QAccessible::Value), QStringLiteral("Fade"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(in)->text(QAccessible::Description), QString());
 }

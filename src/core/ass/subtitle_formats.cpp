@@ -40,7 +40,7 @@ struct Run {
 struct CueText {
     QList<Run> runs;
     int alignment = 2;
-    std::bitset<7> losses;
+    std::bitset<std::size_t(FormatLossKind::other) + 1> losses;
 };
 
 Look styleLook(const AssStyle& style)
@@ -257,7 +257,7 @@ QString cueTime(Duration time, QChar separator)
 // first one the next run does not want, then the missing ones are opened.
 class TagWriter {
 public:
-    enum Tag { italic, bold, underline, strike, colour };
+    enum Tag { italic, bold, underline, strike, color };
     using Spelling = std::function<QString(Tag, std::uint32_t rgb, bool open)>;
 
     explicit TagWriter(Spelling spelling) : _spelling(std::move(spelling)) { }
@@ -277,7 +277,7 @@ public:
                 return run.look.underline;
             case strike:
                 return run.look.strike;
-            case colour:
+            case color:
                 return run.look.rgb != kWhite && run.look.rgb == rgb;
             }
             return false;
@@ -292,7 +292,7 @@ public:
                                               {bold, run.look.bold},
                                               {underline, run.look.underline},
                                               {strike, run.look.strike},
-                                              {colour, run.look.rgb != kWhite}};
+                                              {color, run.look.rgb != kWhite}};
         for (const auto& [tag, on] : order) {
             const bool isOpen =
                 std::any_of(_open.begin(), _open.end(), [tag = tag](const auto& entry) { return entry.first == tag; });
@@ -320,7 +320,30 @@ private:
     QList<std::pair<Tag, std::uint32_t>> _open;
 };
 
-QString hexColour(std::uint32_t rgb)
+// WebVTT's own colour classes, which players know without a STYLE block.
+QString builtInColorClass(std::uint32_t rgb)
+{
+    switch (rgb) {
+    case 0x00FF00:
+        return QStringLiteral("lime");
+    case 0x00FFFF:
+        return QStringLiteral("cyan");
+    case 0xFF0000:
+        return QStringLiteral("red");
+    case 0xFFFF00:
+        return QStringLiteral("yellow");
+    case 0xFF00FF:
+        return QStringLiteral("magenta");
+    case 0x0000FF:
+        return QStringLiteral("blue");
+    case 0x000000:
+        return QStringLiteral("black");
+    default:
+        return QString();
+    }
+}
+
+QString hexColor(std::uint32_t rgb)
 {
     return QLatin1Char('#') + QString::number(rgb, 16).rightJustified(6, u'0');
 }
@@ -378,7 +401,7 @@ QString subtitleFormatExtension(SubtitleFormat format)
     return QStringLiteral("ass");
 }
 
-QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat format)
+QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat format, const WebVttOptions& options)
 {
     QList<FormatLoss> losses;
     if (format == SubtitleFormat::ass) {
@@ -387,7 +410,14 @@ QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat forma
     constexpr int kinds = int(FormatLossKind::other) + 1;
     QList<QStringList> byKind(kinds);
     for (const AssEventPtr& event : inTimeOrder(document)) {
-        const CueText cue = readCue(*event, document);
+        CueText cue = readCue(*event, document);
+        if (format == SubtitleFormat::webVtt && !options.styleBlock) {
+            for (const Run& run : cue.runs) {
+                if (run.look.strike || (run.look.rgb != kWhite && builtInColorClass(run.look.rgb).isEmpty())) {
+                    lose(cue, FormatLossKind::color);
+                }
+            }
+        }
         for (int k = 0; k < kinds; ++k) {
             if (cue.losses.test(std::size_t(k))) {
                 byKind[k].append(event->id);
@@ -414,8 +444,8 @@ QByteArray writeSrt(const AssDocument& document)
         }
         TagWriter writer([](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
             static const char16_t* names[] = {u"i", u"b", u"u", u"s"};
-            if (tag == TagWriter::colour) {
-                return open ? QStringLiteral("<font color=\"%1\">").arg(hexColour(rgb)) : QStringLiteral("</font>");
+            if (tag == TagWriter::color) {
+                return open ? QStringLiteral("<font color=\"%1\">").arg(hexColor(rgb)) : QStringLiteral("</font>");
             }
             return (open ? QStringLiteral("<") : QStringLiteral("</")) + QString::fromUtf16(names[tag])
                 + QLatin1Char('>');
@@ -434,7 +464,7 @@ QByteArray writeSrt(const AssDocument& document)
 QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options)
 {
     QString cues;
-    QList<std::uint32_t> colours; // class cN is colours[N - 1]
+    QList<std::uint32_t> colors; // class cN is colors[N - 1]
     bool struck = false;
     for (const AssEventPtr& event : inTimeOrder(document)) {
         const CueText cue = readCue(*event, document);
@@ -451,19 +481,23 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
             case TagWriter::underline:
                 return open ? QStringLiteral("<u>") : QStringLiteral("</u>");
             case TagWriter::strike:
-                struck = true;
-                return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
-            case TagWriter::colour:
-                if (!options.colorClasses) {
+                if (!options.styleBlock) {
                     return QString();
                 }
+                struck = true;
+                return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
+            case TagWriter::color:
                 if (!open) {
                     return QStringLiteral("</c>");
                 }
-                if (!colours.contains(rgb)) {
-                    colours.append(rgb);
+                if (!options.styleBlock) {
+                    const QString builtIn = builtInColorClass(rgb);
+                    return builtIn.isEmpty() ? QString() : QStringLiteral("<c.") + builtIn + u'>';
                 }
-                return QStringLiteral("<c.c%1>").arg(colours.indexOf(rgb) + 1);
+                if (!colors.contains(rgb)) {
+                    colors.append(rgb);
+                }
+                return QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
             }
             return QString();
         });
@@ -485,10 +519,10 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
         cues += cueBody(lines, writer, vttEscaped) + u'\n';
     }
     QString out = QStringLiteral("WEBVTT\n");
-    if (!colours.isEmpty() || struck) {
+    if (!colors.isEmpty() || struck) {
         out += QStringLiteral("\nSTYLE\n");
-        for (qsizetype i = 0; i < colours.size(); ++i) {
-            out += QStringLiteral("::cue(.c%1) { color: %2; }\n").arg(i + 1).arg(hexColour(colours[i]));
+        for (qsizetype i = 0; i < colors.size(); ++i) {
+            out += QStringLiteral("::cue(.c%1) { color: %2; }\n").arg(i + 1).arg(hexColor(colors[i]));
         }
         if (struck) {
             out += QStringLiteral("::cue(.strike) { text-decoration: line-through; }\n");

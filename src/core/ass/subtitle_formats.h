@@ -25,6 +25,7 @@ enum class FormatLossKind {
     font, // \fn, \fs, \fsc, \fsp, and a style other than the first
     outline, // outline, shadow, box and blur tags
     karaoke, // \k and its forms
+    color, // WebVTT without a style block: strike-out and colours it has no class for
     other, // clips, drawings, alpha and what else a format has no words for
 };
 
@@ -33,15 +34,19 @@ struct FormatLoss {
     QStringList eventIds; // in time order
 };
 
+struct WebVttOptions {
+    // Every text colour and strike-out as classes defined in a STYLE block. Off by
+    // default: FFmpeg (and the players built on it) read no cue at all from a file
+    // with such a block. Without it, colours WebVTT names itself (red, lime, yellow,
+    // ...) are written as its built-in classes, and other colours and strike-out are
+    // left out.
+    bool styleBlock = false;
+};
+
 // Per kind, the lines that lose something when the document is written in
 // `format` (nothing for ASS). Kinds without lines are left out; the order is that
 // of FormatLossKind.
-QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat format);
-
-struct WebVttOptions {
-    // Text colours as ::cue(.cN) classes in a STYLE block; without them colours are dropped.
-    bool colorClasses = true;
-};
+QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat format, const WebVttOptions& options = {});
 
 // The document as SubRip: UTF-8 without byte-order mark, cues numbered from 1 in
 // order of start, times "hh:mm:ss,mmm", italic, bold, underline, strike-out and text
@@ -51,8 +56,8 @@ struct WebVttOptions {
 QByteArray writeSrt(const AssDocument& document);
 
 // The document as WebVTT: a "WEBVTT" header, cues in order of start with times
-// "hh:mm:ss.mmm", <i> <b> <u>, strike-out and colours as classes, the alignment as
-// line and align cue settings; "&", "<" and ">" escaped.
+// "hh:mm:ss.mmm", <i> <b> <u>, colours as classes (see WebVttOptions), the alignment
+// as line, position and align cue settings; "&", "<" and ">" escaped.
 QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options = {});
 
 } // namespace lirenna

@@ -108,11 +108,11 @@ bool isStrictUtf8(const QByteArray& bytes)
 }
 
 // Named colours a SubRip file may use, as 0xRRGGBB.
-struct NamedColour {
+struct NamedColor {
     const char16_t* name;
     std::uint32_t rgb;
 };
-constexpr NamedColour kNamedColours[] = {
+constexpr NamedColor kNamedColors[] = {
     {u"black", 0x000000},  {u"silver", 0xC0C0C0}, {u"gray", 0x808080},   {u"grey", 0x808080},    {u"white", 0xFFFFFF},
     {u"maroon", 0x800000}, {u"red", 0xFF0000},    {u"purple", 0x800080}, {u"fuchsia", 0xFF00FF}, {u"magenta", 0xFF00FF},
     {u"green", 0x008000},  {u"lime", 0x00FF00},   {u"olive", 0x808000},  {u"yellow", 0xFFFF00},  {u"navy", 0x000080},
@@ -121,10 +121,10 @@ constexpr NamedColour kNamedColours[] = {
 };
 
 // "#RRGGBB", "#RGB", "RRGGBB" or a colour name to 0xRRGGBB.
-std::optional<std::uint32_t> srtColour(QStringView value)
+std::optional<std::uint32_t> srtColor(QStringView value)
 {
     value = value.trimmed();
-    for (const NamedColour& c : kNamedColours) {
+    for (const NamedColor& c : kNamedColors) {
         if (value.compare(QStringView(c.name), Qt::CaseInsensitive) == 0) {
             return c.rgb;
         }
@@ -148,7 +148,7 @@ std::optional<std::uint32_t> srtColour(QStringView value)
 }
 
 // The colour of a "<font …>" tag's color attribute: color="…", color='…' or color=….
-std::optional<std::uint32_t> fontTagColour(QStringView attributes)
+std::optional<std::uint32_t> fontTagColor(QStringView attributes)
 {
     const qsizetype at = attributes.indexOf(u"color", 0, Qt::CaseInsensitive);
     if (at < 0) {
@@ -164,17 +164,17 @@ std::optional<std::uint32_t> fontTagColour(QStringView attributes)
     }
     if (rest.front() == u'"' || rest.front() == u'\'') {
         const qsizetype close = rest.indexOf(rest.front(), 1);
-        return close < 0 ? std::nullopt : srtColour(rest.mid(1, close - 1));
+        return close < 0 ? std::nullopt : srtColor(rest.mid(1, close - 1));
     }
     qsizetype end = 0;
     while (end < rest.size() && !rest[end].isSpace()) {
         ++end;
     }
-    return srtColour(rest.left(end));
+    return srtColor(rest.left(end));
 }
 
 // "{\\c&HBBGGRR&}" for 0xRRGGBB.
-QString assColourTag(std::uint32_t rgb)
+QString assColorTag(std::uint32_t rgb)
 {
     const std::uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
     return QStringLiteral("{\\c&H") + QString::number(bgr, 16).toUpper().rightJustified(6, u'0') + QStringLiteral("&}");
@@ -225,14 +225,14 @@ QString srtMarkupToAss(QStringView text)
                 for (qsizetype k = fonts.size() - 1; k >= 0 && !outer; --k) {
                     outer = fonts[k];
                 }
-                replacement = outer ? assColourTag(*outer) : QStringLiteral("{\\c}");
+                replacement = outer ? assColorTag(*outer) : QStringLiteral("{\\c}");
             }
         } else if (!closing && inside.startsWith(u"font", Qt::CaseInsensitive)
                    && (inside.size() == 4 || inside[4].isSpace())) {
-            const std::optional<std::uint32_t> colour = fontTagColour(inside.mid(4));
-            fonts.append(colour);
-            if (colour) {
-                replacement = assColourTag(*colour);
+            const std::optional<std::uint32_t> color = fontTagColor(inside.mid(4));
+            fonts.append(color);
+            if (color) {
+                replacement = assColorTag(*color);
             }
         }
         if (replacement.isEmpty()) {

@@ -50,7 +50,8 @@ TEST(SrtMarkup, FormattingTagsBecomeOverrideBlocksAndEverythingElseStaysText)
         {u"<font color=nonsense>n</font>", u"<font color=nonsense>n</font>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(srtMarkupToAss(QString::fromUtf16(c.srt)), QString::fromUtf16(c.ass)) << QString::fromUtf16(c.srt).toStdString();
+        EXPECT_EQ(srtMarkupToAss(QString::fromUtf16(c.srt)), QString::fromUtf16(c.ass))
+            << QString::fromUtf16(c.srt).toStdString();
     }
 }
 
@@ -85,26 +86,37 @@ TEST(SubtitleFormats, SrtKeepsLookAndOrderAndDropsEveryOtherBlock)
                        "3\n00:00:06,000 --> 00:00:07,000\nshape\n\n"));
 }
 
-TEST(SubtitleFormats, WebVttEscapesPlacesAndNamesItsColours)
+TEST(SubtitleFormats, WebVttEscapesPlacesAndNamesItsColors)
 {
     auto doc = documentOf({
         line(QStringLiteral("a"), 0ms, 1500ms, QStringLiteral("{\\an8}<tom> & jerry")),
         line(QStringLiteral("b"), 1500ms, 2s,
-             QStringLiteral("{\\c&H0000FF&}red{\\c&H00FF00&}green{\\c} {\\s1}gone{\\s0} {\\i1}it{\\i0}")),
+             QStringLiteral("{\\c&H0000FF&}red{\\c&H0080FF&}orange{\\c} {\\s1}gone{\\s0} {\\i1}it{\\i0}")),
         line(QStringLiteral("c"), 2s, 3s, QStringLiteral("{\\an7}left top{\\an3}")),
         line(QStringLiteral("d"), 3s, 4s, QStringLiteral("{\\c&H0000FF&}red again")),
     });
+    // Without a style block (which FFmpeg cannot read) only WebVTT's own colour classes remain.
+    EXPECT_EQ(QString::fromUtf8(writeWebVtt(*doc)),
+              QStringLiteral("WEBVTT\n"
+                             "\n00:00:00.000 --> 00:00:01.500 line:0\n&lt;tom&gt; &amp; jerry\n"
+                             "\n00:00:01.500 --> 00:00:02.000\n<c.red>red</c>orange gone <i>it</i>\n"
+                             "\n00:00:02.000 --> 00:00:03.000 line:0 position:0% align:left\nleft top\n"
+                             "\n00:00:03.000 --> 00:00:04.000\n<c.red>red again</c>\n"));
     EXPECT_EQ(
-        QString::fromUtf8(writeWebVtt(*doc)),
+        QString::fromUtf8(writeWebVtt(*doc, WebVttOptions{true})),
         QStringLiteral("WEBVTT\n\nSTYLE\n"
                        "::cue(.c1) { color: #ff0000; }\n"
-                       "::cue(.c2) { color: #00ff00; }\n"
+                       "::cue(.c2) { color: #ff8000; }\n"
                        "::cue(.strike) { text-decoration: line-through; }\n"
                        "\n00:00:00.000 --> 00:00:01.500 line:0\n&lt;tom&gt; &amp; jerry\n"
-                       "\n00:00:01.500 --> 00:00:02.000\n<c.c1>red</c><c.c2>green</c> <c.strike>gone</c> <i>it</i>\n"
+                       "\n00:00:01.500 --> 00:00:02.000\n<c.c1>red</c><c.c2>orange</c> <c.strike>gone</c> <i>it</i>\n"
                        "\n00:00:02.000 --> 00:00:03.000 line:0 position:0% align:left\nleft top\n"
                        "\n00:00:03.000 --> 00:00:04.000\n<c.c1>red again</c>\n"));
-    EXPECT_EQ(QString::fromUtf8(writeWebVtt(*doc, WebVttOptions{false})).count(u"<c.c"), 0);
+    const QList<FormatLoss> losses = formatLosses(*doc, SubtitleFormat::webVtt);
+    ASSERT_EQ(losses.size(), 1);
+    EXPECT_EQ(losses[0].kind, FormatLossKind::color);
+    EXPECT_EQ(losses[0].eventIds, QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(formatLosses(*doc, SubtitleFormat::webVtt, WebVttOptions{true}).isEmpty());
 }
 
 TEST(SubtitleFormats, TheLossReportNamesExactlyTheLinesThatLoseSomething)

@@ -25,13 +25,14 @@ auto guard(Op&& op) -> decltype(op())
     }
 }
 
-// Hands a library-allocated buffer back to the library when it goes out of scope.
+// Hands a library-allocated buffer back to the library that allocated it when it goes out of scope.
 struct LibraryBuffer {
+    const LirApi& api;
     void* p = nullptr;
     ~LibraryBuffer()
     {
         if (p) {
-            LirLibrary::api().free(p);
+            api.free(p);
         }
     }
 };
@@ -208,12 +209,10 @@ QList<LirFontFace> LirContext::listFonts()
     lir_context* handle = _live();
     char* text = nullptr;
     if (_api->listFonts(handle, &text) < 0) {
-        if (text) {
-            LirLibrary::api().free(text);
-        }
+        LibraryBuffer owned{*_api, text};
         throw LirException(QStringLiteral("font listing failed"));
     }
-    return _takeFaces(text);
+    return _takeFaces(*_api, text);
 }
 
 std::optional<QList<quint32>> LirContext::familyCharset()
@@ -222,7 +221,7 @@ std::optional<QList<quint32>> LirContext::familyCharset()
     uint32_t* ranges = nullptr;
     int32_t count = 0;
     const int32_t rc = _api->familyCharset(handle, "", 0, 0, &ranges, &count);
-    LibraryBuffer owned{ranges};
+    LibraryBuffer owned{*_api, ranges};
     if (rc != 0 || count < 0) {
         return std::nullopt;
     }
@@ -244,11 +243,12 @@ std::optional<QList<LirFontFace>> LirContext::queryFile(const QString& path)
     return guard([&]() -> std::optional<QList<LirFontFace>> {
         const QByteArray utf8 = path.toUtf8();
         char* text = nullptr;
-        if (LirLibrary::api().queryFile(utf8.constData(), &text) < 0) {
-            LibraryBuffer owned{text};
+        const LirApi& api = LirLibrary::api();
+        if (api.queryFile(utf8.constData(), &text) < 0) {
+            LibraryBuffer owned{api, text};
             return std::nullopt;
         }
-        return _takeFaces(text);
+        return _takeFaces(api, text);
     });
 }
 
@@ -261,9 +261,9 @@ void LirContext::invalidateDir(const QString& conf, const QString& dir)
     });
 }
 
-QList<LirFontFace> LirContext::_takeFaces(char* text)
+QList<LirFontFace> LirContext::_takeFaces(const LirApi& api, char* text)
 {
-    LibraryBuffer owned{text};
+    LibraryBuffer owned{api, text};
     if (!text) {
         throw LirTypeError("font list is missing");
     }

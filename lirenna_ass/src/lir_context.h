@@ -14,7 +14,6 @@
 struct lir_context;
 struct lir_frame;
 
-
 namespace lirenna {
 
 struct LirApi;
@@ -114,7 +113,7 @@ public:
 
     // Parses a font list text handed out by the library and always returns it
     // to the library, also when the text is malformed.
-    static QList<LirFontFace> _takeFaces(char* text);
+    static QList<LirFontFace> _takeFaces(const LirApi& api, char* text);
     // Maps a lir_render failure code to its exception.
     static LirException _renderFailure(int32_t code);
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace lirenna {
 
@@ -105,7 +107,144 @@ bool isStrictUtf8(const QByteArray& bytes)
     return true;
 }
 
+// Named colours a SubRip file may use, as 0xRRGGBB.
+struct NamedColor {
+    const char16_t* name;
+    std::uint32_t rgb;
+};
+constexpr NamedColor kNamedColors[] = {
+    {u"black", 0x000000},  {u"silver", 0xC0C0C0}, {u"gray", 0x808080},   {u"grey", 0x808080},    {u"white", 0xFFFFFF},
+    {u"maroon", 0x800000}, {u"red", 0xFF0000},    {u"purple", 0x800080}, {u"fuchsia", 0xFF00FF}, {u"magenta", 0xFF00FF},
+    {u"green", 0x008000},  {u"lime", 0x00FF00},   {u"olive", 0x808000},  {u"yellow", 0xFFFF00},  {u"navy", 0x000080},
+    {u"blue", 0x0000FF},   {u"teal", 0x008080},   {u"aqua", 0x00FFFF},   {u"cyan", 0x00FFFF},    {u"orange", 0xFFA500},
+    {u"pink", 0xFFC0CB},   {u"brown", 0xA52A2A},  {u"gold", 0xFFD700},   {u"violet", 0xEE82EE},
+};
+
+// "#RRGGBB", "#RGB", "RRGGBB" or a colour name to 0xRRGGBB.
+std::optional<std::uint32_t> srtColor(QStringView value)
+{
+    value = value.trimmed();
+    for (const NamedColor& c : kNamedColors) {
+        if (value.compare(QStringView(c.name), Qt::CaseInsensitive) == 0) {
+            return c.rgb;
+        }
+    }
+    if (value.startsWith(u'#')) {
+        value = value.mid(1);
+    }
+    bool ok = false;
+    const uint v = value.toUInt(&ok, 16);
+    if (!ok) {
+        return std::nullopt;
+    }
+    if (value.size() == 6) {
+        return v;
+    }
+    if (value.size() == 3) {
+        const uint r = (v >> 8) & 0xF, g = (v >> 4) & 0xF, b = v & 0xF;
+        return (r * 0x11 << 16) | (g * 0x11 << 8) | (b * 0x11);
+    }
+    return std::nullopt;
+}
+
+// The colour of a "<font …>" tag's color attribute: color="…", color='…' or color=….
+std::optional<std::uint32_t> fontTagColor(QStringView attributes)
+{
+    const qsizetype at = attributes.indexOf(u"color", 0, Qt::CaseInsensitive);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    QStringView rest = attributes.mid(at + 5).trimmed();
+    if (!rest.startsWith(u'=')) {
+        return std::nullopt;
+    }
+    rest = rest.mid(1).trimmed();
+    if (rest.isEmpty()) {
+        return std::nullopt;
+    }
+    if (rest.front() == u'"' || rest.front() == u'\'') {
+        const qsizetype close = rest.indexOf(rest.front(), 1);
+        return close < 0 ? std::nullopt : srtColor(rest.mid(1, close - 1));
+    }
+    qsizetype end = 0;
+    while (end < rest.size() && !rest[end].isSpace()) {
+        ++end;
+    }
+    return srtColor(rest.left(end));
+}
+
+// "{\\c&HBBGGRR&}" for 0xRRGGBB.
+QString assColorTag(std::uint32_t rgb)
+{
+    const std::uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    return QStringLiteral("{\\c&H") + QString::number(bgr, 16).toUpper().rightJustified(6, u'0') + QStringLiteral("&}");
+}
+
 } // namespace
+
+QString srtMarkupToAss(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    // One entry per open <font>: the colour it set, or none when it set no colour
+    // (then its </font> is left as text, as its opening tag was).
+    QList<std::optional<std::uint32_t>> fonts;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'{') {
+            // An override block already in the text is kept whole.
+            const qsizetype close = text.indexOf(u'}', i);
+            if (close > i) {
+                out += text.mid(i, close - i + 1);
+                i = close + 1;
+                continue;
+            }
+        }
+        if (c != u'<') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'>', i + 1);
+        if (close < 0) {
+            out += text.mid(i);
+            break;
+        }
+        const QStringView inside = text.mid(i + 1, close - i - 1);
+        const bool closing = inside.startsWith(u'/');
+        const QStringView name = (closing ? inside.mid(1) : inside).trimmed();
+        QString replacement;
+        if (name.size() == 1 && QStringLiteral("ibusIBUS").contains(name.front())) {
+            replacement = QStringLiteral("{\\%1%2}").arg(name.front().toLower()).arg(closing ? 0 : 1);
+        } else if (closing && name.compare(u"font", Qt::CaseInsensitive) == 0 && !fonts.isEmpty()) {
+            const std::optional<std::uint32_t> opened = fonts.takeLast();
+            if (opened) {
+                // Back to the colour of the enclosing <font>, else the style's.
+                std::optional<std::uint32_t> outer;
+                for (qsizetype k = fonts.size() - 1; k >= 0 && !outer; --k) {
+                    outer = fonts[k];
+                }
+                replacement = outer ? assColorTag(*outer) : QStringLiteral("{\\c}");
+            }
+        } else if (!closing && inside.startsWith(u"font", Qt::CaseInsensitive)
+                   && (inside.size() == 4 || inside[4].isSpace())) {
+            const std::optional<std::uint32_t> color = fontTagColor(inside.mid(4));
+            fonts.append(color);
+            if (color) {
+                replacement = assColorTag(*color);
+            }
+        }
+        if (replacement.isEmpty()) {
+            out += c; // not a tag this reader knows: the text stays, '>' included
+            ++i;
+            continue;
+        }
+        out += replacement;
+        i = close + 1;
+    }
+    return out;
+}
 
 QString windowsCodePage(const QByteArray& bytes, bool turkish)
 {
@@ -254,6 +393,7 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
             }
             body += lines[i];
         }
+        body = srtMarkupToAss(body);
         auto event = std::make_shared<AssEvent>();
         event->id = newEventId();
         event->start = *start;

@@ -28,8 +28,16 @@ QString utf16(const QByteArray& bytes, bool littleEndian);
 // milliseconds; nothing for any other shape.
 std::optional<Duration> parseSrtTime(QStringView text);
 
+// SubRip's HTML-like formatting to override blocks: <i> <b> <u> <s> (any letter
+// case) and their closing tags become {\i1} … {\i0} and the like, <font color=…>
+// becomes {\c&HBBGGRR&} and its </font> restores the colour before it ({\c} when
+// none). Anything else that looks like a tag, a closing tag without its opening and
+// override blocks already in the text stay as they are. Never loses text.
+QString srtMarkupToAss(QStringView text);
+
 // SubRip text to a new document with the Default style; unreadable blocks are
-// skipped, and counted in *skipped when given (blank blocks are not counted).
+// skipped, and counted in *skipped when given (blank blocks are not counted). The
+// formatting tags of each text become override blocks (srtMarkupToAss).
 // `language` becomes the document's language.
 std::shared_ptr<AssDocument> srtToAss(const QString& text, const QString& language, int* skipped = nullptr);
 

@@ -7,6 +7,7 @@
 #include "editor/editor_services.h"
 #include "l10n/app_localizations.h"
 #include "state/diagnostic_log.h"
+#include "storage/preferences.h"
 #include "video/video_export_service.h"
 
 #include <QDir>
@@ -22,6 +23,19 @@ namespace {
 
 const QStringList videoExtensions{".mp4", ".mkv", ".mov", ".webm", ".avi",  ".m4v",
                                   ".wmv", ".flv", ".ts",  ".mpg",  ".mpeg", ".3gp"};
+
+QString formatName(SubtitleFormat format)
+{
+    switch (format) {
+    case SubtitleFormat::srt:
+        return QStringLiteral("SRT");
+    case SubtitleFormat::webVtt:
+        return QStringLiteral("WebVTT");
+    case SubtitleFormat::ass:
+        break;
+    }
+    return QStringLiteral("ASS");
+}
 
 QString baseName(const QString& path)
 {
@@ -112,11 +126,10 @@ void EditorController::importSubtitleFile(const QString& path)
     }
     setStatus(imported);
     repairAfterOpen(imported);
-    // The file as read is what Save writes back to; an SRT file is not written over
-    // with ASS text, so its first Save asks, proposing an ASS file beside it.
+    // The file as read is what Save writes back to, in its own format.
     _savedDocument = _state.document;
     _importedPath = path;
-    _savePath = srt ? std::nullopt : std::optional<QString>(path);
+    _savePath = path;
 }
 
 bool EditorController::confirmImportOver(const QString& name)
@@ -176,32 +189,73 @@ void EditorController::importAss()
 
 bool EditorController::exportAss()
 {
-    return saveAssTo(_savePath);
+    return _saveTo(_savePath, _savePath ? subtitleFormatOf(*_savePath) : SubtitleFormat::ass, true);
 }
 
 bool EditorController::saveAssAs()
 {
-    return saveAssTo(std::nullopt);
+    return _saveTo(std::nullopt, SubtitleFormat::ass, true);
 }
 
-bool EditorController::saveAssTo(std::optional<QString> path)
+bool EditorController::exportSubtitles(SubtitleFormat format)
 {
+    return _saveTo(std::nullopt, format, format == SubtitleFormat::ass);
+}
+
+bool EditorController::_acceptLosses(SubtitleFormat format)
+{
+    const QList<FormatLoss> losses = formatLosses(*_state.document, format);
+    if (losses.isEmpty()) {
+        return true;
+    }
+    const auto& l10n = _l10n();
+    const QString name = formatName(format);
+    QStringList lines{l10n.formatLossIntro(name)};
+    for (const FormatLoss& loss : losses) {
+        lines << QStringLiteral("• ") + l10n.formatLossKind(loss.kind) + QStringLiteral(": ")
+                + l10n.formatLossLines(loss.eventIds.size());
+    }
+    return fileDialogs().confirm(l10n.formatLossTitle(name), lines.join(u'\n'), l10n.exportAnyway());
+}
+
+bool EditorController::_saveTo(std::optional<QString> path, SubtitleFormat format, bool becomesSaveTarget)
+{
+    static const QString exportFolderKey = QStringLiteral("subtitleExportFolder");
     try {
-        const QByteArray bytes = AssGenerator::generate(*_state.document).toUtf8();
+        const AssDocument& document = *_state.document;
+        const QByteArray bytes = format == SubtitleFormat::srt ? writeSrt(document)
+            : format == SubtitleFormat::webVtt                 ? writeWebVtt(document)
+                                                               : AssGenerator::generate(document).toUtf8();
+        if (!_acceptLosses(format)) {
+            return false;
+        }
+        const QString extension = subtitleFormatExtension(format);
         if (path) {
             writeFileAtomically(*path, bytes);
         } else {
-            // The current file, else an ASS file named after the imported file or the video.
-            QString proposed = QStringLiteral("lirenna.ass");
+            // The current file, else a file named after the imported file or the video,
+            // in the folder of the last export when this is one.
+            QString proposed = QStringLiteral("lirenna.") + extension;
             const std::optional<QString> namesake = _importedPath ? _importedPath : _state.videoPath;
-            if (_savePath) {
+            if (becomesSaveTarget && _savePath && subtitleFormatOf(*_savePath) == format) {
                 proposed = *_savePath;
             } else if (namesake && !namesake->isEmpty()) {
                 const QFileInfo info(*namesake);
-                proposed = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass"));
+                proposed = info.dir().filePath(info.completeBaseName() + u'.' + extension);
             }
-            path = fileDialogs().saveFile(_l10n().saveAssDialogTitle(), proposed,
-                                          FileFilter{_l10n().filterAssSubtitles(), {QStringLiteral("*.ass")}}, bytes);
+            if (!becomesSaveTarget) {
+                if (const auto folder = Preferences::getString(exportFolderKey); folder && QDir(*folder).exists()) {
+                    proposed = QDir(*folder).filePath(QFileInfo(proposed).fileName());
+                }
+            }
+            const auto& l10n = _l10n();
+            const QString name = formatName(format);
+            const FileFilter filter = format == SubtitleFormat::ass
+                ? FileFilter{l10n.filterAssSubtitles(), {QStringLiteral("*.ass")}}
+                : FileFilter{l10n.filterFormatSubtitles(name), {QStringLiteral("*.") + extension}};
+            const QString title =
+                format == SubtitleFormat::ass ? l10n.saveAssDialogTitle() : l10n.saveFormatDialogTitle(name);
+            path = fileDialogs().saveFile(title, proposed, filter, bytes);
             if (!path) {
                 return false;
             }
@@ -210,9 +264,14 @@ bool EditorController::saveAssTo(std::optional<QString> path)
                 writeFileAtomically(*path, bytes);
             }
         }
-        _savePath = path;
-        _savedDocument = _state.document;
-        setStatus(_l10n().assExported(*path));
+        if (becomesSaveTarget) {
+            _savePath = path;
+            _savedDocument = _state.document;
+        } else {
+            Preferences::setString(exportFolderKey, QFileInfo(*path).absolutePath());
+        }
+        setStatus(format == SubtitleFormat::ass ? _l10n().assExported(*path)
+                                                : _l10n().subtitlesExported(formatName(format), *path));
         return true;
     } catch (const std::exception& e) {
         setStatus(_l10n().assExportFailed(errorText(e)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/line_overrides.h"
+#include "ass/subtitle_formats.h"
 #include "ass/transition_preset.h"
 #include "editor/editor_state.h"
 #include "history/history_controller.h"
@@ -63,15 +64,19 @@ public:
     void importAss();
     // Reads, decodes and opens a subtitle file; throws std::runtime_error on failure.
     void importSubtitleFile(const QString& path);
-    // Save: writes to the file last opened as ASS or saved, without asking; otherwise
-    // asks like saveAssAs. Returns whether a file was written.
+    // Save: writes to the file last opened or saved, in that file's format, without
+    // asking (except what the format cannot keep); otherwise asks like saveAssAs.
+    // Returns whether a file was written.
     bool exportAss();
     // Save as: always asks where, proposing the current file or a name after the
     // imported file or the video.
     bool saveAssAs();
+    // Export SRT / Export WebVTT (ASS: Save as): says what the format cannot keep,
+    // then asks where. An export leaves where Save writes as it was.
+    bool exportSubtitles(SubtitleFormat format);
     // Whether the document differs from the one last imported, saved or started with.
     bool hasUnsavedChanges() const { return _state.document != _savedDocument; }
-    // Where Save writes without asking; none until a file is imported as ASS or saved.
+    // Where Save writes without asking; none until a file is imported or saved.
     const std::optional<QString>& savePath() const { return _savePath; }
     void openDroppedFiles(const QStringList& paths);
     void pickVideo();
@@ -191,7 +196,12 @@ private:
     // Moves the lines from where origins has them by shift (see moveGroupTo).
     void placeLines(const QHash<QString, AssEventPtr>& origins, LineShift shift, const QString& label);
     // Writes the document to path (asking for one first when absent) and marks it saved.
-    bool saveAssTo(std::optional<QString> path);
+    // Writes the document as `format` to path, or where the user chooses; with
+    // becomesSaveTarget the file is where Save writes from then on.
+    bool _saveTo(std::optional<QString> path, SubtitleFormat format, bool becomesSaveTarget);
+    // Says what `format` cannot keep of the document and asks whether to go on;
+    // true when nothing is lost.
+    bool _acceptLosses(SubtitleFormat format);
     // Before an import replaces unsaved changes: whether the user agrees.
     bool confirmImportOver(const QString& name);
     // The selected ids as a set, for lookups.

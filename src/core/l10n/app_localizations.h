@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ass/subtitle_formats.h"
 #include "l10n/message_format.h"
 
 #include <QHash>
@@ -83,6 +84,56 @@ public:
         return format("assExportFailed", QStringLiteral("error"), error);
     }
     QString saveAssDialogTitle() const { return text("saveAssDialogTitle"); }
+    QString exportSrt() const { return text("exportSrt"); }
+    QString exportWebVtt() const { return text("exportWebVtt"); }
+    QString saveFormatDialogTitle(const QString& format) const
+    {
+        return this->format("saveFormatDialogTitle", QStringLiteral("format"), format);
+    }
+    QString filterFormatSubtitles(const QString& format) const
+    {
+        return this->format("filterFormatSubtitles", QStringLiteral("format"), format);
+    }
+    QString subtitlesExported(const QString& format, const QString& path) const
+    {
+        return message(QStringLiteral("subtitlesExported"),
+                       {{QStringLiteral("format"), format}, {QStringLiteral("path"), path}});
+    }
+    QString formatLossTitle(const QString& format) const
+    {
+        return this->format("formatLossTitle", QStringLiteral("format"), format);
+    }
+    QString formatLossIntro(const QString& format) const
+    {
+        return this->format("formatLossIntro", QStringLiteral("format"), format);
+    }
+    QString formatLossLines(qint64 count) const
+    {
+        return this->format("formatLossLines", QStringLiteral("count"), count);
+    }
+    QString formatLossKind(FormatLossKind kind) const
+    {
+        switch (kind) {
+        case FormatLossKind::transition:
+            return text("lossTransition");
+        case FormatLossKind::position:
+            return text("lossPosition");
+        case FormatLossKind::rotation:
+            return text("lossRotation");
+        case FormatLossKind::font:
+            return text("lossFont");
+        case FormatLossKind::outline:
+            return text("lossOutline");
+        case FormatLossKind::karaoke:
+            return text("lossKaraoke");
+        case FormatLossKind::color:
+            return text("lossColor");
+        case FormatLossKind::other:
+            break;
+        }
+        return text("lossOther");
+    }
+    QString exportAnyway() const { return text("exportAnyway"); }
     QString saveAs() const { return text("saveAs"); }
     QString pickVideo() const { return text("pickVideo"); }
     QString filterSubtitles() const { return text("filterSubtitles"); }

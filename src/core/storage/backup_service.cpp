@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLockFile>
 
+#include <utility>
+
 namespace lirenna {
 
 BackupService::BackupService(std::shared_ptr<Scheduler> scheduler) : _scheduler(std::move(scheduler))
@@ -115,11 +117,22 @@ std::optional<HistoryState> BackupService::restoreHistory() const
 
 void BackupService::scheduleSave(AssDocumentPtr document, std::optional<QString> videoPath)
 {
-    _timer =
-        _scheduler->start(saveDelay, false, [this, document = std::move(document), videoPath = std::move(videoPath)] {
-            auto self = std::move(_timer); // this timer is done; keep it alive until the save returns
-            saveNow(document, videoPath);
-        });
+    _pending = Pending{std::move(document), std::move(videoPath)};
+    _timer = _scheduler->start(saveDelay, false, [this] { _savePending(); });
+    if (!_ceiling || !_ceiling->isActive()) {
+        _ceiling = _scheduler->start(saveCeiling, false, [this] { _savePending(); });
+    }
+}
+
+void BackupService::_savePending()
+{
+    // Whichever timer fired, the run is saved: stop the other one. The handles live
+    // until the save returns, as the firing timer's own handle must.
+    auto timer = std::move(_timer);
+    auto ceiling = std::move(_ceiling);
+    if (std::optional<Pending> pending = std::exchange(_pending, std::nullopt)) {
+        saveNow(std::move(pending->document), std::move(pending->videoPath));
+    }
 }
 
 bool BackupService::hasPendingSave() const
@@ -176,6 +189,8 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
 void BackupService::flush(AssDocumentPtr document, std::optional<QString> videoPath)
 {
     _timer.reset();
+    _ceiling.reset();
+    _pending.reset();
     saveNow(std::move(document), std::move(videoPath));
 }
 

@@ -24,6 +24,8 @@ class Box;
 class BackupService {
 public:
     static constexpr std::chrono::milliseconds saveDelay{800};
+    // However steady the editing, a change waits at most this long for its save.
+    static constexpr std::chrono::milliseconds saveCeiling{2000};
     static inline const QString boxName = QStringLiteral("lirenna_backup");
     static inline const QString documentKey = QStringLiteral("document_ass");
     static inline const QString videoPathKey = QStringLiteral("video_path");
@@ -43,7 +45,9 @@ public:
     // Whether another running copy holds the session (known after init()).
     bool heldElsewhere() const { return _heldElsewhere; }
 
-    // Saves 800 ms after the last of a run of calls, with the last values.
+    // Saves 800 ms after the last of a run of calls, with the last values, and at the
+    // latest 2 s after the first call of the run, so a steady run of edits is not left
+    // unsaved until it stops.
     void scheduleSave(AssDocumentPtr document, std::optional<QString> videoPath);
     bool hasPendingSave() const;
     // Writes both values in one transaction unless they are what was saved last.
@@ -73,12 +77,19 @@ public:
 private:
     void _open();
     void _readStartState();
+    void _savePending();
 
     std::shared_ptr<Scheduler> _scheduler;
     std::unique_ptr<QLockFile> _lock;
     std::unique_ptr<Box> _box;
     bool _heldElsewhere = false;
     std::unique_ptr<ScheduledTimer> _timer;
+    std::unique_ptr<ScheduledTimer> _ceiling;
+    struct Pending {
+        AssDocumentPtr document;
+        std::optional<QString> videoPath;
+    };
+    std::optional<Pending> _pending;
     AssDocumentPtr _lastDocument;
     std::optional<QString> _lastVideoPath;
     std::optional<HistoryState> _lastHistory;

@@ -149,7 +149,8 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menuButton->setIcon(makeIcon(IconKind::more));
     _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("app-bar-menu"));
-    _menu->addActions({actions.action(Command::saveAs), actions.action(Command::language),
+    _menu->addActions({actions.action(Command::saveAs), actions.action(Command::exportSrt),
+                       actions.action(Command::exportWebVtt), actions.action(Command::language),
                        actions.action(Command::clearAll), actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);

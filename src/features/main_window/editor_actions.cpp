@@ -62,6 +62,8 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"import", IconKind::upload, QKeySequence::UnknownKey, {}, false},
         {"export", IconKind::save, QKeySequence::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)}, false},
         {"saveAs", std::nullopt, QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, false},
+        {"export-srt", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"export-webvtt", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"language", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"clear", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"about", std::nullopt, QKeySequence::UnknownKey, {}, false},
@@ -129,6 +131,8 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
     on(Command::importAss, [controller] { controller()->importAss(); });
     on(Command::exportAss, [controller] { controller()->exportAss(); });
     on(Command::saveAs, [controller] { controller()->saveAssAs(); });
+    on(Command::exportSrt, [controller] { controller()->exportSubtitles(SubtitleFormat::srt); });
+    on(Command::exportWebVtt, [controller] { controller()->exportSubtitles(SubtitleFormat::webVtt); });
     on(Command::togglePlay, [controller] { controller()->togglePlay(); });
     on(Command::selectAll, [controller] { controller()->selectAll(); });
     on(Command::previousFrame, [controller] { controller()->stepFrame(-1); });
@@ -175,6 +179,8 @@ void EditorActions::retranslate()
     name(Command::importAss, l10n->importSubtitles(), l10n->importSubtitles());
     name(Command::exportAss, l10n->exportAss(), l10n->exportAssTooltip());
     name(Command::saveAs, l10n->saveAs(), l10n->saveAs());
+    name(Command::exportSrt, l10n->exportSrt(), l10n->exportSrt());
+    name(Command::exportWebVtt, l10n->exportWebVtt(), l10n->exportWebVtt());
     name(Command::language, l10n->language(), l10n->language());
     name(Command::clearAll, l10n->clearAll(), l10n->clearAll());
     name(Command::aboutAndLicenses, l10n->aboutAndLicenses(), l10n->aboutAndLicenses());

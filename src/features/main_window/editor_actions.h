@@ -27,6 +27,8 @@ public:
         importAss,
         exportAss,
         saveAs,
+        exportSrt,
+        exportWebVtt,
         language,
         clearAll,
         aboutAndLicenses,

@@ -69,6 +69,33 @@ TEST_F(BackupFixture, TenEditsApartWriteOnceAfterTheLastAndARestartRestoresThem)
     EXPECT_EQ(next->restoreVideoPath(), QStringLiteral("/videos/clip.mp4"));
 }
 
+TEST_F(BackupFixture, ASteadyRunOfEditsIsSavedAtLeastEveryTwoSeconds)
+{
+    auto backup = restart();
+    backup->init();
+    // An edit every 150 ms never leaves the 800 ms quiet time the delay waits for.
+    QList<AssDocumentPtr> edits;
+    const auto editFor = [&](std::chrono::milliseconds span) {
+        for (auto t = 0ms; t < span; t += 150ms) {
+            edits.append(documentWith(QStringLiteral("edit %1").arg(edits.size())));
+            backup->scheduleSave(edits.last(), std::nullopt);
+            clock->advance(150ms);
+        }
+    };
+    editFor(1950ms); // 13 edits, the last at 1.8 s
+    EXPECT_EQ(backup->writeCount(), 0);
+    editFor(150ms); // the 14th at 1.95 s; the first edit's 2 s run out at 2.0 s
+    EXPECT_EQ(backup->writeCount(), 1);
+    EXPECT_EQ(AssGenerator::generate(*backup->restore()), AssGenerator::generate(*edits.last()));
+
+    editFor(3000ms);
+    EXPECT_EQ(backup->writeCount(), 2) << "the next run is saved 2 s after its first edit, too";
+    clock->advance(800ms);
+    EXPECT_EQ(backup->writeCount(), 3);
+    EXPECT_EQ(AssGenerator::generate(*backup->restore()), AssGenerator::generate(*edits.last()));
+    EXPECT_FALSE(backup->hasPendingSave());
+}
+
 TEST_F(BackupFixture, FlushWritesAtOnceAndCancelsThePendingSave)
 {
     auto backup = restart();

@@ -274,27 +274,53 @@ TEST_F(EditorTest, SaveWritesBackToTheOpenedFileAndSaveAsAlwaysAsks)
     EXPECT_NE(written(opened), written(other));
 }
 
-TEST_F(EditorTest, AnSrtIsSavedAsAnAssBesideItAskedOnce)
+static QByteArray readFile(const QString& path)
 {
-    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nnot a subtitle\n\n"
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(EditorTest, AnSrtIsSavedBackAsSrtAndExportsSayWhatTheyLoseFirst)
+{
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\n<i>One</i>\n\nnot a subtitle\n\n"
                            "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n3\nbroken --> time\nThree\n";
     const QString path = writeFile("My clip.v2.srt", srt);
     session->dialogs->answers.push_back(path);
     editor().importAss();
-    EXPECT_EQ(texts(), (QStringList{"One", "Two"}));
+    EXPECT_EQ(texts(), (QStringList{"{\\i1}One{\\i0}", "Two"}));
     EXPECT_EQ(state().statusMessage,
               QStringLiteral("2 lines imported from My clip.v2.srt · 2 blocks could not be read"));
 
-    session->dialogs->answers.push_back(file("My clip.v2.ass"));
+    // Save writes the SRT back without a question while nothing would be lost.
+    const AssEventPtr two = state().document->events[1];
+    editor().updateEvent(two->id, two->copyWith({.text = QStringLiteral("Two, edited")}));
     EXPECT_TRUE(editor().exportAss());
-    EXPECT_EQ(session->dialogs->lastProposedName, file("My clip.v2.ass"));
-    EXPECT_EQ(session->dialogs->saveDialogs, 1);
-    editor().addSubtitle();
-    EXPECT_TRUE(editor().exportAss());
-    EXPECT_EQ(session->dialogs->saveDialogs, 1);
-    QFile original(path);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), srt);
+    EXPECT_EQ(session->dialogs->saveDialogs, 0);
+    EXPECT_TRUE(session->dialogs->questions.isEmpty());
+    EXPECT_EQ(readFile(path),
+              QByteArray("1\n00:00:01,000 --> 00:00:02,000\n<i>One</i>\n\n"
+                         "2\n00:00:03,000 --> 00:00:04,000\nTwo, edited\n\n"));
+    EXPECT_FALSE(editor().hasUnsavedChanges());
+
+    // A position SRT cannot hold: the question names it, and declining writes nothing.
+    editor().updateEvent(two->id, two->copyWith({.text = QStringLiteral("{\\pos(10,20)}Two")}));
+    session->dialogs->confirmAnswers.push_back(false);
+    EXPECT_FALSE(editor().exportAss());
+    ASSERT_EQ(session->dialogs->questions.size(), 1);
+    EXPECT_EQ(
+        session->dialogs->questions[0],
+        QStringLiteral("Export as SRT? | SRT cannot keep everything of these lines:\n• Position: 1 line | Export"));
+    EXPECT_TRUE(readFile(path).contains("Two, edited"));
+
+    // Export WebVTT asks where, beside the imported file, and Save still writes the SRT.
+    session->dialogs->answers.push_back(file("My clip.v2.vtt"));
+    EXPECT_TRUE(editor().exportSubtitles(SubtitleFormat::webVtt));
+    EXPECT_EQ(session->dialogs->lastProposedName, file("My clip.v2.vtt"));
+    EXPECT_EQ(session->dialogs->lastPatterns, QStringList{QStringLiteral("*.vtt")});
+    EXPECT_EQ(session->dialogs->lastFilterName, QStringLiteral("WebVTT subtitles"));
+    EXPECT_TRUE(readFile(file("My clip.v2.vtt")).startsWith("WEBVTT\n"));
+    EXPECT_EQ(editor().savePath(), path);
+    EXPECT_EQ(state().statusMessage, QStringLiteral("WebVTT exported: ") + file("My clip.v2.vtt"));
 }
 
 TEST_F(EditorTest, WithoutAnImportTheVideoNamesTheProposedFile)

@@ -1,5 +1,6 @@
 // LirContext over the real library: results, failures, font queries and threads.
 #include "lir_context.h"
+#include "lir_library.h"
 #include "local_fonts.h"
 #include "state/diagnostic_log.h"
 
@@ -326,8 +327,10 @@ TEST_F(LirContextTest, InvalidatedFolderShowsNewFilesToTheNextContext)
 
 TEST_F(LirContextTest, FontListTextsAreCheckedAndAlwaysReturned)
 {
-    const auto faces = LirContext::_takeFaces(libraryText(
-        R"([{"family":"A \"B\"","style":"Bold","file":"/f.ttf","index":1,"weight":200,"slant":0,"cov":3}])"));
+    const auto faces = LirContext::_takeFaces(
+        LirLibrary::api(),
+        libraryText(
+            R"([{"family":"A \"B\"","style":"Bold","file":"/f.ttf","index":1,"weight":200,"slant":0,"cov":3}])"));
     ASSERT_EQ(faces.size(), 1);
     EXPECT_EQ(faces[0].family, QStringLiteral("A \"B\""));
     EXPECT_EQ(
@@ -343,7 +346,7 @@ TEST_F(LirContextTest, FontListTextsAreCheckedAndAlwaysReturned)
         R"([{"family":)",
     };
     for (const char* json : malformed) {
-        EXPECT_THROW(LirContext::_takeFaces(libraryText(json)), LirTypeError) << json;
+        EXPECT_THROW(LirContext::_takeFaces(LirLibrary::api(), libraryText(json)), LirTypeError) << json;
     }
 }
 

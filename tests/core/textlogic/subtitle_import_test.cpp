@@ -121,7 +121,7 @@ TEST(SubtitleImport, ConvertsSrt)
               (QStringList{
                   QStringLiteral("No number"),
                   QStringLiteral("Hello\\NWorld"),
-                  QStringLiteral("<i>Styled</i> {\\b1}bold{\\b0}"),
+                  QStringLiteral("{\\i1}Styled{\\i0} {\\b1}bold{\\b0}"),
                   QStringLiteral("After a blank line of one space"),
                   QStringLiteral("Positioned"),
               }));

@@ -107,6 +107,13 @@ TEST_F(ScreenTest, SaveWritesBackWithoutAskingAndSaveAsAlwaysAsks)
     EXPECT_TRUE(saveAs->isVisible());
     saveAs->trigger();
     EXPECT_EQ(session->dialogs->saveDialogs, 3);
+
+    // The plain formats are exports of their own, each with its filter.
+    for (const auto& [name, pattern] : {std::pair{"export-srt", "*.srt"}, std::pair{"export-webvtt", "*.vtt"}}) {
+        window->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+        EXPECT_EQ(session->dialogs->lastPatterns, QStringList{QString::fromLatin1(pattern)}) << name;
+    }
+    EXPECT_EQ(session->dialogs->saveDialogs, 5);
 }
 
 namespace {
@@ -232,14 +239,15 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_FALSE(import->isVisibleTo(window.get()));
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
-    EXPECT_EQ(menuEntries(bar), (QStringList{"import", "export", "saveAs", "language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar),
+              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);

@@ -1,0 +1,535 @@
+#include "ass/subtitle_formats.h"
+
+#include "ass/transition_engine.h"
+#include "ass/transition_text.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace lirenna {
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// The look of a stretch of text, as far as the plain-text formats can say it.
+struct Look {
+    bool italic = false;
+    bool bold = false;
+    bool underline = false;
+    bool strike = false;
+    std::uint32_t rgb = kWhite;
+
+    bool operator==(const Look&) const = default;
+};
+
+// A stretch of visible text; "\n" stands for a line break.
+struct Run {
+    QString text;
+    Look look;
+};
+
+// One line of the document read for a plain-text format.
+struct CueText {
+    QList<Run> runs;
+    int alignment = 2;
+    std::bitset<std::size_t(FormatLossKind::other) + 1> losses;
+};
+
+Look styleLook(const AssStyle& style)
+{
+    return Look{style.italic != 0, style.bold != 0, style.underline != 0, style.strikeOut != 0,
+                style.primaryColour.argb & 0xFFFFFF};
+}
+
+void lose(CueText& cue, FormatLossKind kind)
+{
+    cue.losses.set(static_cast<std::size_t>(kind));
+}
+
+std::optional<int> intValue(QStringView value)
+{
+    bool ok = false;
+    const int v = value.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// Reads the tags of one override block (without its braces) into the look.
+void readBlock(QStringView block, const AssStyle& style, Look& look, CueText& cue, bool& alignmentSet, bool& drawing)
+{
+    static const std::array<std::pair<QStringView, FormatLossKind>, 29> dropped = {{
+        {u"fade", FormatLossKind::transition}, {u"fad", FormatLossKind::transition},
+        {u"fax", FormatLossKind::rotation},    {u"fay", FormatLossKind::rotation},
+        {u"fe", FormatLossKind::other},        {u"fn", FormatLossKind::font},
+        {u"fr", FormatLossKind::rotation},     {u"fs", FormatLossKind::font},
+        {u"move", FormatLossKind::position},   {u"pos", FormatLossKind::position},
+        {u"org", FormatLossKind::position},    {u"pbo", FormatLossKind::other},
+        {u"xbord", FormatLossKind::outline},   {u"ybord", FormatLossKind::outline},
+        {u"bord", FormatLossKind::outline},    {u"xshad", FormatLossKind::outline},
+        {u"yshad", FormatLossKind::outline},   {u"shad", FormatLossKind::outline},
+        {u"blur", FormatLossKind::outline},    {u"be", FormatLossKind::outline},
+        {u"3c", FormatLossKind::outline},      {u"4c", FormatLossKind::outline},
+        {u"3a", FormatLossKind::outline},      {u"4a", FormatLossKind::outline},
+        {u"clip", FormatLossKind::other},      {u"iclip", FormatLossKind::other},
+        {u"alpha", FormatLossKind::other},     {u"1a", FormatLossKind::other},
+        {u"2", FormatLossKind::other},
+    }};
+    for (QStringView tag : block.split(u'\\', Qt::SkipEmptyParts)) {
+        tag = tag.trimmed();
+        if (tag.isEmpty()) {
+            continue;
+        }
+        if (tag.startsWith(u"t(") || tag == u"t") {
+            lose(cue, FormatLossKind::transition);
+            continue;
+        }
+        const auto match = std::find_if(dropped.begin(), dropped.end(),
+                                        [&](const auto& entry) { return tag.startsWith(entry.first); });
+        if (match != dropped.end()) {
+            lose(cue, match->second);
+            continue;
+        }
+        if (tag.startsWith(u"an")) {
+            const std::optional<int> an = intValue(tag.mid(2));
+            if (an && *an >= 1 && *an <= 9 && !alignmentSet) {
+                cue.alignment = *an;
+                alignmentSet = true;
+            }
+        } else if (tag.startsWith(u'a')) {
+            lose(cue, FormatLossKind::position); // the old numbering of alignments
+        } else if (tag.startsWith(u'k') || tag.startsWith(u'K')) {
+            lose(cue, FormatLossKind::karaoke);
+        } else if (tag.startsWith(u"1c") || tag.startsWith(u'c')) {
+            const QStringView value = tag.mid(tag.startsWith(u'1') ? 2 : 1).trimmed();
+            look.rgb = value.isEmpty() ? styleLook(style).rgb : AssColor::fromAss(value).argb & 0xFFFFFF;
+        } else if (tag.startsWith(u'p')) {
+            const std::optional<int> scale = intValue(tag.mid(1));
+            drawing = scale && *scale > 0;
+            lose(cue, FormatLossKind::other);
+        } else if (tag.startsWith(u'r')) {
+            look = styleLook(style);
+            if (tag.size() > 1) {
+                lose(cue, FormatLossKind::font); // another style's look
+            }
+        } else if (tag.startsWith(u'q')) {
+            lose(cue, FormatLossKind::other);
+        } else if (tag.front() == u'i' || tag.front() == u'b' || tag.front() == u'u' || tag.front() == u's') {
+            const QStringView value = tag.mid(1).trimmed();
+            const Look base = styleLook(style);
+            bool on = false;
+            if (value.isEmpty()) {
+                on = tag.front() == u'i'  ? base.italic
+                    : tag.front() == u'b' ? base.bold
+                    : tag.front() == u'u' ? base.underline
+                                          : base.strike;
+            } else if (const std::optional<int> v = intValue(value)) {
+                on = tag.front() == u'b' ? (*v == 1 || *v >= 600) : *v != 0;
+            } else {
+                lose(cue, FormatLossKind::other);
+                continue;
+            }
+            (tag.front() == u'i'       ? look.italic
+                 : tag.front() == u'b' ? look.bold
+                 : tag.front() == u'u' ? look.underline
+                                       : look.strike) = on;
+        } else {
+            lose(cue, FormatLossKind::other);
+        }
+    }
+}
+
+void appendText(CueText& cue, const Look& look, QStringView text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'N' || next == u'n') {
+                plain += u'\n';
+                ++i;
+                continue;
+            }
+            if (next == u'h') {
+                plain += QChar(0x00A0);
+                ++i;
+                continue;
+            }
+        }
+        plain += text[i];
+    }
+    if (plain.isEmpty()) {
+        return;
+    }
+    if (!cue.runs.isEmpty() && cue.runs.last().look == look) {
+        cue.runs.last().text += plain;
+    } else {
+        cue.runs.append(Run{std::move(plain), look});
+    }
+}
+
+CueText readCue(const AssEvent& event, const AssDocument& document)
+{
+    const AssStylePtr found = document.styles.value(event.style);
+    const AssStyle fallback;
+    const AssStyle& style = found ? *found : fallback;
+    CueText cue;
+    cue.alignment = style.alignment >= 1 && style.alignment <= 9 ? style.alignment : 2;
+    if (!document.styles.isEmpty() && document.styles.entries().first().first != event.style) {
+        lose(cue, FormatLossKind::font);
+    }
+    if (event.marginL != 0 || event.marginR != 0 || event.marginV != 0) {
+        lose(cue, FormatLossKind::position);
+    }
+    const ParsedTransition parsed = TransitionEngine::parse(event.text);
+    if (parsed.spec) {
+        lose(cue, FormatLossKind::transition);
+    }
+    const QString body = tagtext::removeTypewriterBlocks(parsed.body);
+    Look look = styleLook(style);
+    bool alignmentSet = false;
+    bool drawing = false;
+    qsizetype from = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while (tagtext::nextBlock(body, from, start, end)) {
+        if (!drawing) {
+            appendText(cue, look, QStringView(body).mid(from, start - from));
+        }
+        readBlock(QStringView(body).mid(start + 1, end - start - 2), style, look, cue, alignmentSet, drawing);
+        from = end;
+    }
+    if (!drawing) {
+        appendText(cue, look, QStringView(body).mid(from));
+    }
+    return cue;
+}
+
+// The lines of a cue with only white space dropped (a blank line would end the cue).
+QList<QList<Run>> visibleLines(const CueText& cue)
+{
+    QList<QList<Run>> lines(1);
+    for (const Run& run : cue.runs) {
+        const QStringList parts = run.text.split(u'\n');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) {
+                lines.append(QList<Run>());
+            }
+            if (!parts[i].isEmpty()) {
+                lines.last().append(Run{parts[i], run.look});
+            }
+        }
+    }
+    lines.removeIf([](const QList<Run>& line) {
+        return std::all_of(line.begin(), line.end(), [](const Run& r) { return r.text.trimmed().isEmpty(); });
+    });
+    return lines;
+}
+
+QList<AssEventPtr> inTimeOrder(const AssDocument& document)
+{
+    QList<AssEventPtr> events = document.events.toList();
+    std::stable_sort(events.begin(), events.end(),
+                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    return events;
+}
+
+QString cueTime(Duration time, QChar separator)
+{
+    const std::int64_t ms =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// Writes runs with properly nested tags: the tags open now are closed back to the
+// first one the next run does not want, then the missing ones are opened.
+class TagWriter {
+public:
+    enum Tag { italic, bold, underline, strike, color };
+    using Spelling = std::function<QString(Tag, std::uint32_t rgb, bool open)>;
+
+    explicit TagWriter(Spelling spelling) : _spelling(std::move(spelling)) { }
+
+    // `before` goes between the tags closed for this run and those opened for it (a
+    // line break, so that no tag closes at the start of the next line).
+    void write(QString& out, const Run& run, const std::function<QString(const QString&)>& escape,
+               QStringView before = {})
+    {
+        const auto wanted = [&](Tag tag, std::uint32_t rgb) {
+            switch (tag) {
+            case italic:
+                return run.look.italic;
+            case bold:
+                return run.look.bold;
+            case underline:
+                return run.look.underline;
+            case strike:
+                return run.look.strike;
+            case color:
+                return run.look.rgb != kWhite && run.look.rgb == rgb;
+            }
+            return false;
+        };
+        qsizetype keep = 0;
+        while (keep < _open.size() && wanted(_open[keep].first, _open[keep].second)) {
+            ++keep;
+        }
+        closeDownTo(out, keep);
+        out += before;
+        const std::pair<Tag, bool> order[] = {{italic, run.look.italic},
+                                              {bold, run.look.bold},
+                                              {underline, run.look.underline},
+                                              {strike, run.look.strike},
+                                              {color, run.look.rgb != kWhite}};
+        for (const auto& [tag, on] : order) {
+            const bool isOpen =
+                std::any_of(_open.begin(), _open.end(), [tag = tag](const auto& entry) { return entry.first == tag; });
+            if (on && !isOpen) {
+                const QString opening = _spelling(tag, run.look.rgb, true);
+                if (!opening.isEmpty()) {
+                    out += opening;
+                    _open.append({tag, run.look.rgb});
+                }
+            }
+        }
+        out += escape(run.text);
+    }
+
+    void closeDownTo(QString& out, qsizetype keep)
+    {
+        while (_open.size() > keep) {
+            const auto [tag, rgb] = _open.takeLast();
+            out += _spelling(tag, rgb, false);
+        }
+    }
+
+private:
+    Spelling _spelling;
+    QList<std::pair<Tag, std::uint32_t>> _open;
+};
+
+// WebVTT's own colour classes, which players know without a STYLE block.
+QString builtInColorClass(std::uint32_t rgb)
+{
+    switch (rgb) {
+    case 0x00FF00:
+        return QStringLiteral("lime");
+    case 0x00FFFF:
+        return QStringLiteral("cyan");
+    case 0xFF0000:
+        return QStringLiteral("red");
+    case 0xFFFF00:
+        return QStringLiteral("yellow");
+    case 0xFF00FF:
+        return QStringLiteral("magenta");
+    case 0x0000FF:
+        return QStringLiteral("blue");
+    case 0x000000:
+        return QStringLiteral("black");
+    default:
+        return QString();
+    }
+}
+
+QString hexColor(std::uint32_t rgb)
+{
+    return QLatin1Char('#') + QString::number(rgb, 16).rightJustified(6, u'0');
+}
+
+QString cueBody(const QList<QList<Run>>& lines, TagWriter& writer, const std::function<QString(const QString&)>& escape)
+{
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (qsizetype k = 0; k < lines[i].size(); ++k) {
+            writer.write(out, lines[i][k], escape, i > 0 && k == 0 ? QStringView(u"\n") : QStringView());
+        }
+    }
+    writer.closeDownTo(out, 0);
+    return out;
+}
+
+QString unchanged(const QString& text)
+{
+    return text;
+}
+
+QString vttEscaped(const QString& text)
+{
+    QString out = text;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    return out;
+}
+
+} // namespace
+
+SubtitleFormat subtitleFormatOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"srt") {
+        return SubtitleFormat::srt;
+    }
+    if (suffix == u"vtt") {
+        return SubtitleFormat::webVtt;
+    }
+    return SubtitleFormat::ass;
+}
+
+QString subtitleFormatExtension(SubtitleFormat format)
+{
+    switch (format) {
+    case SubtitleFormat::srt:
+        return QStringLiteral("srt");
+    case SubtitleFormat::webVtt:
+        return QStringLiteral("vtt");
+    case SubtitleFormat::ass:
+        break;
+    }
+    return QStringLiteral("ass");
+}
+
+QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat format, const WebVttOptions& options)
+{
+    QList<FormatLoss> losses;
+    if (format == SubtitleFormat::ass) {
+        return losses;
+    }
+    constexpr int kinds = int(FormatLossKind::other) + 1;
+    QList<QStringList> byKind(kinds);
+    for (const AssEventPtr& event : inTimeOrder(document)) {
+        CueText cue = readCue(*event, document);
+        if (format == SubtitleFormat::webVtt && !options.styleBlock) {
+            for (const Run& run : cue.runs) {
+                if (run.look.strike || (run.look.rgb != kWhite && builtInColorClass(run.look.rgb).isEmpty())) {
+                    lose(cue, FormatLossKind::color);
+                }
+            }
+        }
+        for (int k = 0; k < kinds; ++k) {
+            if (cue.losses.test(std::size_t(k))) {
+                byKind[k].append(event->id);
+            }
+        }
+    }
+    for (int k = 0; k < kinds; ++k) {
+        if (!byKind[k].isEmpty()) {
+            losses.append(FormatLoss{FormatLossKind(k), byKind[k]});
+        }
+    }
+    return losses;
+}
+
+QByteArray writeSrt(const AssDocument& document)
+{
+    QString out;
+    int number = 0;
+    for (const AssEventPtr& event : inTimeOrder(document)) {
+        const CueText cue = readCue(*event, document);
+        const QList<QList<Run>> lines = visibleLines(cue);
+        if (lines.isEmpty()) {
+            continue;
+        }
+        TagWriter writer([](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
+            static const char16_t* names[] = {u"i", u"b", u"u", u"s"};
+            if (tag == TagWriter::color) {
+                return open ? QStringLiteral("<font color=\"%1\">").arg(hexColor(rgb)) : QStringLiteral("</font>");
+            }
+            return (open ? QStringLiteral("<") : QStringLiteral("</")) + QString::fromUtf16(names[tag])
+                + QLatin1Char('>');
+        });
+        out += QString::number(++number) + u'\n';
+        out += cueTime(event->start, u',') + QStringLiteral(" --> ") + cueTime(std::max(event->start, event->end), u',')
+            + u'\n';
+        if (cue.alignment != 2) {
+            out += QStringLiteral("{\\an%1}").arg(cue.alignment);
+        }
+        out += cueBody(lines, writer, unchanged) + QStringLiteral("\n\n");
+    }
+    return out.toUtf8();
+}
+
+QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options)
+{
+    QString cues;
+    QList<std::uint32_t> colors; // class cN is colors[N - 1]
+    bool struck = false;
+    for (const AssEventPtr& event : inTimeOrder(document)) {
+        const CueText cue = readCue(*event, document);
+        const QList<QList<Run>> lines = visibleLines(cue);
+        if (lines.isEmpty()) {
+            continue;
+        }
+        TagWriter writer([&](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
+            switch (tag) {
+            case TagWriter::italic:
+                return open ? QStringLiteral("<i>") : QStringLiteral("</i>");
+            case TagWriter::bold:
+                return open ? QStringLiteral("<b>") : QStringLiteral("</b>");
+            case TagWriter::underline:
+                return open ? QStringLiteral("<u>") : QStringLiteral("</u>");
+            case TagWriter::strike:
+                if (!options.styleBlock) {
+                    return QString();
+                }
+                struck = true;
+                return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
+            case TagWriter::color:
+                if (!open) {
+                    return QStringLiteral("</c>");
+                }
+                if (!options.styleBlock) {
+                    const QString builtIn = builtInColorClass(rgb);
+                    return builtIn.isEmpty() ? QString() : QStringLiteral("<c.") + builtIn + u'>';
+                }
+                if (!colors.contains(rgb)) {
+                    colors.append(rgb);
+                }
+                return QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
+            }
+            return QString();
+        });
+        QString settings;
+        const int column = (cue.alignment - 1) % 3; // 0 left, 1 centre, 2 right
+        const int row = (cue.alignment - 1) / 3; // 0 bottom, 1 middle, 2 top
+        if (row == 2) {
+            settings += QStringLiteral(" line:0");
+        } else if (row == 1) {
+            settings += QStringLiteral(" line:50%");
+        }
+        if (column == 0) {
+            settings += QStringLiteral(" position:0% align:left");
+        } else if (column == 2) {
+            settings += QStringLiteral(" position:100% align:right");
+        }
+        cues += u'\n' + cueTime(event->start, u'.') + QStringLiteral(" --> ")
+            + cueTime(std::max(event->start, event->end), u'.') + settings + u'\n';
+        cues += cueBody(lines, writer, vttEscaped) + u'\n';
+    }
+    QString out = QStringLiteral("WEBVTT\n");
+    if (!colors.isEmpty() || struck) {
+        out += QStringLiteral("\nSTYLE\n");
+        for (qsizetype i = 0; i < colors.size(); ++i) {
+            out += QStringLiteral("::cue(.c%1) { color: %2; }\n").arg(i + 1).arg(hexColor(colors[i]));
+        }
+        if (struck) {
+            out += QStringLiteral("::cue(.strike) { text-decoration: line-through; }\n");
+        }
+    }
+    out += cues;
+    return out.toUtf8();
+}
+
+} // namespace lirenna

@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace lirenna {
 
@@ -216,6 +217,8 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     cb.onZoom = [this](double z) { editor().setZoom(z); };
     cb.onMoveBlock = [this](const QString& id, Duration delta) { editor().shiftLineOrGroup(id, delta); };
     cb.onTapBlock = [this](const QString& id) { editor().tapTimelineBlock(id); };
+    cb.onToggleBlock = [this](const QString& id) { editor().select(id, true); };
+    cb.onExtendToBlock = [this](const QString& id) { extendSelectionTo(id); };
     cb.onLongPressBlock = [this](const QString& id) { editor().longPressTimelineBlock(id); };
     cb.onTapEmpty = [this] { editor().clearSelection(); };
     cb.onRetimeBlock = [this](const QString& id, Duration start, Duration end) {
@@ -427,6 +430,45 @@ double TimelinePane::fitZoom() const
 double TimelinePane::effectiveZoom() const
 {
     return std::max(fitZoom(), editor().state().timelinePxPerSecond);
+}
+
+// Selects the lines from the last selected one to id in the order they play
+// (start, then end, then the document's order); the first one stays the anchor
+// for the next extension.
+void TimelinePane::extendSelectionTo(const QString& id)
+{
+    const EditorState& s = editor().state();
+    if (s.selectedIds.isEmpty()) {
+        editor().select(id);
+        return;
+    }
+    const QString anchor = s.selectedIds.last();
+    std::vector<AssEventPtr> byTime(s.document->events.begin(), s.document->events.end());
+    std::stable_sort(byTime.begin(), byTime.end(), [](const AssEventPtr& a, const AssEventPtr& b) {
+        return a->start != b->start ? a->start < b->start : a->end < b->end;
+    });
+    qsizetype from = -1;
+    qsizetype to = -1;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(byTime.size()); ++i) {
+        const QString& each = byTime[static_cast<std::size_t>(i)]->id;
+        if (each == anchor) {
+            from = i;
+        }
+        if (each == id) {
+            to = i;
+        }
+    }
+    if (from < 0 || to < 0) {
+        editor().select(id);
+        return;
+    }
+    QStringList range;
+    const qsizetype step = from <= to ? -1 : 1;
+    for (qsizetype i = to; i != from; i += step) {
+        range << byTime[static_cast<std::size_t>(i)]->id;
+    }
+    range << anchor;
+    editor().setSelection(range);
 }
 
 void TimelinePane::openEditor(const QString& id)

@@ -87,6 +87,7 @@ private:
     // shown at t while the video's frames are known.
     Duration editPoint(Duration t) const;
     void openEditor(const QString& id);
+    void extendSelectionTo(const QString& id);
     double fitZoom() const;
     double effectiveZoom() const;
     EditorController& editor() const;

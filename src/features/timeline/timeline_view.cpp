@@ -341,6 +341,17 @@ void TimelineView::_zoomTo(double z)
     }
 }
 
+Duration TimelineView::stripTime(double x) const
+{
+    return _clamp(_stripStart + _durationForPx(x - _stripOrigin));
+}
+
+// The playhead's time label at the top of the ruler, which drags the playhead.
+QRectF TimelineView::handleRect() const
+{
+    return centerLabelRect(_renderer.width(), playhead(), usesHours(_inputs.length)).translated(rulerRect().topLeft());
+}
+
 Duration TimelineView::_overview_at(double x) const
 {
     const double width = _renderer.width();
@@ -390,6 +401,7 @@ void TimelineView::_blockGestureEnd()
 
 void TimelineView::tapBlock(const QString& id)
 {
+    _pressModifiers = Qt::NoModifier;
     _gestures.tapWithoutPointer(id);
 }
 
@@ -402,7 +414,9 @@ void TimelineView::connectGestures()
     g.hitAt = [this](const QPointF& pos) {
         TimelineHit hit;
         hit.overview = overviewRect().contains(pos);
-        if (!hit.overview) {
+        hit.handle = !hit.overview && handleRect().contains(pos);
+        hit.seekStrip = hit.handle || rulerRect().contains(pos) || waveformRect().contains(pos);
+        if (!hit.overview && !hit.seekStrip) {
             hit.part = hitTest(pos, &hit.blockId);
         }
         return hit;
@@ -425,8 +439,22 @@ void TimelineView::connectGestures()
         }
         _scrubTo(_overview_at(x));
     };
+    g.onStripPress = [this](double x, bool handle) {
+        _stopFling();
+        _stripStart = _clamp(playhead());
+        _stripOrigin = handle ? x : overviewRect().center().x();
+        if (!handle && _callbacks.onSeek) {
+            _callbacks.onSeek(stripTime(x));
+        }
+    };
+    g.onStripDrag = [this](double x) { _scrubTo(stripTime(x)); };
     g.onTap = [this](const QString& id) {
-        if (_callbacks.onTapBlock) {
+        const auto& report = _pressModifiers.testFlag(Qt::ControlModifier) ? _callbacks.onToggleBlock
+            : _pressModifiers.testFlag(Qt::ShiftModifier)                  ? _callbacks.onExtendToBlock
+                                                                           : _callbacks.onTapBlock;
+        if (report) {
+            report(id);
+        } else if (_callbacks.onTapBlock) {
             _callbacks.onTapBlock(id);
         }
     };
@@ -547,6 +575,7 @@ bool TimelineView::event(QEvent* e)
         auto* te = static_cast<QTouchEvent*>(e);
         const bool cancel = e->type() == QEvent::TouchCancel;
         const qint64 time = static_cast<qint64>(te->timestamp());
+        _pressModifiers = Qt::NoModifier;
         for (const QEventPoint& p : te->points()) {
             const int id = p.id();
             // Mapped from the screen position, which every source of touch events fills in.
@@ -586,14 +615,21 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
+    _pressModifiers = e->modifiers();
     _gestures.mousePress(e->position(), static_cast<qint64>(e->timestamp()),
                          e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
+// The window system sends the second press of a double click as this event alone.
 void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // A double click also arrives as a press; the tap window decides what it means.
-    e->accept();
+    if (fromTouch(e) || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    _pressModifiers = e->modifiers();
+    _gestures.mouseDoubleClick(e->position(), static_cast<qint64>(e->timestamp()),
+                               e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseMoveEvent(QMouseEvent* e)

@@ -33,6 +33,10 @@ struct TimelineViewCallbacks {
     std::function<void(double)> onZoom;
     std::function<void(const QString&, Duration)> onMoveBlock;
     std::function<void(const QString&)> onTapBlock;
+    // A click with Control held toggles the block in the selection; one with Shift
+    // held selects the blocks from the last selected one to this one.
+    std::function<void(const QString&)> onToggleBlock;
+    std::function<void(const QString&)> onExtendToBlock;
     std::function<void(const QString&)> onLongPressBlock;
     std::function<void()> onTapEmpty;
     std::function<void(const QString&)> onEditBlock;
@@ -54,12 +58,15 @@ struct TimelineViewCallbacks {
 // only when the playhead enters another page or the inputs change; a playhead
 // step only shifts the canvas and repaints.
 //
-// Pointer input: the wheel scrubs (one notch of 120 units is 50 px of scroll; a
-// touchpad's pixel delta is used as it is), Control + wheel zooms, a drag scrubs
-// and flings, two touch points pinch, blocks are tapped, double-tapped, long-pressed
-// and dragged. With snapping on, drags and scrubs are drawn to shot changes,
-// keyframes, the playhead and other lines' edges; while the video's frame table is
-// known, every time a drag writes is a frame boundary.
+// Pointer input: a press or drag on the ruler or the audio band puts the playhead
+// under the pointer (the playhead's own mark is dragged without a jump); the wheel
+// scrubs (one notch of 120 units is 50 px of scroll; a touchpad's pixel delta is
+// used as it is), Control + wheel zooms, a drag on the track scrubs and flings, two
+// touch points pinch, blocks are tapped (Control toggles, Shift extends the
+// selection), double-tapped or double-clicked, long-pressed and dragged. With
+// snapping on, drags and scrubs are drawn to shot changes, keyframes, the playhead
+// and other lines' edges; while the video's frame table is known, every time a drag
+// writes is a frame boundary.
 class TimelineView : public QWidget {
     Q_OBJECT
 public:
@@ -166,6 +173,8 @@ private:
     void _blockGestureStart();
     void _blockGestureEnd();
     Duration _overview_at(double x) const;
+    Duration stripTime(double x) const;
+    QRectF handleRect() const;
     void _stopFling();
 
     void connectGestures();
@@ -206,6 +215,10 @@ private:
     double _pinchStartZoom = 0;
     Duration _scaleStartPlayhead{0};
     Duration _flingFrom{0};
+    // A press on the ruler or the band: the time at x is _stripStart + (x - _stripOrigin).
+    Duration _stripStart{0};
+    double _stripOrigin = 0;
+    Qt::KeyboardModifiers _pressModifiers;
     std::optional<Duration> _lastScrub;
     QString _blockStateId;
     std::shared_ptr<SubtitleBlockState> _blockState;

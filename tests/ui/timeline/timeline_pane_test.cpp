@@ -85,7 +85,8 @@ TEST_F(PaneTest, DragMovesTheSelectionOnlyWhenTheBlockBelongsToIt)
     editor().select(ids[0]);
     const QPointF b = centreOf(ids[1]);
     sendMouse(view(), QEvent::MouseButtonPress, b, 1000);
-    QTest::qWait(TimelineView::longPressMs + 150);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state().selectedIds == QStringList{ids[1]}; }, TimelineView::longPressMs * 10));
     const ulong t = moveMouse(view(), b, b + QPointF(40, 0), 2000, 4);
     sendMouse(view(), QEvent::MouseButtonRelease, b + QPointF(40, 0), t);
     EXPECT_EQ(timesMs()[0], std::make_pair(qint64(1000), qint64(2000)));
@@ -103,6 +104,28 @@ TEST_F(PaneTest, DragMovesTheSelectionOnlyWhenTheBlockBelongsToIt)
     EXPECT_EQ(timesMs()[2], std::make_pair(qint64(5500), qint64(6500)));
     session->clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(undoDepth(), before + 1);
+}
+
+TEST_F(PaneTest, ControlAndShiftClicksToggleAndExtendInTimeOrder)
+{
+    // The document's order is not the time order.
+    const QStringList ids = loadLines({{5000, 6000, "c"}, {1000, 2000, "a"}, {3000, 4000, "b"}, {7000, 8000, "d"}});
+    editor().setPlayhead(std::chrono::seconds(4));
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(ids[1]).toPoint());
+    ASSERT_EQ(state().selectedIds, QStringList{ids[1]});
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, centreOf(ids[3]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()),
+              QSet<QString>(ids.begin(), ids.end()));
+    // From the same anchor back to c: a, b, c.
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, centreOf(ids[0]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()),
+              (QSet<QString>{ids[1], ids[2], ids[0]}));
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ControlModifier, centreOf(ids[2]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()), (QSet<QString>{ids[1], ids[0]}));
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ControlModifier, centreOf(ids[3]).toPoint());
+    EXPECT_TRUE(state().selectedIds.contains(ids[3]));
+    EXPECT_FALSE(state().timelineMultiSelect); // the touch toggle is left as it was
+    EXPECT_TRUE(edited.isEmpty());
 }
 
 TEST_F(PaneTest, GripStretchKeepsTheMinimumLength)
@@ -220,11 +243,19 @@ TEST_F(PaneTest, DoubleTapOpensTheEditDialog)
 {
     const QStringList ids = loadLines({{1000, 3000, "a"}});
     editor().setPlayhead(std::chrono::seconds(2));
-    click(view(), centreOf(ids[0]), 1000);
-    QTest::qWait(100);
-    click(view(), centreOf(ids[0]) + QPointF(20, 0), 1250);
+    // A real mouse: the second press arrives as the window system's double click
+    // alone, here more than the tap window after the first click.
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
+    QTest::mouseDClick(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
+    QTest::mouseRelease(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
     EXPECT_EQ(edited, QStringList{ids[0]});
     EXPECT_EQ(state().selectedIds, QStringList{ids[0]});
+
+    // Two taps within the window, as a touch screen makes them, still open it.
+    edited.clear();
+    click(view(), centreOf(ids[0]), 100000);
+    click(view(), centreOf(ids[0]) + QPointF(20, 0), 100250);
+    EXPECT_EQ(edited, QStringList{ids[0]});
 }
 
 } // namespace

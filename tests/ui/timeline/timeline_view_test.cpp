@@ -27,8 +27,6 @@ Duration ms(qint64 v)
     return Duration(v * 1000);
 }
 
-constexpr int tapWindowWait = TimelineView::tapWindowMs + 150;
-
 // A view 802 px wide (800 inside its border) whose callbacks are recorded; a scrub
 // or seek moves the playhead as the pane does.
 class ViewTest : public ::testing::Test {
@@ -210,19 +208,17 @@ TEST_F(ViewTest, TapsDoubleTapsAndEmptyTaps)
     setEvents({{"a", 0, 2000}, {"b", 3000, 5000}});
     playhead.setValue(2s);
     const QPointF a = centreOf("a");
+    // The events' own times decide, not the wall clock.
     click(view.get(), a, 1000);
-    QTest::qWait(100);
     click(view.get(), a + QPointF(20, 0), 1250);
     EXPECT_EQ(log, (QStringList{"tap a", "long a", "edit a"}));
 
     log.clear();
     click(view.get(), a, 2000);
-    QTest::qWait(tapWindowWait);
     click(view.get(), a, 2350);
     EXPECT_EQ(log, (QStringList{"tap a", "tap a"}));
 
     log.clear();
-    QTest::qWait(tapWindowWait);
     click(view.get(), a, 3000);
     click(view.get(), centreOf("b"), 3100);
     EXPECT_EQ(log, (QStringList{"tap a", "tap b"}));
@@ -264,7 +260,7 @@ TEST_F(ViewTest, LongPressMovesAnUnselectedBlock)
     playhead.setValue(10s);
     const QPointF a = centreOf("a");
     sendMouse(view.get(), QEvent::MouseButtonPress, a, 1000);
-    QTest::qWait(TimelineView::longPressMs + 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, TimelineView::longPressMs * 10));
     for (int i = 1; i <= 8; ++i) {
         sendMouse(view.get(), QEvent::MouseMove, a + QPointF(i * 2, 0), 2000 + i * 16);
     }
@@ -407,6 +403,75 @@ TEST_F(ViewTest, OverviewPressSeeksAndDragScrubs)
     sendMouse(view.get(), QEvent::MouseButtonRelease, QPointF(strip.left() + 600, strip.center().y()), 1100);
     EXPECT_EQ(playhead.value(), 45s);
     EXPECT_FALSE(scrubs.isEmpty());
+}
+
+TEST_F(ViewTest, RulerClickSeeksThereAndTheHandleDragsWithoutAJump)
+{
+    setEvents({{"a", 0, 2000}});
+    playhead.setValue(10s);
+    const QRectF ruler = view->rulerRect();
+    const double centre = ruler.center().x();
+    // Below the handle, 80 px right of the playhead at 80 px/s: one second later.
+    const QPointF at(centre + 80, ruler.bottom() - 3);
+    sendMouse(view.get(), QEvent::MouseButtonPress, at, 1000);
+    EXPECT_EQ(seeks, (QList<Duration>{11s}));
+    // Dragging on keeps the time under the pointer where it was at the press.
+    moveMouse(view.get(), at, at - QPointF(160, 0), 1000, 10);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, at - QPointF(160, 0), 1200);
+    EXPECT_EQ(playhead.value(), 9s);
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString(); // no tap on empty track
+
+    // The handle (the time label at the top) follows the pointer from where it was grabbed.
+    seeks.clear();
+    const QPointF handle(centre + 5, ruler.top() + 6);
+    sendMouse(view.get(), QEvent::MouseButtonPress, handle, 2000);
+    EXPECT_TRUE(seeks.isEmpty());
+    EXPECT_EQ(playhead.value(), 9s);
+    const ulong t = moveMouse(view.get(), handle, handle + QPointF(40, 0), 2000, 10);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, handle + QPointF(40, 0), t);
+    EXPECT_EQ(playhead.value(), ms(9500));
+}
+
+TEST_F(ViewTest, ControlClickTogglesAndShiftClickExtends)
+{
+    setEvents({{"a", 9000, 10000}, {"b", 10500, 11000}});
+    playhead.setValue(10s);
+    QList<std::tuple<Qt::KeyboardModifiers, QString, QString>> cases{
+        {Qt::NoModifier, "a", "tap a"},
+        {Qt::ControlModifier, "a", "toggle a"},
+        {Qt::ShiftModifier, "b", "extend b"},
+        {Qt::ControlModifier | Qt::ShiftModifier, "b", "toggle b"},
+    };
+    TimelineViewCallbacks cb;
+    cb.onTapBlock = [this](const QString& id) { log << "tap " + id; };
+    cb.onToggleBlock = [this](const QString& id) { log << "toggle " + id; };
+    cb.onExtendToBlock = [this](const QString& id) { log << "extend " + id; };
+    view->setCallbacks(cb);
+    for (const auto& [mods, id, expected] : cases) {
+        log.clear();
+        QTest::mouseClick(view.get(), Qt::LeftButton, mods, centreOf(id).toPoint());
+        EXPECT_EQ(log, QStringList{expected});
+    }
+}
+
+TEST_F(ViewTest, ASelectedBlocksGripsWinOverATinyNeighbour)
+{
+    // Tiny neighbours touching the selected line's edges, in its lane.
+    setEvents({{"before", 8950, 9000}, {"a", 9000, 10000}, {"after", 10000, 10050}}, {"a"});
+    playhead.setValue(10s);
+    for (const SubtitleEdge edge : {SubtitleEdge::start, SubtitleEdge::end}) {
+        const QRectF grip = view->gripRect("a", edge).value();
+        for (const QPointF p : {grip.center(), QPointF(grip.left() + 1, grip.center().y()),
+                                QPointF(grip.right() - 1, grip.center().y())}) {
+            QString id;
+            EXPECT_EQ(view->hitTest(p, &id), edge == SubtitleEdge::start ? BlockPart::startGrip : BlockPart::endGrip);
+            EXPECT_EQ(id, "a");
+        }
+    }
+    // Past the grip the neighbour is still there to take the pointer.
+    QString id;
+    EXPECT_EQ(view->hitTest(view->blockRect("after")->topRight() + QPointF(-1, 2), &id), BlockPart::body);
+    EXPECT_EQ(id, "after");
 }
 
 TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)

@@ -11,6 +11,7 @@
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
+#include "features/timeline/tool_flow_layout.h"
 #include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
 #include "l10n/locale_controller.h"
@@ -22,11 +23,10 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <vector>
@@ -45,29 +45,6 @@ QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon,
     b->setAutoRaise(true);
     return b;
 }
-
-// Turns wheel turns over a horizontal strip into horizontal scrolling.
-class WheelToHorizontal : public QObject {
-public:
-    explicit WheelToHorizontal(QScrollArea* area) : QObject(area), _area(area) { }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel) {
-            return false;
-        }
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint d = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
-        QScrollBar* bar = _area->horizontalScrollBar();
-        const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
-        bar->setValue(bar->value() - (_area->layoutDirection() == Qt::RightToLeft ? -step : step));
-        return true;
-    }
-
-private:
-    QScrollArea* _area;
-};
 
 QFont readoutFont(const QFont& base)
 {
@@ -117,28 +94,21 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
+    // One flow of tools: it wraps to another line where the width runs out, so no
+    // tool is ever out of sight or under another.
     auto* rowWidget = new QWidget(this);
-    rowWidget->setFixedHeight(40);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(4, 0, 0, 0);
-    row->setSpacing(0);
+    rowWidget->setObjectName(QStringLiteral("timeline-tool-row"));
+    auto* row = new ToolFlowLayout(rowWidget);
+    row->setContentsMargins(4, 2, 0, 2);
+    row->setSpacing(2);
     _readout = new TimeReadout(rowWidget);
     _readout->setObjectName(QStringLiteral("timeline-time-label"));
+    _readout->setMinimumHeight(32);
     row->addWidget(_readout);
-    row->addSpacing(8);
-    auto* strip = new QScrollArea(rowWidget);
-    strip->setObjectName(QStringLiteral("timeline-actions-strip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No bar: it would take the height the buttons need. The wheel and keyboard
-    // focus scroll the strip instead.
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->viewport()->installEventFilter(new WheelToHorizontal(strip));
-    strip->setProperty("role", "tool-strip");
-    _actions = new TimelineActions(*_l10n, strip);
-    strip->setWidget(_actions);
-    row->addWidget(strip, 1);
+    _actions = new TimelineActions(*_l10n, rowWidget);
+    for (QWidget* tool : _actions->tools()) {
+        row->addWidget(tool);
+    }
     _multi = rowButton(rowWidget, QStringLiteral("timeline-multi-select"), TimelineIcon::multiSelect);
     _multi->setCheckable(true);
     _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
@@ -149,6 +119,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
     _snapToggle = rowButton(rowWidget, QStringLiteral("timeline-snap"), TimelineIcon::magnet);
     _snapToggle->setCheckable(true);
+    row->setTrailingFrom(row->count());
     row->addWidget(_snapToggle);
     row->addWidget(_waveformToggle);
     row->addWidget(_multi);

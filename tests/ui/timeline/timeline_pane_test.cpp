@@ -9,6 +9,7 @@
 #include "features/timeline/timeline_pane.h"
 #include "features/timeline/timeline_view.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -206,6 +207,72 @@ TEST_F(PaneTest, ToolRowFollowsSelectionAndPlayhead)
     EXPECT_EQ(bar->text(), "2 subtitles deleted");
     bar->findChild<QPushButton*>("snack-bar-action")->click();
     EXPECT_EQ(state().document->events.size(), 3);
+}
+
+// Every tool of the row stays whole inside the pane, clear of the others, at every
+// width the window takes: the row wraps instead of hiding what does not fit.
+TEST_F(PaneTest, EveryToolStaysReachableAtEveryWidth)
+{
+    QList<std::tuple<int, int, QString>> lines;
+    for (int i = 0; i < 12; ++i) {
+        lines.append({1000 + i * 500, 1400 + i * 500, QStringLiteral("l%1").arg(i)});
+    }
+    const QStringList ids = loadLines(lines);
+    pane->setOnStyle([] {});
+    editor().setTimelineMultiSelect(true);
+    const QStringList tools{"timeline-split",
+                            "timeline-style",
+                            "timeline-edit",
+                            "timeline-duplicate",
+                            "set-start",
+                            "set-end",
+                            "timeline-back",
+                            "timeline-forward",
+                            "timeline-snap",
+                            "timeline-waveform",
+                            "timeline-multi-select",
+                            "timeline-add",
+                            "timeline-delete",
+                            "timeline-selection-chip"};
+    for (const QStringList& selection : {ids.mid(0, 1), ids}) {
+        editor().setSelection(selection);
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            window->setLayoutDirection(direction);
+            for (const int width : {1280, 1100, 900, 400, 320}) {
+                SCOPED_TRACE(QStringLiteral("%1 px, %2 selected, %3")
+                                 .arg(width)
+                                 .arg(selection.size())
+                                 .arg(direction == Qt::RightToLeft ? "rtl" : "ltr")
+                                 .toStdString());
+                window->resize(width, 400);
+                pane->setGeometry(0, 0, width, 400);
+                pane->layout()->activate();
+                QList<QRect> placed;
+                for (const QString& key : tools) {
+                    auto* tool = pane->findChild<QWidget*>(key);
+                    ASSERT_NE(tool, nullptr) << key.toStdString();
+                    if (key == "timeline-selection-chip" && selection.size() == 1) {
+                        EXPECT_FALSE(tool->isVisibleTo(pane));
+                        continue;
+                    }
+                    ASSERT_TRUE(tool->isVisibleTo(pane)) << key.toStdString();
+                    const QRect box(tool->mapTo(pane, QPoint(0, 0)), tool->size());
+                    EXPECT_TRUE(pane->rect().contains(box)) << key.toStdString();
+                    EXPECT_LE(box.bottom(), view()->geometry().top()) << key.toStdString();
+                    for (const QRect& other : placed) {
+                        EXPECT_FALSE(other.intersects(box)) << key.toStdString();
+                    }
+                    placed << box;
+                }
+                // A click in the middle of Back reaches Back.
+                auto* back = pane->findChild<QWidget*>("timeline-back");
+                EXPECT_EQ(pane->childAt(back->mapTo(pane, back->rect().center())), back);
+            }
+        }
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
+    // The timeline keeps two lanes below the tools even at the narrowest.
+    EXPECT_GE(view()->height(), view()->minimumHeight());
 }
 
 TEST_F(PaneTest, ZoomButtonsClamp)

@@ -43,7 +43,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(120, 100);
+    setMinimumSize(120, minimumHeightFor(false));
     setAccessibleName(_l10n->timelinePosition());
     connectGestures();
     _flingTimer.setInterval(16);
@@ -123,9 +123,19 @@ void TimelineView::setWaveformVisible(bool visible)
     }
 }
 
+int TimelineView::minimumHeightFor(bool band)
+{
+    const double lanes = 2 * minLaneHeight + 3 * laneGap;
+    // The band takes at most its share of what lies below the ruler.
+    const double below =
+        band ? std::max(lanes / (1 - TimelineRenderer::waveformBandShare), lanes + waveformBandHeight) : lanes;
+    return static_cast<int>(std::ceil(2 + overviewHeight + rulerHeight + below));
+}
+
 // New peaks repaint the band; the band coming or going gives the lanes a new height.
 void TimelineView::onWaveformChanged()
 {
+    setMinimumHeight(minimumHeightFor(showsWaveform()));
     if (showsWaveform() != _renderer.bandShown()) {
         _rebuild();
         update();

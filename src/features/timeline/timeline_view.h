@@ -81,6 +81,9 @@ public:
     static constexpr int tapWindowMs = static_cast<int>(TimelineGestureSettings{}.tapWindow.count());
     static constexpr int longPressMs = static_cast<int>(TimelineGestureSettings{}.longPress.count());
     static constexpr double waveformBandHeight = TimelineRenderer::waveformBandHeight;
+    // The height that shows the strip, the ruler and two lanes, and the audio band
+    // under them while it shows.
+    static int minimumHeightFor(bool band);
 
     using BlockPart = lirenna::BlockPart;
 

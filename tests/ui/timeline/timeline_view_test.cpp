@@ -474,6 +474,18 @@ TEST_F(ViewTest, ASelectedBlocksGripsWinOverATinyNeighbour)
     EXPECT_EQ(id, "after");
 }
 
+TEST_F(ViewTest, TwoLanesFitAtTheMinimumHeight)
+{
+    setEvents({{"a", 9000, 11000}, {"b", 9500, 10500}});
+    playhead.setValue(10s);
+    view->resize(802, view->minimumHeight());
+    ASSERT_EQ(view->laneCount(), 2);
+    EXPECT_TRUE(view->trackRect().contains(view->blockRect("a").value()));
+    EXPECT_TRUE(view->trackRect().contains(view->blockRect("b").value()));
+    EXPECT_GE(view->minimumHeight(), TimelineView::minimumHeightFor(false));
+    EXPECT_GT(TimelineView::minimumHeightFor(true), TimelineView::minimumHeightFor(false));
+}
+
 TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)
 {
     QList<std::tuple<QString, qint64, qint64>> spans;

@@ -738,6 +738,12 @@ QString TimelineView::blockValue(const QString& id) const
         + (b->selected ? _l10n->selectedState() : QString());
 }
 
+QString TimelineView::blockTimes(const QString& id) const
+{
+    const TimelineBlock* b = _renderer.block(id);
+    return b ? _fmtShort(b->event->start) + QStringLiteral(" → ") + _fmtShort(b->event->end) : QString();
+}
+
 // --- painting -------------------------------------------------------------------------------------
 
 void TimelineView::paintEvent(QPaintEvent* e)

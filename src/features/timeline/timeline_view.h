@@ -144,6 +144,7 @@ public:
     void stepPosition(int direction); // accessible increase / decrease
     QString blockName(const QString& id) const;
     QString blockValue(const QString& id) const;
+    QString blockTimes(const QString& id) const; // "start → end"
     bool isBlockSelected(const QString& id) const { return _inputs.selectedIds.contains(id); }
     void tapBlock(const QString& id); // accessible press of a block
     const AppLocalizations& l10n() const { return *_l10n; }

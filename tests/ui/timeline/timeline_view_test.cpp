@@ -528,7 +528,7 @@ TEST_F(ViewTest, BlocksAndGripsAreAccessibleChildren)
     EXPECT_EQ(timelineItemKey(a), "timeline-block-a");
     EXPECT_EQ(a->text(QAccessible::Name), "line a");
     EXPECT_EQ(a->text(QAccessible::Value), "00:09.00 - 00:11.00 selected");
-    EXPECT_EQ(a->text(QAccessible::Description), "Tap to select, press and hold to move");
+    EXPECT_EQ(a->text(QAccessible::Description), "00:09.00 → 00:11.00 • Tap to select, press and hold to move");
     ASSERT_EQ(a->childCount(), 2);
     EXPECT_EQ(timelineItemKey(a->child(0)), "resize-start");
     EXPECT_EQ(timelineItemKey(a->child(1)), "resize-end");

@@ -6,6 +6,7 @@
 #include "common/playhead_value.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_accessible.h"
+#include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
 #include "l10n/lookup_app_localizations.h"
 
@@ -472,6 +473,39 @@ TEST_F(ViewTest, ASelectedBlocksGripsWinOverATinyNeighbour)
     QString id;
     EXPECT_EQ(view->hitTest(view->blockRect("after")->topRight() + QPointF(-1, 2), &id), BlockPart::body);
     EXPECT_EQ(id, "after");
+}
+
+// The overview's marks show how much of each column's time lines cover: ten
+// thousand short lines are no brighter than one long line, and a gap stays dark.
+TEST(TimelineOverview, MarksShowDensityNotAPileOfBlocks)
+{
+    const Duration length = std::chrono::hours(2);
+    AssEventList dense;
+    // 0.4 s lines every 0.72 s in the first hour only.
+    for (int i = 0; i < 5000; ++i) {
+        dense.append(AssEvent::make(QString::number(i), ms(i * 720), ms(i * 720 + 400), QStringLiteral("x")));
+    }
+    AssEventList one{AssEvent::make(QStringLiteral("long"), Duration(0), length, QStringLiteral("x"))};
+    const QSize size(800, 8);
+    OverviewMarks denseMarks;
+    OverviewMarks oneMarks;
+    const QImage denseImage = denseMarks.picture(dense, length, size, 1);
+    const QImage oneImage = oneMarks.picture(one, length, size, 1);
+    const int full = qAlpha(oneImage.pixel(200, 4));
+    ASSERT_GT(full, 0);
+    for (int x : {10, 100, 200, 390}) {
+        const int a = qAlpha(denseImage.pixel(x, 4));
+        EXPECT_GT(a, full / 3) << x; // lines there: visible
+        EXPECT_LT(a, full) << x; // about half covered: less than full
+    }
+    for (int x : {410, 600, 790}) {
+        EXPECT_EQ(qAlpha(denseImage.pixel(x, 4)), 0) << x; // the second hour is empty
+    }
+    // One short line far from any other still marks its column.
+    AssEventList lone{AssEvent::make(QStringLiteral("a"), std::chrono::minutes(30), std::chrono::minutes(30) + 1s,
+                                     QStringLiteral("x"))};
+    OverviewMarks loneMarks;
+    EXPECT_GT(qAlpha(loneMarks.picture(lone, length, size, 1).pixel(200, 4)), full / 3);
 }
 
 TEST_F(ViewTest, TwoLanesFitAtTheMinimumHeight)

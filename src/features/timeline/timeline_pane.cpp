@@ -22,6 +22,8 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QSlider>
 #include <QToolButton>
@@ -128,6 +130,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     column->addWidget(rowWidget);
 
     _view = new TimelineView(_l10n, &playhead, this);
+    buildSnapMenu();
     column->addWidget(_view, 1);
     _waveform = new WaveformExtractor(BundledBinaryRunner::defaultBinaryPath(), WaveformCache(), this);
     _view->setWaveformVisible(_waveformToggle->isChecked());
@@ -292,6 +295,43 @@ void TimelinePane::onFrameTableChanged()
     updateSnapTexts();
 }
 
+// The snap button's menu holds the shot-change sensitivity: the slider's value is
+// a hundred times how far the threshold lies below the least sensitive one.
+void TimelinePane::buildSnapMenu()
+{
+    auto* menu = new QMenu(_snapToggle);
+    menu->setObjectName(QStringLiteral("timeline-snap-menu"));
+    auto* box = new QWidget(menu);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 8);
+    _sensitivityLabel = new QLabel(box);
+    _sensitivity = new QSlider(Qt::Horizontal, box);
+    _sensitivity->setObjectName(QStringLiteral("timeline-shot-sensitivity"));
+    _sensitivity->setRange(0, qRound((leastSensitiveThreshold - mostSensitiveThreshold) * 100));
+    _sensitivity->setMinimumWidth(180);
+    column->addWidget(_sensitivityLabel);
+    column->addWidget(_sensitivity);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(box);
+    menu->addAction(action);
+    _snapToggle->setMenu(menu);
+    _snapToggle->setPopupMode(QToolButton::MenuButtonPopup);
+
+    bool ok = false;
+    double threshold = Preferences::getString(shotThresholdPreference).value_or(QString()).toDouble(&ok);
+    if (!ok) {
+        threshold = VideoFrameTiming::defaultShotThreshold;
+    }
+    threshold = std::clamp(threshold, mostSensitiveThreshold, leastSensitiveThreshold);
+    _sensitivity->setValue(qRound((leastSensitiveThreshold - threshold) * 100));
+    _view->setShotThreshold(threshold);
+    connect(_sensitivity, &QSlider::valueChanged, this, [this](int value) {
+        const double t = leastSensitiveThreshold - value / 100.0;
+        Preferences::setString(shotThresholdPreference, QString::number(t, 'f', 2));
+        _view->setShotThreshold(t);
+    });
+}
+
 void TimelinePane::applySnapping(bool on)
 {
     _view->setSnapping(on);
@@ -306,6 +346,9 @@ void TimelinePane::updateSnapTexts()
     _snapToggle->setToolTip(busy.isEmpty() ? name : name + QLatin1Char('\n') + busy);
     _snapToggle->setAccessibleName(name);
     _snapToggle->setAccessibleDescription(busy);
+    const QString sensitivity = _l10n->message(QStringLiteral("shotSensitivity"));
+    _sensitivityLabel->setText(sensitivity);
+    _sensitivity->setAccessibleName(sensitivity);
 }
 
 Duration TimelinePane::editPoint(Duration t) const

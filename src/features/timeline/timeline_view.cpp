@@ -36,6 +36,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     : QWidget(parent)
     , _l10n(std::move(l10n))
     , _renderer([this] { return this->playhead(); })
+    , _shotThreshold(VideoFrameTiming::defaultShotThreshold)
     , _gestures(std::make_shared<QtScheduler>())
 {
     installTimelineAccessibility();
@@ -170,8 +171,16 @@ void TimelineView::onFrameTableChanged()
 // the marks where they are drawn.
 void TimelineView::onShotsChanged()
 {
-    _snap.setCuts(_timing ? _timing->shotChanges(VideoFrameTiming::defaultShotThreshold) : std::vector<Duration>{});
+    _snap.setCuts(_timing ? _timing->shotChanges(_shotThreshold) : std::vector<Duration>{});
     update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
+}
+
+void TimelineView::setShotThreshold(double threshold)
+{
+    if (threshold != _shotThreshold) {
+        _shotThreshold = threshold;
+        onShotsChanged();
+    }
 }
 
 bool TimelineView::findingShots() const

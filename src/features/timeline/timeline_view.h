@@ -108,6 +108,10 @@ public:
     void setSnapping(bool on);
     bool isSnapping() const { return _snapping; }
     void setEndGapFrames(int frames) { _snap.setEndGapFrames(frames); }
+    // The lowest scene score that counts as a shot change; the kept scores are
+    // filtered again, without reading the video anew.
+    void setShotThreshold(double threshold);
+    double shotThreshold() const { return _shotThreshold; }
     const TimelineSnap& snap() const { return _snap; }
     // The target the current drag snapped to, drawn as a guide line.
     std::optional<Duration> snapGuide() const { return _snapGuide; }
@@ -208,6 +212,7 @@ private:
     QList<QMetaObject::Connection> _timingConnections;
     TimelineSnap _snap;
     bool _snapping = false;
+    double _shotThreshold;
     bool _gestureLands = false; // decided when a block gesture starts
     std::optional<Duration> _snapGuide;
     bool _waveformVisible = true;

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     const std::map<QString, bool (*)(const QDir&, const QString&)> generators{
         {QStringLiteral("edit_dialog"), &shots::editDialog},
         {QStringLiteral("font_picker"), &shots::fontPicker},
+        {QStringLiteral("editor_layout"), &shots::editorLayout},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

@@ -48,6 +48,7 @@ bool save(QWidget& widget, const QDir& out, const QString& name);
 // The generators: each writes its pictures into out; false when one failed.
 bool editDialog(const QDir& out, const QString& work);
 bool fontPicker(const QDir& out, const QString& work);
+bool editorLayout(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

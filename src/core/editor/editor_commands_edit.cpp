@@ -121,6 +121,19 @@ void EditorController::addToSelection(const QString& id)
     setState(_state.copyWith(c));
 }
 
+void EditorController::setSelection(const QStringList& ids)
+{
+    QStringList selection;
+    for (const QString& id : ids) {
+        if (!selection.contains(id)) {
+            selection.append(id);
+        }
+    }
+    EditorState::Changes c;
+    c.selectedIds = std::move(selection);
+    setState(_state.copyWith(c));
+}
+
 const EditorState& EditorController::clearSelection()
 {
     EditorState::Changes c;

@@ -98,6 +98,8 @@ public:
     // --- selection ----------------------------------------------------------------
     void select(const QString& id, bool toggle = false);
     void addToSelection(const QString& id);
+    // Replaces the selection with ids, in that order (duplicates dropped).
+    void setSelection(const QStringList& ids);
     const EditorState& clearSelection();
     const EditorState& selectAll();
     void setTimelineMultiSelect(bool enabled);

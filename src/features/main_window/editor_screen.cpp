@@ -258,6 +258,7 @@ QWidget* EditorScreen::buildPreviewTab()
 
     auto* panel = new QFrame(content);
     panel->setProperty("role", "card");
+    _tabPanel = panel;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 8, 12, 8);
     auto* statsScroll = new QScrollArea(panel);
@@ -419,7 +420,10 @@ void EditorScreen::arrange()
             putInto(_preview, _tabPreview);
             putInto(_timeline, _p1Timeline);
             const int width = std::max(80, _pages->width());
-            _tabPreview->setMinimumHeight(std::clamp(width * 9 / 16, 80, std::max(80, _pages->height() - 120)));
+            // The picture leaves room for the row under it, so the tab needs no scrolling.
+            const int room = std::max(80, _pages->height() - _tabPanel->sizeHint().height() - 12);
+            _tabPreview->setMinimumHeight(std::clamp(width * 9 / 16, 80, room));
+            _tabPreview->setMaximumHeight(room);
         }
         putInto(_controls, _pControls);
         putInto(_status, _pStatus);

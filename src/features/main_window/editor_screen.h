@@ -114,6 +114,7 @@ private:
     QWidget* _p0Preview;
     QWidget* _p0Timeline;
     QWidget* _tabPreview;
+    QWidget* _tabPanel = nullptr; // the time and active-line row under the preview tab's picture
     QStackedWidget* _page1;
     QWidget* _p1Timeline;
     QWidget* _pList;

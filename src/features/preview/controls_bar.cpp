@@ -8,9 +8,10 @@
 #include "l10n/locale_controller.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -74,6 +75,44 @@ QToolButton* iconButton(const QString& objectName, QWidget* parent)
 
 } // namespace
 
+void ControlsBar::arrange(bool twoLines)
+{
+    if (_twoLines == twoLines) {
+        return;
+    }
+    _twoLines = twoLines;
+    auto* grid = static_cast<QGridLayout*>(layout());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{_play, _back, _frameBack, _frameForward, _forward, _slider, _time}) {
+        grid->removeWidget(w);
+    }
+    int column = 0;
+    for (QWidget* b : std::initializer_list<QWidget*>{_play, _back, _frameBack, _frameForward, _forward}) {
+        grid->addWidget(b, 0, column++);
+    }
+    for (int c = 0; c < 7; ++c) {
+        grid->setColumnStretch(c, 0);
+    }
+    if (twoLines) {
+        grid->addWidget(_time, 0, 5, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(_slider, 1, 0, 1, 6);
+        grid->setColumnStretch(5, 1);
+    } else {
+        grid->addWidget(_slider, 0, 5);
+        grid->addWidget(_time, 0, 6);
+        grid->setColumnStretch(5, 1);
+    }
+}
+
+// The slider keeps a usable width: below it, it goes under the buttons.
+void ControlsBar::resizeEvent(QResizeEvent* event)
+{
+    const QMargins m = layout()->contentsMargins();
+    const int buttons = 5 * _play->width() + 6 * 6 + _time->minimumWidth();
+    arrange(event->size().width() < m.left() + m.right() + buttons + minimumSliderWidth);
+    QWidget::resizeEvent(event);
+}
+
 void ControlsBar::placeIcons()
 {
     _back->setIcon(previewIcon(PreviewGlyph::back));
@@ -116,16 +155,11 @@ ControlsBar::ControlsBar(Scope& scope, PlayheadValue& playhead, QWidget* parent)
     _time->setMinimumWidth(_time->fontMetrics().horizontalAdvance(QStringLiteral("0:00:00.00")) + 4);
     _time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(6);
-    row->addWidget(_play);
-    row->addWidget(_back);
-    row->addWidget(_frameBack);
-    row->addWidget(_frameForward);
-    row->addWidget(_forward);
-    row->addWidget(_slider, 1);
-    row->addWidget(_time);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    arrange(false);
 
     std::weak_ptr<EditorController> weak = _controller;
     connect(_play, &QToolButton::clicked, this, [weak] {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QSlider;
@@ -30,8 +31,16 @@ public:
     // The slider's upper end: the video's length while one is loaded, else two
     // minutes or the last line's end when later.
     static int sliderMaximumMs(const EditorState& state);
+    // The narrowest the slider gets beside the buttons; a narrower bar puts it on a
+    // line of its own under them.
+    static constexpr int minimumSliderWidth = 120;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // One line, or the buttons and time above the slider.
+    void arrange(bool twoLines);
     void refresh();
     void retranslate();
     void placeIcons();
@@ -48,6 +57,7 @@ private:
     QLabel* _time;
     int _localeListener = 0;
     bool _shownPlaying = false;
+    std::optional<bool> _twoLines;
 };
 
 } // namespace lirenna

@@ -125,7 +125,8 @@ public:
         case QAccessible::Value:
             return _view->blockValue(_id);
         case QAccessible::Description:
-            return _view->l10n().timelineBlockHint();
+            // The times first, as the list's rows give them, then what a tap does.
+            return _view->blockTimes(_id) + QStringLiteral(" • ") + _view->l10n().timelineBlockHint();
         default:
             return {};
         }

@@ -6,6 +6,7 @@
 #include "features/timeline/subtitle_block.h"
 #include "l10n/app_localizations.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -36,22 +37,14 @@ void setTip(QToolButton* b, const QString& text)
 
 } // namespace
 
-TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent), _l10n(&l10n)
+TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* row) : QObject(row), _l10n(&l10n)
 {
     setObjectName(QStringLiteral("timeline-actions"));
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    _editing = new QWidget(this);
-    auto* row = new QHBoxLayout(_editing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    _split = makeButton(_editing, QStringLiteral("timeline-split"), TimelineIcon::split);
-    _style = makeButton(_editing, QStringLiteral("timeline-style"), TimelineIcon::palette);
-    _edit = makeButton(_editing, QStringLiteral("timeline-edit"), TimelineIcon::edit);
-    _duplicate = makeButton(_editing, QStringLiteral("timeline-duplicate"), TimelineIcon::duplicate);
-    _chip = new QFrame(_editing);
+    _split = makeButton(row, QStringLiteral("timeline-split"), TimelineIcon::split);
+    _style = makeButton(row, QStringLiteral("timeline-style"), TimelineIcon::palette);
+    _edit = makeButton(row, QStringLiteral("timeline-edit"), TimelineIcon::edit);
+    _duplicate = makeButton(row, QStringLiteral("timeline-duplicate"), TimelineIcon::duplicate);
+    _chip = new QFrame(row);
     _chip->setObjectName(QStringLiteral("timeline-selection-chip"));
     _chip->setProperty("role", "selection-chip");
     auto* chipRow = new QHBoxLayout(_chip);
@@ -62,42 +55,23 @@ TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) 
     _chipClear->setIconSize(QSize(14, 14));
     chipRow->addWidget(_chipLabel);
     chipRow->addWidget(_chipClear);
-    _setStart = makeButton(_editing, QStringLiteral("set-start"), TimelineIcon::setStart);
-    _setEnd = makeButton(_editing, QStringLiteral("set-end"), TimelineIcon::setEnd);
-    _back = makeButton(_editing, QString(), TimelineIcon::back);
-    _forward = makeButton(_editing, QString(), TimelineIcon::forward);
+    _setStart = makeButton(row, QStringLiteral("set-start"), TimelineIcon::setStart);
+    _setEnd = makeButton(row, QStringLiteral("set-end"), TimelineIcon::setEnd);
+    _back = makeButton(row, QStringLiteral("timeline-back"), TimelineIcon::back);
+    _forward = makeButton(row, QStringLiteral("timeline-forward"), TimelineIcon::forward);
     for (QToolButton* b : {_back, _forward}) {
         b->setFixedSize(32, 32);
         b->setAutoRaise(false);
         b->setProperty("role", "step");
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{_split, _style, _edit, _duplicate, _chip, _setStart, _setEnd}) {
-        row->addWidget(w);
-    }
-    row->addSpacing(4);
-    row->addWidget(_back);
-    row->addSpacing(4);
-    row->addWidget(_forward);
-    row->addSpacing(4);
 
-    _zooming = new QWidget(this);
-    auto* zoomRow = new QHBoxLayout(_zooming);
-    zoomRow->setContentsMargins(0, 0, 0, 0);
-    zoomRow->setSpacing(2);
-    _zoomOut = makeButton(_zooming, QStringLiteral("timeline-zoom-out"), TimelineIcon::zoomOut);
-    _zoomIn = makeButton(_zooming, QStringLiteral("timeline-zoom-in"), TimelineIcon::zoomIn);
-    _fit = makeButton(_zooming, QStringLiteral("timeline-fit"), TimelineIcon::fit);
+    _zoomOut = makeButton(row, QStringLiteral("timeline-zoom-out"), TimelineIcon::zoomOut);
+    _zoomIn = makeButton(row, QStringLiteral("timeline-zoom-in"), TimelineIcon::zoomIn);
+    _fit = makeButton(row, QStringLiteral("timeline-fit"), TimelineIcon::fit);
     _fit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont small = _fit->font();
     small.setPixelSize(11);
     _fit->setFont(small);
-    zoomRow->addWidget(_zoomOut);
-    zoomRow->addWidget(_zoomIn);
-    zoomRow->addWidget(_fit);
-
-    outer->addWidget(_editing);
-    outer->addWidget(_zooming);
-    outer->addStretch(1);
 
     auto call = [this](std::function<void()> TimelineActionCallbacks::*member) {
         return [this, member] {
@@ -136,6 +110,11 @@ TimelineActions::TimelineActions(const AppLocalizations& l10n, QWidget* parent) 
     });
     retranslate(l10n);
     refresh();
+}
+
+QList<QWidget*> TimelineActions::tools() const
+{
+    return {_split, _style, _edit, _duplicate, _chip, _setStart, _setEnd, _back, _forward, _zoomOut, _zoomIn, _fit};
 }
 
 void TimelineActions::retranslate(const AppLocalizations& l10n)
@@ -182,14 +161,18 @@ void TimelineActions::setPlayhead(Duration playhead)
 void TimelineActions::refresh()
 {
     const bool editing = _count > 0;
-    _editing->setVisible(editing);
-    _zooming->setVisible(!editing);
+    for (QWidget* w : std::initializer_list<QWidget*>{_split, _edit, _duplicate, _setStart, _setEnd, _back, _forward}) {
+        w->setVisible(editing);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{_zoomOut, _zoomIn, _fit}) {
+        w->setVisible(!editing);
+    }
     _split->setEnabled(_single && EditorController::splitPoint(*_single, _playhead).has_value());
-    _style->setVisible(static_cast<bool>(_callbacks.onStyle));
+    _style->setVisible(editing && static_cast<bool>(_callbacks.onStyle));
     _edit->setEnabled(static_cast<bool>(_single));
     _setStart->setEnabled(static_cast<bool>(_single));
     _setEnd->setEnabled(static_cast<bool>(_single));
-    _chip->setVisible(_count > 1);
+    _chip->setVisible(editing && _count > 1);
     _chipLabel->setText(_l10n->selectedCount(_count));
     _chip->setAccessibleName(_chipLabel->text());
 }

@@ -3,12 +3,13 @@
 #include "ass/ass_document.h"
 #include "editor/editor_state.h"
 
-#include <QWidget>
+#include <QList>
+#include <QObject>
 
 #include <functional>
 
-class QHBoxLayout;
 class QLabel;
+class QWidget;
 class QToolButton;
 
 namespace lirenna {
@@ -30,11 +31,14 @@ struct TimelineActionCallbacks {
 };
 
 // The middle of the tool row: the editing actions while something is selected,
-// the zoom controls otherwise.
-class TimelineActions : public QWidget {
+// the zoom controls otherwise. The buttons belong to the row, which lays them out.
+class TimelineActions : public QObject {
     Q_OBJECT
 public:
-    TimelineActions(const AppLocalizations& l10n, QWidget* parent = nullptr);
+    TimelineActions(const AppLocalizations& l10n, QWidget* row);
+
+    // Every control, in the row's order; those that do not apply are hidden.
+    QList<QWidget*> tools() const;
 
     void setCallbacks(TimelineActionCallbacks callbacks);
     // The selection and the single selected event (or none); the playhead decides Split.
@@ -50,8 +54,6 @@ private:
     AssEventPtr _single;
     Duration _playhead{0};
 
-    QWidget* _editing;
-    QWidget* _zooming;
     QToolButton* _split;
     QToolButton* _style;
     QToolButton* _edit;

@@ -43,6 +43,19 @@ void TimelineGestures::mousePress(const QPointF& pos, qint64 time, bool shift)
     _pointer.shift = shift;
 }
 
+void TimelineGestures::mouseDoubleClick(const QPointF& pos, qint64 time, bool shift)
+{
+    mousePress(pos, time, shift);
+    if (_pointer.mode != Mode::pending || _pointer.part == BlockPart::none || !_cb.blockSelected
+        || !_cb.blockSelected(_pointer.blockId).has_value()) {
+        return;
+    }
+    stopLongPress();
+    _lastTap.reset();
+    _pointer.mode = Mode::ignored;
+    report(_cb.onDoubleTap, _pointer.blockId);
+}
+
 void TimelineGestures::mouseMove(const QPointF& pos, qint64 time, bool shift)
 {
     if (_pointer.mode == Mode::idle) {
@@ -199,6 +212,12 @@ void TimelineGestures::primaryDown(const QPointF& pos, qint64 time, bool touch)
         report(_cb.onOverviewPress, pos.x());
         return;
     }
+    if (hit.seekStrip) {
+        _pointer.mode = Mode::seekStrip;
+        _lastTap.reset();
+        report(_cb.onStripPress, pos.x(), hit.handle);
+        return;
+    }
     _pointer.mode = Mode::pending;
     _pointer.part = hit.part;
     _pointer.blockId = hit.blockId;
@@ -260,6 +279,11 @@ void TimelineGestures::primaryMove(const QPointF& pos, qint64 time)
             const bool first = _pointer.samples.size() == 1;
             _pointer.samples.push_back({time, pos.x()});
             report(_cb.onOverviewDrag, pos.x(), first);
+        }
+        break;
+    case Mode::seekStrip:
+        if (_touches.size() < 2 && !_pinching && pos.x() != last.x()) {
+            report(_cb.onStripDrag, pos.x());
         }
         break;
     case Mode::scrub:

@@ -46,6 +46,10 @@ struct TimelineHit {
     bool overview = false;
     BlockPart part = BlockPart::none;
     QString blockId; // when part is not none
+    // The ruler and the audio band take the playhead to the pointer; handle: the
+    // press grabbed the playhead's own mark, which then follows without a jump.
+    bool seekStrip = false;
+    bool handle = false;
 };
 
 // The view's side: what the recogniser asks, and what it reports.
@@ -60,6 +64,8 @@ struct TimelineGestureCallbacks {
     std::function<void(const QString&)> onBlockPress; // a press on a block or one of its grips
     std::function<void(double x)> onOverviewPress;
     std::function<void(double x, bool first)> onOverviewDrag;
+    std::function<void(double x, bool handle)> onStripPress;
+    std::function<void(double x)> onStripDrag;
     std::function<void(const QString&)> onTap;
     std::function<void(const QString&)> onDoubleTap;
     std::function<void()> onTapEmpty;
@@ -91,6 +97,10 @@ public:
     // The left mouse button's events; times in ms as the events carry them, shift
     // whether Shift is held.
     void mousePress(const QPointF& pos, qint64 time, bool shift);
+    // The window system's double click, which stands in for the second press: on a
+    // block it is a double tap whatever the events' times, and the release after it
+    // does nothing more.
+    void mouseDoubleClick(const QPointF& pos, qint64 time, bool shift);
     void mouseMove(const QPointF& pos, qint64 time, bool shift);
     void mouseRelease(const QPointF& pos, qint64 time, bool shift);
     // One call per touch point of an event; touchCancel() after the points of a
@@ -114,7 +124,7 @@ public:
     bool draggingGrip() const { return _pointer.mode == Mode::gripDrag; }
 
 private:
-    enum class Mode { idle, pending, scrub, vscroll, blockDrag, gripDrag, longPress, overview, ignored };
+    enum class Mode { idle, pending, scrub, vscroll, blockDrag, gripDrag, longPress, overview, seekStrip, ignored };
     struct Pointer {
         Mode mode = Mode::idle;
         bool touch = false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lirenna {
 
@@ -149,14 +150,48 @@ const QImage& OverviewMarks::picture(const AssEventList& events, Duration length
     _image = QImage(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     _image.setDevicePixelRatio(devicePixelRatio);
     _image.fill(Qt::transparent);
-    QPainter p(&_image);
+    // Density, not every block: each pixel column is as bright as the share of its
+    // time that lines cover (at most fully), so thousands of lines do not pile
+    // up into a solid band. A column with any line in it stays half visible. Linear in the
+    // lines and the columns.
+    const int columns = _image.width();
+    if (columns <= 0) {
+        return _image;
+    }
     const double l = static_cast<double>(std::max<qint64>(length.count(), 1));
-    const double width = size.width();
-    const QColor mark = white(0.38);
+    std::vector<double> cover(static_cast<std::size_t>(columns) + 1, 0.0);
+    std::vector<double> full(static_cast<std::size_t>(columns) + 1, 0.0); // difference array of whole columns
     for (const auto& e : events) {
-        const double x0 = static_cast<double>(e->start.count()) / l * width;
-        const double x1 = std::max(x0 + 1, static_cast<double>(e->end.count()) / l * width);
-        p.fillRect(QRectF(x0, 2, x1 - x0, size.height() - 4), mark);
+        const double x0 = std::clamp(static_cast<double>(e->start.count()) / l * columns, 0.0, double(columns));
+        const double x1 = std::clamp(static_cast<double>(e->end.count()) / l * columns, x0, double(columns));
+        const int c0 = std::min(static_cast<int>(x0), columns - 1);
+        const int c1 = std::min(static_cast<int>(x1), columns - 1);
+        if (c0 == c1) {
+            // A line within one column still marks it.
+            cover[static_cast<std::size_t>(c0)] += std::max(x1 - x0, 1e-6);
+            continue;
+        }
+        cover[static_cast<std::size_t>(c0)] += c0 + 1 - x0;
+        cover[static_cast<std::size_t>(c1)] += x1 - c1;
+        full[static_cast<std::size_t>(c0) + 1] += 1;
+        full[static_cast<std::size_t>(c1)] -= 1;
+    }
+    const QColor mark = white(0.38);
+    const int top = qRound(2 * devicePixelRatio);
+    const int height = std::max(1, _image.height() - 2 * top);
+    double running = 0;
+    for (int c = 0; c < columns; ++c) {
+        running += full[static_cast<std::size_t>(c)];
+        const double share = std::min(1.0, cover[static_cast<std::size_t>(c)] + running);
+        if (share <= 0) {
+            continue;
+        }
+        QColor colour = mark;
+        colour.setAlphaF(mark.alphaF() * std::max(share, 0.5));
+        const QRgb pixel = qPremultiply(colour.rgba());
+        for (int y = top; y < top + height; ++y) {
+            reinterpret_cast<QRgb*>(_image.scanLine(y))[c] = pixel;
+        }
     }
     return _image;
 }

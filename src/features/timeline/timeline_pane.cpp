@@ -11,6 +11,7 @@
 #include "features/timeline/timeline_layout.h"
 #include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
+#include "features/timeline/tool_flow_layout.h"
 #include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
 #include "l10n/locale_controller.h"
@@ -21,14 +22,16 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
+#include <QWidgetAction>
 
 #include <algorithm>
+#include <vector>
 
 namespace lirenna {
 
@@ -44,29 +47,6 @@ QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon,
     b->setAutoRaise(true);
     return b;
 }
-
-// Turns wheel turns over a horizontal strip into horizontal scrolling.
-class WheelToHorizontal : public QObject {
-public:
-    explicit WheelToHorizontal(QScrollArea* area) : QObject(area), _area(area) { }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel) {
-            return false;
-        }
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint d = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
-        QScrollBar* bar = _area->horizontalScrollBar();
-        const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
-        bar->setValue(bar->value() - (_area->layoutDirection() == Qt::RightToLeft ? -step : step));
-        return true;
-    }
-
-private:
-    QScrollArea* _area;
-};
 
 QFont readoutFont(const QFont& base)
 {
@@ -116,28 +96,21 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
+    // One flow of tools: it wraps to another line where the width runs out, so no
+    // tool is ever out of sight or under another.
     auto* rowWidget = new QWidget(this);
-    rowWidget->setFixedHeight(40);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(4, 0, 0, 0);
-    row->setSpacing(0);
+    rowWidget->setObjectName(QStringLiteral("timeline-tool-row"));
+    auto* row = new ToolFlowLayout(rowWidget);
+    row->setContentsMargins(4, 2, 0, 2);
+    row->setSpacing(2);
     _readout = new TimeReadout(rowWidget);
     _readout->setObjectName(QStringLiteral("timeline-time-label"));
+    _readout->setMinimumHeight(32);
     row->addWidget(_readout);
-    row->addSpacing(8);
-    auto* strip = new QScrollArea(rowWidget);
-    strip->setObjectName(QStringLiteral("timeline-actions-strip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No bar: it would take the height the buttons need. The wheel and keyboard
-    // focus scroll the strip instead.
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->viewport()->installEventFilter(new WheelToHorizontal(strip));
-    strip->setProperty("role", "tool-strip");
-    _actions = new TimelineActions(*_l10n, strip);
-    strip->setWidget(_actions);
-    row->addWidget(strip, 1);
+    _actions = new TimelineActions(*_l10n, rowWidget);
+    for (QWidget* tool : _actions->tools()) {
+        row->addWidget(tool);
+    }
     _multi = rowButton(rowWidget, QStringLiteral("timeline-multi-select"), TimelineIcon::multiSelect);
     _multi->setCheckable(true);
     _add = rowButton(rowWidget, QStringLiteral("timeline-add"), TimelineIcon::add);
@@ -148,6 +121,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     _waveformToggle->setChecked(Preferences::getBool(waveformPreference).value_or(true));
     _snapToggle = rowButton(rowWidget, QStringLiteral("timeline-snap"), TimelineIcon::magnet);
     _snapToggle->setCheckable(true);
+    row->setTrailingFrom(row->count());
     row->addWidget(_snapToggle);
     row->addWidget(_waveformToggle);
     row->addWidget(_multi);
@@ -156,6 +130,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     column->addWidget(rowWidget);
 
     _view = new TimelineView(_l10n, &playhead, this);
+    buildSnapMenu();
     column->addWidget(_view, 1);
     _waveform = new WaveformExtractor(BundledBinaryRunner::defaultBinaryPath(), WaveformCache(), this);
     _view->setWaveformVisible(_waveformToggle->isChecked());
@@ -216,6 +191,8 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     cb.onZoom = [this](double z) { editor().setZoom(z); };
     cb.onMoveBlock = [this](const QString& id, Duration delta) { editor().shiftLineOrGroup(id, delta); };
     cb.onTapBlock = [this](const QString& id) { editor().tapTimelineBlock(id); };
+    cb.onToggleBlock = [this](const QString& id) { editor().select(id, true); };
+    cb.onExtendToBlock = [this](const QString& id) { extendSelectionTo(id); };
     cb.onLongPressBlock = [this](const QString& id) { editor().longPressTimelineBlock(id); };
     cb.onTapEmpty = [this] { editor().clearSelection(); };
     cb.onRetimeBlock = [this](const QString& id, Duration start, Duration end) {
@@ -318,6 +295,43 @@ void TimelinePane::onFrameTableChanged()
     updateSnapTexts();
 }
 
+// The snap button's menu holds the shot-change sensitivity: the slider's value is
+// a hundred times how far the threshold lies below the least sensitive one.
+void TimelinePane::buildSnapMenu()
+{
+    auto* menu = new QMenu(_snapToggle);
+    menu->setObjectName(QStringLiteral("timeline-snap-menu"));
+    auto* box = new QWidget(menu);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 8);
+    _sensitivityLabel = new QLabel(box);
+    _sensitivity = new QSlider(Qt::Horizontal, box);
+    _sensitivity->setObjectName(QStringLiteral("timeline-shot-sensitivity"));
+    _sensitivity->setRange(0, qRound((leastSensitiveThreshold - mostSensitiveThreshold) * 100));
+    _sensitivity->setMinimumWidth(180);
+    column->addWidget(_sensitivityLabel);
+    column->addWidget(_sensitivity);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(box);
+    menu->addAction(action);
+    _snapToggle->setMenu(menu);
+    _snapToggle->setPopupMode(QToolButton::MenuButtonPopup);
+
+    bool ok = false;
+    double threshold = Preferences::getString(shotThresholdPreference).value_or(QString()).toDouble(&ok);
+    if (!ok) {
+        threshold = VideoFrameTiming::defaultShotThreshold;
+    }
+    threshold = std::clamp(threshold, mostSensitiveThreshold, leastSensitiveThreshold);
+    _sensitivity->setValue(qRound((leastSensitiveThreshold - threshold) * 100));
+    _view->setShotThreshold(threshold);
+    connect(_sensitivity, &QSlider::valueChanged, this, [this](int value) {
+        const double t = leastSensitiveThreshold - value / 100.0;
+        Preferences::setString(shotThresholdPreference, QString::number(t, 'f', 2));
+        _view->setShotThreshold(t);
+    });
+}
+
 void TimelinePane::applySnapping(bool on)
 {
     _view->setSnapping(on);
@@ -332,6 +346,9 @@ void TimelinePane::updateSnapTexts()
     _snapToggle->setToolTip(busy.isEmpty() ? name : name + QLatin1Char('\n') + busy);
     _snapToggle->setAccessibleName(name);
     _snapToggle->setAccessibleDescription(busy);
+    const QString sensitivity = _l10n->message(QStringLiteral("shotSensitivity"));
+    _sensitivityLabel->setText(sensitivity);
+    _sensitivity->setAccessibleName(sensitivity);
 }
 
 Duration TimelinePane::editPoint(Duration t) const
@@ -427,6 +444,45 @@ double TimelinePane::fitZoom() const
 double TimelinePane::effectiveZoom() const
 {
     return std::max(fitZoom(), editor().state().timelinePxPerSecond);
+}
+
+// Selects the lines from the last selected one to id in the order they play
+// (start, then end, then the document's order); the first one stays the anchor
+// for the next extension.
+void TimelinePane::extendSelectionTo(const QString& id)
+{
+    const EditorState& s = editor().state();
+    if (s.selectedIds.isEmpty()) {
+        editor().select(id);
+        return;
+    }
+    const QString anchor = s.selectedIds.last();
+    std::vector<AssEventPtr> byTime(s.document->events.begin(), s.document->events.end());
+    std::stable_sort(byTime.begin(), byTime.end(), [](const AssEventPtr& a, const AssEventPtr& b) {
+        return a->start != b->start ? a->start < b->start : a->end < b->end;
+    });
+    qsizetype from = -1;
+    qsizetype to = -1;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(byTime.size()); ++i) {
+        const QString& each = byTime[static_cast<std::size_t>(i)]->id;
+        if (each == anchor) {
+            from = i;
+        }
+        if (each == id) {
+            to = i;
+        }
+    }
+    if (from < 0 || to < 0) {
+        editor().select(id);
+        return;
+    }
+    QStringList range;
+    const qsizetype step = from <= to ? -1 : 1;
+    for (qsizetype i = to; i != from; i += step) {
+        range << byTime[static_cast<std::size_t>(i)]->id;
+    }
+    range << anchor;
+    editor().setSelection(range);
 }
 
 void TimelinePane::openEditor(const QString& id)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QSlider;
 class QToolButton;
 
 namespace lirenna {
@@ -62,6 +64,11 @@ public:
     // and how many frames before a shot change a line's end snaps to.
     static inline const QString snapPreference = QStringLiteral("timeline.snap");
     static inline const QString endGapPreference = QStringLiteral("timeline.snapEndGapFrames");
+    // The lowest scene score that marks a shot change, set with the sensitivity
+    // slider in the snap button's menu: a higher sensitivity is a lower threshold.
+    static inline const QString shotThresholdPreference = QStringLiteral("timeline.shotThreshold");
+    static constexpr double mostSensitiveThreshold = 0.05;
+    static constexpr double leastSensitiveThreshold = 0.6;
     // Opens the edit dialog for a line; replaceable so tests can see the request.
     void setEditDialogOpener(std::function<void(const AssEventPtr&)> opener) { _openEditor = std::move(opener); }
 
@@ -83,10 +90,12 @@ private:
     void onFrameTableChanged();
     void applySnapping(bool on);
     void updateSnapTexts();
+    void buildSnapMenu();
     // Where a cut or an edge set at playhead t goes: the boundary of the frame
     // shown at t while the video's frames are known.
     Duration editPoint(Duration t) const;
     void openEditor(const QString& id);
+    void extendSelectionTo(const QString& id);
     double fitZoom() const;
     double effectiveZoom() const;
     EditorController& editor() const;
@@ -109,6 +118,8 @@ private:
     QToolButton* _delete;
     QToolButton* _waveformToggle;
     QToolButton* _snapToggle;
+    QLabel* _sensitivityLabel;
+    QSlider* _sensitivity;
     std::shared_ptr<VideoFrameTiming> _timing;
     bool _snapForTable = false; // the toggle's state follows a frame table's arrival
     bool _settingSnap = false;

@@ -167,6 +167,28 @@ BlockPart TimelineRenderer::hitTest(const QPointF& pos, QString* id) const
     if (!track.contains(pos)) {
         return BlockPart::none;
     }
+    // A selected block's grips come first, even where a neighbour's touch area
+    // reaches over them: a tiny neighbour must not take the resize.
+    for (auto it = _blocks.rbegin(); it != _blocks.rend(); ++it) {
+        if (!it->selected) {
+            continue;
+        }
+        const QRectF box = blockBox(*it);
+        const double pad = it->geometry.pad;
+        const double grip = it->geometry.grip;
+        if (pos.y() < box.top() || pos.y() >= box.bottom() || pos.x() < box.left() - pad
+            || pos.x() >= box.right() + pad) {
+            continue;
+        }
+        const bool start = pos.x() < box.left() + grip;
+        const bool end = pos.x() >= box.right() - grip;
+        if (start || end) {
+            if (id) {
+                *id = it->event->id;
+            }
+            return start ? BlockPart::startGrip : BlockPart::endGrip;
+        }
+    }
     // Later blocks are drawn over earlier ones, so they take the pointer first.
     for (auto it = _blocks.rbegin(); it != _blocks.rend(); ++it) {
         const QRectF box = blockBox(*it);

@@ -36,6 +36,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     : QWidget(parent)
     , _l10n(std::move(l10n))
     , _renderer([this] { return this->playhead(); })
+    , _shotThreshold(VideoFrameTiming::defaultShotThreshold)
     , _gestures(std::make_shared<QtScheduler>())
 {
     installTimelineAccessibility();
@@ -43,7 +44,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(120, 100);
+    setMinimumSize(120, minimumHeightFor(false));
     setAccessibleName(_l10n->timelinePosition());
     connectGestures();
     _flingTimer.setInterval(16);
@@ -123,9 +124,19 @@ void TimelineView::setWaveformVisible(bool visible)
     }
 }
 
+int TimelineView::minimumHeightFor(bool band)
+{
+    const double lanes = 2 * minLaneHeight + 3 * laneGap;
+    // The band takes at most its share of what lies below the ruler.
+    const double below =
+        band ? std::max(lanes / (1 - TimelineRenderer::waveformBandShare), lanes + waveformBandHeight) : lanes;
+    return static_cast<int>(std::ceil(2 + overviewHeight + rulerHeight + below));
+}
+
 // New peaks repaint the band; the band coming or going gives the lanes a new height.
 void TimelineView::onWaveformChanged()
 {
+    setMinimumHeight(minimumHeightFor(showsWaveform()));
     if (showsWaveform() != _renderer.bandShown()) {
         _rebuild();
         update();
@@ -160,8 +171,16 @@ void TimelineView::onFrameTableChanged()
 // the marks where they are drawn.
 void TimelineView::onShotsChanged()
 {
-    _snap.setCuts(_timing ? _timing->shotChanges(VideoFrameTiming::defaultShotThreshold) : std::vector<Duration>{});
+    _snap.setCuts(_timing ? _timing->shotChanges(_shotThreshold) : std::vector<Duration>{});
     update(rulerRect().united(trackRect()).united(waveformRect()).toAlignedRect());
+}
+
+void TimelineView::setShotThreshold(double threshold)
+{
+    if (threshold != _shotThreshold) {
+        _shotThreshold = threshold;
+        onShotsChanged();
+    }
 }
 
 bool TimelineView::findingShots() const
@@ -341,6 +360,17 @@ void TimelineView::_zoomTo(double z)
     }
 }
 
+Duration TimelineView::stripTime(double x) const
+{
+    return _clamp(_stripStart + _durationForPx(x - _stripOrigin));
+}
+
+// The playhead's time label at the top of the ruler, which drags the playhead.
+QRectF TimelineView::handleRect() const
+{
+    return centerLabelRect(_renderer.width(), playhead(), usesHours(_inputs.length)).translated(rulerRect().topLeft());
+}
+
 Duration TimelineView::_overview_at(double x) const
 {
     const double width = _renderer.width();
@@ -390,6 +420,7 @@ void TimelineView::_blockGestureEnd()
 
 void TimelineView::tapBlock(const QString& id)
 {
+    _pressModifiers = Qt::NoModifier;
     _gestures.tapWithoutPointer(id);
 }
 
@@ -402,7 +433,9 @@ void TimelineView::connectGestures()
     g.hitAt = [this](const QPointF& pos) {
         TimelineHit hit;
         hit.overview = overviewRect().contains(pos);
-        if (!hit.overview) {
+        hit.handle = !hit.overview && handleRect().contains(pos);
+        hit.seekStrip = hit.handle || rulerRect().contains(pos) || waveformRect().contains(pos);
+        if (!hit.overview && !hit.seekStrip) {
             hit.part = hitTest(pos, &hit.blockId);
         }
         return hit;
@@ -425,8 +458,22 @@ void TimelineView::connectGestures()
         }
         _scrubTo(_overview_at(x));
     };
+    g.onStripPress = [this](double x, bool handle) {
+        _stopFling();
+        _stripStart = _clamp(playhead());
+        _stripOrigin = handle ? x : overviewRect().center().x();
+        if (!handle && _callbacks.onSeek) {
+            _callbacks.onSeek(stripTime(x));
+        }
+    };
+    g.onStripDrag = [this](double x) { _scrubTo(stripTime(x)); };
     g.onTap = [this](const QString& id) {
-        if (_callbacks.onTapBlock) {
+        const auto& report = _pressModifiers.testFlag(Qt::ControlModifier) ? _callbacks.onToggleBlock
+            : _pressModifiers.testFlag(Qt::ShiftModifier)                  ? _callbacks.onExtendToBlock
+                                                                           : _callbacks.onTapBlock;
+        if (report) {
+            report(id);
+        } else if (_callbacks.onTapBlock) {
             _callbacks.onTapBlock(id);
         }
     };
@@ -547,6 +594,7 @@ bool TimelineView::event(QEvent* e)
         auto* te = static_cast<QTouchEvent*>(e);
         const bool cancel = e->type() == QEvent::TouchCancel;
         const qint64 time = static_cast<qint64>(te->timestamp());
+        _pressModifiers = Qt::NoModifier;
         for (const QEventPoint& p : te->points()) {
             const int id = p.id();
             // Mapped from the screen position, which every source of touch events fills in.
@@ -586,14 +634,21 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
+    _pressModifiers = e->modifiers();
     _gestures.mousePress(e->position(), static_cast<qint64>(e->timestamp()),
                          e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
+// The window system sends the second press of a double click as this event alone.
 void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // A double click also arrives as a press; the tap window decides what it means.
-    e->accept();
+    if (fromTouch(e) || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    _pressModifiers = e->modifiers();
+    _gestures.mouseDoubleClick(e->position(), static_cast<qint64>(e->timestamp()),
+                               e->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TimelineView::mouseMoveEvent(QMouseEvent* e)
@@ -690,6 +745,12 @@ QString TimelineView::blockValue(const QString& id) const
     }
     return _fmtShort(b->event->start) + QStringLiteral(" - ") + _fmtShort(b->event->end) + QLatin1Char(' ')
         + (b->selected ? _l10n->selectedState() : QString());
+}
+
+QString TimelineView::blockTimes(const QString& id) const
+{
+    const TimelineBlock* b = _renderer.block(id);
+    return b ? _fmtShort(b->event->start) + QStringLiteral(" → ") + _fmtShort(b->event->end) : QString();
 }
 
 // --- painting -------------------------------------------------------------------------------------

@@ -33,6 +33,10 @@ struct TimelineViewCallbacks {
     std::function<void(double)> onZoom;
     std::function<void(const QString&, Duration)> onMoveBlock;
     std::function<void(const QString&)> onTapBlock;
+    // A click with Control held toggles the block in the selection; one with Shift
+    // held selects the blocks from the last selected one to this one.
+    std::function<void(const QString&)> onToggleBlock;
+    std::function<void(const QString&)> onExtendToBlock;
     std::function<void(const QString&)> onLongPressBlock;
     std::function<void()> onTapEmpty;
     std::function<void(const QString&)> onEditBlock;
@@ -54,12 +58,15 @@ struct TimelineViewCallbacks {
 // only when the playhead enters another page or the inputs change; a playhead
 // step only shifts the canvas and repaints.
 //
-// Pointer input: the wheel scrubs (one notch of 120 units is 50 px of scroll; a
-// touchpad's pixel delta is used as it is), Control + wheel zooms, a drag scrubs
-// and flings, two touch points pinch, blocks are tapped, double-tapped, long-pressed
-// and dragged. With snapping on, drags and scrubs are drawn to shot changes,
-// keyframes, the playhead and other lines' edges; while the video's frame table is
-// known, every time a drag writes is a frame boundary.
+// Pointer input: a press or drag on the ruler or the audio band puts the playhead
+// under the pointer (the playhead's own mark is dragged without a jump); the wheel
+// scrubs (one notch of 120 units is 50 px of scroll; a touchpad's pixel delta is
+// used as it is), Control + wheel zooms, a drag on the track scrubs and flings, two
+// touch points pinch, blocks are tapped (Control toggles, Shift extends the
+// selection), double-tapped or double-clicked, long-pressed and dragged. With
+// snapping on, drags and scrubs are drawn to shot changes, keyframes, the playhead
+// and other lines' edges; while the video's frame table is known, every time a drag
+// writes is a frame boundary.
 class TimelineView : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +81,9 @@ public:
     static constexpr int tapWindowMs = static_cast<int>(TimelineGestureSettings{}.tapWindow.count());
     static constexpr int longPressMs = static_cast<int>(TimelineGestureSettings{}.longPress.count());
     static constexpr double waveformBandHeight = TimelineRenderer::waveformBandHeight;
+    // The height that shows the strip, the ruler and two lanes, and the audio band
+    // under them while it shows.
+    static int minimumHeightFor(bool band);
 
     using BlockPart = lirenna::BlockPart;
 
@@ -98,6 +108,10 @@ public:
     void setSnapping(bool on);
     bool isSnapping() const { return _snapping; }
     void setEndGapFrames(int frames) { _snap.setEndGapFrames(frames); }
+    // The lowest scene score that counts as a shot change; the kept scores are
+    // filtered again, without reading the video anew.
+    void setShotThreshold(double threshold);
+    double shotThreshold() const { return _shotThreshold; }
     const TimelineSnap& snap() const { return _snap; }
     // The target the current drag snapped to, drawn as a guide line.
     std::optional<Duration> snapGuide() const { return _snapGuide; }
@@ -134,6 +148,7 @@ public:
     void stepPosition(int direction); // accessible increase / decrease
     QString blockName(const QString& id) const;
     QString blockValue(const QString& id) const;
+    QString blockTimes(const QString& id) const; // "start → end"
     bool isBlockSelected(const QString& id) const { return _inputs.selectedIds.contains(id); }
     void tapBlock(const QString& id); // accessible press of a block
     const AppLocalizations& l10n() const { return *_l10n; }
@@ -166,6 +181,8 @@ private:
     void _blockGestureStart();
     void _blockGestureEnd();
     Duration _overview_at(double x) const;
+    Duration stripTime(double x) const;
+    QRectF handleRect() const;
     void _stopFling();
 
     void connectGestures();
@@ -195,6 +212,7 @@ private:
     QList<QMetaObject::Connection> _timingConnections;
     TimelineSnap _snap;
     bool _snapping = false;
+    double _shotThreshold;
     bool _gestureLands = false; // decided when a block gesture starts
     std::optional<Duration> _snapGuide;
     bool _waveformVisible = true;
@@ -206,6 +224,10 @@ private:
     double _pinchStartZoom = 0;
     Duration _scaleStartPlayhead{0};
     Duration _flingFrom{0};
+    // A press on the ruler or the band: the time at x is _stripStart + (x - _stripOrigin).
+    Duration _stripStart{0};
+    double _stripOrigin = 0;
+    Qt::KeyboardModifiers _pressModifiers;
     std::optional<Duration> _lastScrub;
     QString _blockStateId;
     std::shared_ptr<SubtitleBlockState> _blockState;

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -326,6 +328,28 @@ TEST_F(ScreenTest, PortraitShowsThePreviewPageWhenTheTimelineJoinsThePreview)
     EXPECT_TRUE(screen->scaffold()->showsLandscape());
     EXPECT_EQ(find<QWidget>(QStringLiteral("subtitle-list"))->parentWidget()->objectName(),
               QStringLiteral("landscape-list-slot"));
+}
+
+// The timeline never shows less than two lanes, the preview tab needs no scrolling
+// and the controls bar keeps a usable slider, at the small sizes a window takes.
+TEST_F(ScreenTest, SmallWindowsKeepTwoLanesAWholePreviewTabAndAUsableSlider)
+{
+    show(QSize(1280, 800));
+    for (const QSize size : {QSize(1280, 800), QSize(900, 700), QSize(800, 600), QSize(700, 500), QSize(320, 400)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        resize(size);
+        screen->setTab(EditorScreen::Tab::preview);
+        QCoreApplication::processEvents();
+        auto* view = find<QWidget>(QStringLiteral("timeline-view"));
+        if (view->isVisibleTo(window.get())) {
+            EXPECT_GE(view->height(), view->minimumHeight());
+        }
+        auto* tab = find<QScrollArea>(QStringLiteral("preview-tab"));
+        if (tab->isVisibleTo(window.get())) {
+            EXPECT_EQ(tab->verticalScrollBar()->maximum(), 0);
+        }
+        EXPECT_GE(find<QWidget>(QStringLiteral("controls-slider"))->width(), 120);
+    }
 }
 
 TEST_F(ScreenTest, DroppedFilesGoToTheEditorInDropOrderUnlessADialogIsOpen)

@@ -215,3 +215,32 @@ TEST_F(PaneTest, TheSliderFillsThePlayedPartFromTheLeft)
         EXPECT_EQ(accentIn(w / 2, w - 2), 0) << (direction == Qt::RightToLeft ? "rtl" : "ltr");
     }
 }
+
+// At any width the bar keeps every button and the time whole and the slider usable:
+// too narrow for one line, the slider goes under the buttons.
+TEST_F(PaneTest, TheControlsBarStaysWholeWhenNarrow)
+{
+    build(800, 560);
+    const QStringList keys{"controls-play-pause",   "controls-back",    "controls-frameBack",
+                           "controls-frameForward", "controls-forward", "controls-time"};
+    for (const int width : {800, 700, 400, 320, 260}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 500);
+        // The bar's new height reaches the window's layout one round later.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto* slider = bar->findChild<QSlider*>(QStringLiteral("controls-slider"));
+        EXPECT_GE(slider->width(), ControlsBar::minimumSliderWidth);
+        QList<QRect> boxes{slider->geometry()};
+        for (const QString& key : keys) {
+            auto* w = bar->findChild<QWidget*>(key);
+            ASSERT_NE(w, nullptr) << key.toStdString();
+            EXPECT_TRUE(bar->rect().contains(w->geometry())) << key.toStdString();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << key.toStdString();
+            for (const QRect& other : boxes) {
+                EXPECT_FALSE(other.intersects(w->geometry())) << key.toStdString();
+            }
+            boxes << w->geometry();
+        }
+    }
+}

@@ -20,8 +20,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
+#include <QSlider>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <cmath>
 #include <stdexcept>
@@ -149,6 +152,7 @@ protected:
         useBundledFfmpeg(session->scope);
         Preferences::remove(TimelinePane::snapPreference);
         Preferences::remove(TimelinePane::endGapPreference);
+        Preferences::remove(TimelinePane::shotThresholdPreference);
         open(1002);
     }
     void TearDown() override
@@ -514,6 +518,35 @@ TEST_F(SnappingTest, ShotChangesAppearAsTheyArriveAndOnlyAboveTheThreshold)
     const QColor key =
         image.pixelColor(qRound(xOf(table().boundaryTime(100))), qRound(view()->trackRect().bottom()) - 4);
     EXPECT_GT(key.blue(), key.red() + 10);
+}
+
+TEST_F(SnappingTest, TheSensitivitySliderFiltersTheKeptScoresAndIsRemembered)
+{
+    loadLines({{100, 200, "far away"}});
+    editor().setPlayhead(milliseconds(5000));
+    timing().adoptTable(ntscFilm());
+    // A change across half a frame scores just under the default threshold.
+    timing().addShotScores({{table().frameTime(cutB), 0.284}});
+    timing().setShotsComplete(true);
+    const int starts = timing().processStarts();
+    const double xB = xOf(table().boundaryTime(cutB));
+    EXPECT_FALSE(cutDrawnAt(view()->grab().toImage(), view(), xB));
+
+    auto* slider = qobject_cast<QWidgetAction*>(toggle()->menu()->actions().value(0))
+                       ->defaultWidget()
+                       ->findChild<QSlider*>(QStringLiteral("timeline-shot-sensitivity"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->accessibleName(), "Shot change sensitivity");
+    EXPECT_DOUBLE_EQ(view()->shotThreshold(), 0.3);
+    slider->setValue(slider->value() + 3); // 0.27
+    EXPECT_TRUE(cutDrawnAt(view()->grab().toImage(), view(), xB));
+    EXPECT_EQ(timing().processStarts(), starts); // filtered, not read again
+    EXPECT_EQ(Preferences::getString(TimelinePane::shotThresholdPreference), "0.27");
+
+    // The next pane starts with the stored sensitivity.
+    open(1002);
+    EXPECT_DOUBLE_EQ(view()->shotThreshold(), 0.27);
+    EXPECT_TRUE(cutDrawnAt(view()->grab().toImage(), view(), xOf(table().boundaryTime(cutB))));
 }
 
 // A real video: the editor opens it, its frames are read, the toggle turns on, the

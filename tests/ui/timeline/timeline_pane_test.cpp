@@ -9,6 +9,7 @@
 #include "features/timeline/timeline_pane.h"
 #include "features/timeline/timeline_view.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -85,7 +86,8 @@ TEST_F(PaneTest, DragMovesTheSelectionOnlyWhenTheBlockBelongsToIt)
     editor().select(ids[0]);
     const QPointF b = centreOf(ids[1]);
     sendMouse(view(), QEvent::MouseButtonPress, b, 1000);
-    QTest::qWait(TimelineView::longPressMs + 150);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state().selectedIds == QStringList{ids[1]}; }, TimelineView::longPressMs * 10));
     const ulong t = moveMouse(view(), b, b + QPointF(40, 0), 2000, 4);
     sendMouse(view(), QEvent::MouseButtonRelease, b + QPointF(40, 0), t);
     EXPECT_EQ(timesMs()[0], std::make_pair(qint64(1000), qint64(2000)));
@@ -103,6 +105,28 @@ TEST_F(PaneTest, DragMovesTheSelectionOnlyWhenTheBlockBelongsToIt)
     EXPECT_EQ(timesMs()[2], std::make_pair(qint64(5500), qint64(6500)));
     session->clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(undoDepth(), before + 1);
+}
+
+TEST_F(PaneTest, ControlAndShiftClicksToggleAndExtendInTimeOrder)
+{
+    // The document's order is not the time order.
+    const QStringList ids = loadLines({{5000, 6000, "c"}, {1000, 2000, "a"}, {3000, 4000, "b"}, {7000, 8000, "d"}});
+    editor().setPlayhead(std::chrono::seconds(4));
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(ids[1]).toPoint());
+    ASSERT_EQ(state().selectedIds, QStringList{ids[1]});
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, centreOf(ids[3]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()),
+              QSet<QString>(ids.begin(), ids.end()));
+    // From the same anchor back to c: a, b, c.
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, centreOf(ids[0]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()),
+              (QSet<QString>{ids[1], ids[2], ids[0]}));
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ControlModifier, centreOf(ids[2]).toPoint());
+    EXPECT_EQ(QSet<QString>(state().selectedIds.begin(), state().selectedIds.end()), (QSet<QString>{ids[1], ids[0]}));
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ControlModifier, centreOf(ids[3]).toPoint());
+    EXPECT_TRUE(state().selectedIds.contains(ids[3]));
+    EXPECT_FALSE(state().timelineMultiSelect); // the touch toggle is left as it was
+    EXPECT_TRUE(edited.isEmpty());
 }
 
 TEST_F(PaneTest, GripStretchKeepsTheMinimumLength)
@@ -185,6 +209,72 @@ TEST_F(PaneTest, ToolRowFollowsSelectionAndPlayhead)
     EXPECT_EQ(state().document->events.size(), 3);
 }
 
+// Every tool of the row stays whole inside the pane, clear of the others, at every
+// width the window takes: the row wraps instead of hiding what does not fit.
+TEST_F(PaneTest, EveryToolStaysReachableAtEveryWidth)
+{
+    QList<std::tuple<int, int, QString>> lines;
+    for (int i = 0; i < 12; ++i) {
+        lines.append({1000 + i * 500, 1400 + i * 500, QStringLiteral("l%1").arg(i)});
+    }
+    const QStringList ids = loadLines(lines);
+    pane->setOnStyle([] {});
+    editor().setTimelineMultiSelect(true);
+    const QStringList tools{"timeline-split",
+                            "timeline-style",
+                            "timeline-edit",
+                            "timeline-duplicate",
+                            "set-start",
+                            "set-end",
+                            "timeline-back",
+                            "timeline-forward",
+                            "timeline-snap",
+                            "timeline-waveform",
+                            "timeline-multi-select",
+                            "timeline-add",
+                            "timeline-delete",
+                            "timeline-selection-chip"};
+    for (const QStringList& selection : {ids.mid(0, 1), ids}) {
+        editor().setSelection(selection);
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            window->setLayoutDirection(direction);
+            for (const int width : {1280, 1100, 900, 400, 320}) {
+                SCOPED_TRACE(QStringLiteral("%1 px, %2 selected, %3")
+                                 .arg(width)
+                                 .arg(selection.size())
+                                 .arg(direction == Qt::RightToLeft ? "rtl" : "ltr")
+                                 .toStdString());
+                window->resize(width, 400);
+                pane->setGeometry(0, 0, width, 400);
+                pane->layout()->activate();
+                QList<QRect> placed;
+                for (const QString& key : tools) {
+                    auto* tool = pane->findChild<QWidget*>(key);
+                    ASSERT_NE(tool, nullptr) << key.toStdString();
+                    if (key == "timeline-selection-chip" && selection.size() == 1) {
+                        EXPECT_FALSE(tool->isVisibleTo(pane));
+                        continue;
+                    }
+                    ASSERT_TRUE(tool->isVisibleTo(pane)) << key.toStdString();
+                    const QRect box(tool->mapTo(pane, QPoint(0, 0)), tool->size());
+                    EXPECT_TRUE(pane->rect().contains(box)) << key.toStdString();
+                    EXPECT_LE(box.bottom(), view()->geometry().top()) << key.toStdString();
+                    for (const QRect& other : placed) {
+                        EXPECT_FALSE(other.intersects(box)) << key.toStdString();
+                    }
+                    placed << box;
+                }
+                // A click in the middle of Back reaches Back.
+                auto* back = pane->findChild<QWidget*>("timeline-back");
+                EXPECT_EQ(pane->childAt(back->mapTo(pane, back->rect().center())), back);
+            }
+        }
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
+    // The timeline keeps two lanes below the tools even at the narrowest.
+    EXPECT_GE(view()->height(), view()->minimumHeight());
+}
+
 TEST_F(PaneTest, ZoomButtonsClamp)
 {
     loadLines({{1000, 3000, "a"}}); // 8 s project; fit at 1000 px is 62.5 px/s
@@ -220,11 +310,19 @@ TEST_F(PaneTest, DoubleTapOpensTheEditDialog)
 {
     const QStringList ids = loadLines({{1000, 3000, "a"}});
     editor().setPlayhead(std::chrono::seconds(2));
-    click(view(), centreOf(ids[0]), 1000);
-    QTest::qWait(100);
-    click(view(), centreOf(ids[0]) + QPointF(20, 0), 1250);
+    // A real mouse: the second press arrives as the window system's double click
+    // alone, here more than the tap window after the first click.
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
+    QTest::mouseDClick(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
+    QTest::mouseRelease(view(), Qt::LeftButton, {}, centreOf(ids[0]).toPoint());
     EXPECT_EQ(edited, QStringList{ids[0]});
     EXPECT_EQ(state().selectedIds, QStringList{ids[0]});
+
+    // Two taps within the window, as a touch screen makes them, still open it.
+    edited.clear();
+    click(view(), centreOf(ids[0]), 100000);
+    click(view(), centreOf(ids[0]) + QPointF(20, 0), 100250);
+    EXPECT_EQ(edited, QStringList{ids[0]});
 }
 
 } // namespace

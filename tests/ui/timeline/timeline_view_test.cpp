@@ -6,6 +6,7 @@
 #include "common/playhead_value.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_accessible.h"
+#include "features/timeline/timeline_painters.h"
 #include "features/timeline/timeline_view.h"
 #include "l10n/lookup_app_localizations.h"
 
@@ -26,8 +27,6 @@ Duration ms(qint64 v)
 {
     return Duration(v * 1000);
 }
-
-constexpr int tapWindowWait = TimelineView::tapWindowMs + 150;
 
 // A view 802 px wide (800 inside its border) whose callbacks are recorded; a scrub
 // or seek moves the playhead as the pane does.
@@ -210,19 +209,17 @@ TEST_F(ViewTest, TapsDoubleTapsAndEmptyTaps)
     setEvents({{"a", 0, 2000}, {"b", 3000, 5000}});
     playhead.setValue(2s);
     const QPointF a = centreOf("a");
+    // The events' own times decide, not the wall clock.
     click(view.get(), a, 1000);
-    QTest::qWait(100);
     click(view.get(), a + QPointF(20, 0), 1250);
     EXPECT_EQ(log, (QStringList{"tap a", "long a", "edit a"}));
 
     log.clear();
     click(view.get(), a, 2000);
-    QTest::qWait(tapWindowWait);
     click(view.get(), a, 2350);
     EXPECT_EQ(log, (QStringList{"tap a", "tap a"}));
 
     log.clear();
-    QTest::qWait(tapWindowWait);
     click(view.get(), a, 3000);
     click(view.get(), centreOf("b"), 3100);
     EXPECT_EQ(log, (QStringList{"tap a", "tap b"}));
@@ -264,7 +261,7 @@ TEST_F(ViewTest, LongPressMovesAnUnselectedBlock)
     playhead.setValue(10s);
     const QPointF a = centreOf("a");
     sendMouse(view.get(), QEvent::MouseButtonPress, a, 1000);
-    QTest::qWait(TimelineView::longPressMs + 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, TimelineView::longPressMs * 10));
     for (int i = 1; i <= 8; ++i) {
         sendMouse(view.get(), QEvent::MouseMove, a + QPointF(i * 2, 0), 2000 + i * 16);
     }
@@ -409,6 +406,120 @@ TEST_F(ViewTest, OverviewPressSeeksAndDragScrubs)
     EXPECT_FALSE(scrubs.isEmpty());
 }
 
+TEST_F(ViewTest, RulerClickSeeksThereAndTheHandleDragsWithoutAJump)
+{
+    setEvents({{"a", 0, 2000}});
+    playhead.setValue(10s);
+    const QRectF ruler = view->rulerRect();
+    const double centre = ruler.center().x();
+    // Below the handle, 80 px right of the playhead at 80 px/s: one second later.
+    const QPointF at(centre + 80, ruler.bottom() - 3);
+    sendMouse(view.get(), QEvent::MouseButtonPress, at, 1000);
+    EXPECT_EQ(seeks, (QList<Duration>{11s}));
+    // Dragging on keeps the time under the pointer where it was at the press.
+    moveMouse(view.get(), at, at - QPointF(160, 0), 1000, 10);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, at - QPointF(160, 0), 1200);
+    EXPECT_EQ(playhead.value(), 9s);
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString(); // no tap on empty track
+
+    // The handle (the time label at the top) follows the pointer from where it was grabbed.
+    seeks.clear();
+    const QPointF handle(centre + 5, ruler.top() + 6);
+    sendMouse(view.get(), QEvent::MouseButtonPress, handle, 2000);
+    EXPECT_TRUE(seeks.isEmpty());
+    EXPECT_EQ(playhead.value(), 9s);
+    const ulong t = moveMouse(view.get(), handle, handle + QPointF(40, 0), 2000, 10);
+    sendMouse(view.get(), QEvent::MouseButtonRelease, handle + QPointF(40, 0), t);
+    EXPECT_EQ(playhead.value(), ms(9500));
+}
+
+TEST_F(ViewTest, ControlClickTogglesAndShiftClickExtends)
+{
+    setEvents({{"a", 9000, 10000}, {"b", 10500, 11000}});
+    playhead.setValue(10s);
+    QList<std::tuple<Qt::KeyboardModifiers, QString, QString>> cases{
+        {Qt::NoModifier, "a", "tap a"},
+        {Qt::ControlModifier, "a", "toggle a"},
+        {Qt::ShiftModifier, "b", "extend b"},
+        {Qt::ControlModifier | Qt::ShiftModifier, "b", "toggle b"},
+    };
+    TimelineViewCallbacks cb;
+    cb.onTapBlock = [this](const QString& id) { log << "tap " + id; };
+    cb.onToggleBlock = [this](const QString& id) { log << "toggle " + id; };
+    cb.onExtendToBlock = [this](const QString& id) { log << "extend " + id; };
+    view->setCallbacks(cb);
+    for (const auto& [mods, id, expected] : cases) {
+        log.clear();
+        QTest::mouseClick(view.get(), Qt::LeftButton, mods, centreOf(id).toPoint());
+        EXPECT_EQ(log, QStringList{expected});
+    }
+}
+
+TEST_F(ViewTest, ASelectedBlocksGripsWinOverATinyNeighbour)
+{
+    // Tiny neighbours touching the selected line's edges, in its lane.
+    setEvents({{"before", 8950, 9000}, {"a", 9000, 10000}, {"after", 10000, 10050}}, {"a"});
+    playhead.setValue(10s);
+    for (const SubtitleEdge edge : {SubtitleEdge::start, SubtitleEdge::end}) {
+        const QRectF grip = view->gripRect("a", edge).value();
+        for (const QPointF p : {grip.center(), QPointF(grip.left() + 1, grip.center().y()),
+                                QPointF(grip.right() - 1, grip.center().y())}) {
+            QString id;
+            EXPECT_EQ(view->hitTest(p, &id), edge == SubtitleEdge::start ? BlockPart::startGrip : BlockPart::endGrip);
+            EXPECT_EQ(id, "a");
+        }
+    }
+    // Past the grip the neighbour is still there to take the pointer.
+    QString id;
+    EXPECT_EQ(view->hitTest(view->blockRect("after")->topRight() + QPointF(-1, 2), &id), BlockPart::body);
+    EXPECT_EQ(id, "after");
+}
+
+// The overview's marks show how much of each column's time lines cover: ten
+// thousand short lines are no brighter than one long line, and a gap stays dark.
+TEST(TimelineOverview, MarksShowDensityNotAPileOfBlocks)
+{
+    const Duration length = std::chrono::hours(2);
+    AssEventList dense;
+    // 0.4 s lines every 0.72 s in the first hour only.
+    for (int i = 0; i < 5000; ++i) {
+        dense.append(AssEvent::make(QString::number(i), ms(i * 720), ms(i * 720 + 400), QStringLiteral("x")));
+    }
+    AssEventList one{AssEvent::make(QStringLiteral("long"), Duration(0), length, QStringLiteral("x"))};
+    const QSize size(800, 8);
+    OverviewMarks denseMarks;
+    OverviewMarks oneMarks;
+    const QImage denseImage = denseMarks.picture(dense, length, size, 1);
+    const QImage oneImage = oneMarks.picture(one, length, size, 1);
+    const int full = qAlpha(oneImage.pixel(200, 4));
+    ASSERT_GT(full, 0);
+    for (int x : {10, 100, 200, 390}) {
+        const int a = qAlpha(denseImage.pixel(x, 4));
+        EXPECT_GT(a, full / 3) << x; // lines there: visible
+        EXPECT_LT(a, full) << x; // about half covered: less than full
+    }
+    for (int x : {410, 600, 790}) {
+        EXPECT_EQ(qAlpha(denseImage.pixel(x, 4)), 0) << x; // the second hour is empty
+    }
+    // One short line far from any other still marks its column.
+    AssEventList lone{AssEvent::make(QStringLiteral("a"), std::chrono::minutes(30), std::chrono::minutes(30) + 1s,
+                                     QStringLiteral("x"))};
+    OverviewMarks loneMarks;
+    EXPECT_GT(qAlpha(loneMarks.picture(lone, length, size, 1).pixel(200, 4)), full / 3);
+}
+
+TEST_F(ViewTest, TwoLanesFitAtTheMinimumHeight)
+{
+    setEvents({{"a", 9000, 11000}, {"b", 9500, 10500}});
+    playhead.setValue(10s);
+    view->resize(802, view->minimumHeight());
+    ASSERT_EQ(view->laneCount(), 2);
+    EXPECT_TRUE(view->trackRect().contains(view->blockRect("a").value()));
+    EXPECT_TRUE(view->trackRect().contains(view->blockRect("b").value()));
+    EXPECT_GE(view->minimumHeight(), TimelineView::minimumHeightFor(false));
+    EXPECT_GT(TimelineView::minimumHeightFor(true), TimelineView::minimumHeightFor(false));
+}
+
 TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)
 {
     QList<std::tuple<QString, qint64, qint64>> spans;
@@ -451,7 +562,7 @@ TEST_F(ViewTest, BlocksAndGripsAreAccessibleChildren)
     EXPECT_EQ(timelineItemKey(a), "timeline-block-a");
     EXPECT_EQ(a->text(QAccessible::Name), "line a");
     EXPECT_EQ(a->text(QAccessible::Value), "00:09.00 - 00:11.00 selected");
-    EXPECT_EQ(a->text(QAccessible::Description), "Tap to select, press and hold to move");
+    EXPECT_EQ(a->text(QAccessible::Description), "00:09.00 → 00:11.00 • Tap to select, press and hold to move");
     ASSERT_EQ(a->childCount(), 2);
     EXPECT_EQ(timelineItemKey(a->child(0)), "resize-start");
     EXPECT_EQ(timelineItemKey(a->child(1)), "resize-end");

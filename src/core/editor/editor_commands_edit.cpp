@@ -56,6 +56,18 @@ const FrameTable* timingTable(Scope& scope)
     return table && !table->empty() ? table : nullptr;
 }
 
+// The frame on screen at t, where t is a time while the frame shows (the player's
+// time of it, say) or the boundary written for its first moment, as the timeline
+// passes its edit point.
+int shownFrame(const FrameTable& table, Duration t)
+{
+    int frame = table.frameAt(t);
+    if (table.boundaryTime(frame + 1) == t) {
+        ++frame;
+    }
+    return frame;
+}
+
 } // namespace
 
 qsizetype EditorController::indexOfEvent(const QString& id) const
@@ -405,7 +417,13 @@ bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optiona
     if (!event) {
         return false;
     }
-    const Duration t = at ? _roundTo10ms(*at) : playheadFrameBoundary().value_or(_roundTo10ms(_state.playhead));
+    Duration t = _roundTo10ms(at.value_or(_state.playhead));
+    if (const FrameTable* table = knownFrameTable()) {
+        // The frame on screen stays inside the line: a start is written at its first
+        // moment, an end at the moment the next frame takes over.
+        const int shown = shownFrame(*table, at.value_or(_state.playhead));
+        t = table->boundaryTime(edge == SubtitleEdge::start ? shown : shown + 1);
+    }
     const Duration start = edge == SubtitleEdge::start ? t : event->start;
     const Duration end = edge == SubtitleEdge::end ? t : event->end;
     if (end - start < minimumLength) {

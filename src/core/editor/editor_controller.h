@@ -121,6 +121,10 @@ public:
     void stepSelected(Duration delta);
     // Sets a line's start and end, as a drag of one of its edges does.
     void retimeEvent(const QString& id, Duration start, Duration end);
+    // Moves the single selected line's start or end to the playhead (or to at). While the
+    // video's frames are known, the frame shown there stays inside the line: a start is
+    // written at that frame's boundary, an end at the next one's; otherwise the time is
+    // rounded to 10 ms.
     bool setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at = std::nullopt);
     void updateEvent(const QString& id, AssEventPtr event);
     void updateEvents(const QHash<QString, AssEventPtr>& events, const QString& label);

@@ -340,14 +340,14 @@ TEST_F(FrameSteppingTest, LinesAtThePlayheadStartAtTheFrameOnScreen)
         }
     }
 
-    // Setting an edge and splitting take the same boundary.
+    // An end set at the playhead keeps the frame on screen; a split cuts before it.
     const QStringList ids = loadLines({{0, 3000, QStringLiteral("long line")}});
     editor().select(ids[0]);
     editor().setPlayhead(ntsc.frameTime(30) + 10ms);
     ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::end));
-    EXPECT_EQ(state().document->events.first()->end, ntsc.boundaryTime(30));
-    EXPECT_TRUE(shownAt(ntsc.frameTime(29)));
-    EXPECT_FALSE(shownAt(ntsc.frameTime(30)));
+    EXPECT_EQ(state().document->events.first()->end, ntsc.boundaryTime(31));
+    EXPECT_TRUE(shownAt(ntsc.frameTime(30)));
+    EXPECT_FALSE(shownAt(ntsc.frameTime(31)));
     editor().setPlayhead(ntsc.frameTime(12));
     ASSERT_TRUE(editor().splitSelectedAtPlayhead());
     EXPECT_EQ(state().document->events[0]->end, ntsc.boundaryTime(12));

@@ -427,7 +427,7 @@ bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optiona
     const Duration start = edge == SubtitleEdge::start ? t : event->start;
     const Duration end = edge == SubtitleEdge::end ? t : event->end;
     if (end - start < minimumLength) {
-        setStatus(_l10n().setEdgeTooShort());
+        setStatus([](const AppLocalizations& l) { return l.setEdgeTooShort(); });
         return false;
     }
     AssEvent::Changes c;

@@ -160,17 +160,30 @@ void deleteSelectedWithUndo(QWidget* context, Scope& scope)
 {
     const auto controller = scope.read(editorControllerProvider);
     const qsizetype count = controller->state().selectedIds.size();
+    const AssDocumentPtr before = controller->state().document;
     controller->deleteSelected();
+    const AssDocumentPtr deleted = controller->state().document;
+    if (deleted == before) {
+        return;
+    }
     const auto l10n = scope.read(appLocalizationsProvider);
     std::weak_ptr<EditorController> weak = controller;
-    SnackBar::show(context, l10n->subtitlesDeleted(count),
-                   SnackBar::Action{l10n->undo(),
-                                    [weak] {
-        if (auto c = weak.lock()) {
+    SnackBar* bar = SnackBar::show(context, l10n->subtitlesDeleted(count),
+                                   SnackBar::Action{l10n->undo(),
+                                                    [weak, deleted] {
+        // Undo takes back the deletion only: nothing may have changed since.
+        if (auto c = weak.lock(); c && c->state().document == deleted) {
             c->undo();
         }
-                                    }},
-                   std::chrono::milliseconds(0));
+                                                    }},
+                                   std::chrono::milliseconds(0));
+    // The offer ends with the first other change of the document (an undo, an edit, a new line).
+    QObject::connect(controller.get(), &EditorController::changed, bar, [bar, weak, deleted](EditorChanges what) {
+        const auto c = weak.lock();
+        if (what.testFlag(EditorChange::document) && c && c->state().document != deleted) {
+            bar->dismiss();
+        }
+    });
 }
 
 } // namespace lirenna

@@ -174,6 +174,37 @@ TEST_F(ListTest, DeleteOffersUndoUntilDismissed)
     EXPECT_EQ(dismissal(timed)->intervalAsDuration(), SnackBar::defaultDuration);
 }
 
+// The offer to undo a deletion ends with the first other change of the document, so a
+// still visible "Undo" never takes back something else (delete, Ctrl+Z, Ctrl+N, Undo
+// removed the new line).
+TEST_F(ListTest, AnUndoOfferEndsWithTheNextChangeOfTheDocument)
+{
+    show();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"undo", [this] { editor().undo(); }},
+        {"add", [this] { editor().addSubtitle(); }},
+        {"shift", [this] { editor().shiftSelected(std::chrono::milliseconds(500)); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QStringList ids = loadLines({{0, 1000, "one"}, {1000, 2000, "two"}});
+        editor().select(ids[0]);
+        find<QToolButton>(QStringLiteral("subtitle-list-delete"))->click();
+        ASSERT_NE(SnackBar::current(window.get()), nullptr);
+        editor().select(ids[1]); // a change of selection leaves the offer open
+        ASSERT_NE(SnackBar::current(window.get()), nullptr);
+        change();
+        const QStringList after = texts();
+        EXPECT_EQ(SnackBar::current(window.get()), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(texts(), after);
+    }
+    // Nothing deleted, nothing offered.
+    editor().clearSelection();
+    deleteSelectedWithUndo(view(), session->scope);
+    EXPECT_EQ(SnackBar::current(window.get()), nullptr);
+}
+
 TEST_F(ListTest, MissingGlyphNotesAppearOnceCoverageIsKnown)
 {
     const QStringList ids = loadLines({{0, 1000, "plain"}, {1000, 2000, "ab漢c"}});

@@ -133,6 +133,21 @@ void EditorController::addToSelection(const QString& id)
     setState(_state.copyWith(c));
 }
 
+void EditorController::selectLines(const QStringList& ids, bool add)
+{
+    QStringList selection = add ? _state.selectedIds : QStringList();
+    QSet<QString> chosen(selection.cbegin(), selection.cend());
+    for (const QString& id : ids) {
+        if (!chosen.contains(id)) {
+            chosen.insert(id);
+            selection.append(id);
+        }
+    }
+    EditorState::Changes c;
+    c.selectedIds = std::move(selection);
+    setState(_state.copyWith(c));
+}
+
 const EditorState& EditorController::clearSelection()
 {
     EditorState::Changes c;

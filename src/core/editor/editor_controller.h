@@ -106,6 +106,8 @@ public:
     // --- selection ----------------------------------------------------------------
     void select(const QString& id, bool toggle = false);
     void addToSelection(const QString& id);
+    // Selects the lines with those ids, in that order; after the lines already selected when add.
+    void selectLines(const QStringList& ids, bool add = false);
     const EditorState& clearSelection();
     const EditorState& selectAll();
     void setTimelineMultiSelect(bool enabled);

@@ -150,7 +150,8 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("app-bar-menu"));
     _menu->addActions({actions.action(Command::saveAs), actions.action(Command::language),
-                       actions.action(Command::clearAll), actions.action(Command::aboutAndLicenses)});
+                       actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
+                       actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");

@@ -11,6 +11,7 @@
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "storage/preferences.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -94,6 +95,16 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     connect(_delete, &QToolButton::clicked, this, [this] { deleteSelectedWithUndo(this, _scope); });
     connect(_view, &SubtitleListView::toggleRequested, this, [this, controller](const QModelIndex& index) {
         controller()->select(index.data(SubtitleListModel::IdRole).toString(), true);
+        showChosenLine(index);
+    });
+    connect(_view, &SubtitleListView::rangeRequested, this,
+            [this, controller](const QModelIndex& anchor, const QModelIndex& index, bool add) {
+        QStringList ids;
+        for (int row = std::min(anchor.row(), index.row()); row <= std::max(anchor.row(), index.row()); ++row) {
+            ids << _model->index(row).data(SubtitleListModel::IdRole).toString();
+        }
+        controller()->selectLines(ids, add);
+        showChosenLine(index);
     });
     connect(_view, &SubtitleListView::editRequested, this, [this](const QModelIndex& index) {
         if (AssEventPtr event = _model->eventAt(index.row())) {
@@ -129,6 +140,19 @@ void SubtitleListPanel::refresh()
     _selected->setText(l10n->selectedCount(state.selectedIds.size()));
     _delete->setEnabled(!state.selectedIds.isEmpty());
     _stack->setCurrentWidget(events.isEmpty() ? static_cast<QWidget*>(_empty) : _view);
+}
+
+void SubtitleListPanel::showChosenLine(const QModelIndex& index)
+{
+    const auto editor = _scope.read(editorControllerProvider);
+    const EditorState& state = editor->state();
+    if (state.isPlaying || !Preferences::getBool(QString::fromLatin1(playheadFollowsSelectionKey)).value_or(true)) {
+        return;
+    }
+    const AssEventPtr event = _model->eventAt(index.row());
+    if (event && state.selectedIds.contains(event->id)) {
+        editor->setPlayhead(event->start);
+    }
 }
 
 void SubtitleListPanel::retranslate()

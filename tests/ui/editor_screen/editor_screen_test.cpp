@@ -232,14 +232,15 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_FALSE(import->isVisibleTo(window.get()));
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
-    EXPECT_EQ(menuEntries(bar), (QStringList{"import", "export", "saveAs", "language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar),
+              (QStringList{"import", "export", "saveAs", "language", "clear", "follow-selection", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "language", "clear", "follow-selection", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);

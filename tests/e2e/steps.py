@@ -140,7 +140,7 @@ def wait_for_rows(app, texts, timeout=20):
 
 
 def menu_button_name(locale="en"):
-    return msg("language", locale) + " · " + msg("clearAll", locale)
+    return msg("more", locale)
 
 
 # The app bar menu's entries in order; import and export show only when the window is compact.

@@ -703,6 +703,7 @@ void EditorScreen::retranslate()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);
     _actions->retranslate();
+    _appBar->setMenuName(l10n->message(QStringLiteral("more")));
     _dropOverlay->setText(l10n->dropFilesHere());
     const QString labels[] = {l10n->tabPreview(), l10n->tabTimeline(), l10n->tabList(), l10n->tabStyle()};
     for (const auto* list : {&_railButtons, &_barButtons}) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -473,6 +474,46 @@ TEST_F(ScreenTest, EveryControlHasAnAccessibleNameInBothLayouts)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("one"));
     }
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// Controls read by screen readers say what they are: the menu button is "More" with
+// its entries as its description, the status line's close mark "Close", and the
+// transition entries carry no internal keys.
+TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
+{
+    show();
+    auto* menu = find<QToolButton>(QStringLiteral("menu-button"));
+    EXPECT_EQ(menu->accessibleName(), QStringLiteral("More"));
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("More"));
+    EXPECT_EQ(
+        menu->accessibleDescription(),
+        QStringLiteral("Save as…, Language, Clear all, Move the playhead to a selected line, About and licences"));
+    editor().setStatus(QStringLiteral("Something happened"));
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
+
+    int entries = 0;
+    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+        if (!combo->objectName().startsWith(QStringLiteral("transition-"))) {
+            continue;
+        }
+        for (int i = 0; i < combo->count(); ++i, ++entries) {
+            EXPECT_FALSE(
+                combo->itemData(i, Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("-item-")))
+                << combo->itemText(i).toStdString();
+        }
+    }
+    EXPECT_GT(entries, 0);
+
+    // Compact, the file commands join the menu and its description.
+    show(QSize(500, 800));
+    ASSERT_TRUE(screen->appBar()->isCompact());
+    menu = find<QToolButton>(QStringLiteral("menu-button"));
+    EXPECT_TRUE(menu->accessibleDescription().startsWith(QStringLiteral("Import ASS/SRT, Export ASS, Save as…")))
+        << menu->accessibleDescription().toStdString();
 }
 
 } // namespace lirenna::test

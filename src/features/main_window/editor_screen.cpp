@@ -9,6 +9,7 @@
 #include "common/theme.h"
 #include "common/window_title.h"
 #include "editor/editor_controller.h"
+#include "editor/playhead_time.h"
 #include "features/export/hard_burn_flow.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
@@ -512,7 +513,8 @@ void EditorScreen::refreshStats()
     }
     const auto l10n = _scope.read(appLocalizationsProvider);
     const EditorState& state = _scope.read(editorControllerProvider)->state();
-    _statTime->setText(formatAssTime(_playhead->value()));
+    const Duration span = playheadSpan(state.document->events, state.videoDuration);
+    _statTime->setText(formatPlayheadTime(_playhead->value(), playheadTimeUsesHours(span)));
     _statActive->setText(l10n->activeCount(activeCount(state.document->events, _playhead->value().count())));
 }
 

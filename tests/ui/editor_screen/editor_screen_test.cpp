@@ -1,15 +1,18 @@
 #include "screen_fixture.h"
 
 #include "common/adaptive_scaffold.h"
+#include "editor/playhead_time.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/main_window/qt_file_dialogs.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
+#include "features/timeline/timeline_pane.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -479,6 +482,43 @@ TEST_F(ScreenTest, EveryControlHasAnAccessibleNameInBothLayouts)
 } // namespace lirenna::test
 
 namespace lirenna::test {
+
+// One kind of time, one form: the preview's badge, the controls' readout and the
+// timeline's readout write the playhead alike, with hours once the lines reach an hour.
+TEST_F(ScreenTest, ThePlayheadReadsAlikeInEveryReadout)
+{
+    const struct {
+        const char* name;
+        int lastEndMs;
+        const char* shown;
+    } cases[] = {
+        {"short", 60'000, "0:06.04"},
+        {"an hour or more", 3'700'000, "0:00:06.04"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadLines({{0, c.lastEndMs, "line"}});
+        editor().setPlayhead(std::chrono::milliseconds(6040));
+        QCoreApplication::processEvents();
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("preview-time"))->text(), shown);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("controls-time"))->text(), shown);
+        const QString timeline = find<TimeReadout>(QStringLiteral("timeline-time-label"))->text();
+        EXPECT_TRUE(timeline.startsWith(shown + QStringLiteral(" / "))) << timeline.toStdString();
+    }
+}
+
+TEST(PlayheadTime, FormsAndHours)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(formatPlayheadTime(milliseconds(65'430), false), QStringLiteral("1:05.43"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(-1000), false), QStringLiteral("0:00.00"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(3'725'409), true), QStringLiteral("1:02:05.40"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(600'000), false), QStringLiteral("10:00.00"));
+    EXPECT_FALSE(playheadTimeUsesHours(milliseconds(3'599'999)));
+    EXPECT_TRUE(playheadTimeUsesHours(std::chrono::hours(1)));
+}
 
 // Controls read by screen readers say what they are: the menu button is "More" with
 // its entries as its description, the status line's close mark "Close", and the

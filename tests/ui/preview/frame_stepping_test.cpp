@@ -5,6 +5,7 @@
 
 #include "ass/ass_generator.h"
 #include "common/icons.h"
+#include "editor/playhead_time.h"
 #include "editor/video_frame_timing_provider.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview.h"
@@ -412,7 +413,7 @@ TEST_P(BarLayoutTest, TheBarFitsWideAndAt400Px)
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(3, slider->height() / 2));
         EXPECT_LT(state().playhead, Duration{std::chrono::milliseconds(slider->maximum() / 20)});
         EXPECT_TRUE(bar->rect().contains(time->geometry()));
-        EXPECT_EQ(time->text(), formatAssTime(state().playhead));
+        EXPECT_EQ(time->text(), formatPlayheadTime(state().playhead, false));
         const QString name = QStringLiteral("frame-steps-%1-%2").arg(QString::fromLatin1(GetParam())).arg(width);
         window->grab().save(shotPath(name + QStringLiteral(".png")));
         bar->grab().save(shotPath(name + QStringLiteral("-bar.png")));

@@ -140,11 +140,11 @@ def wait_for_rows(app, texts, timeout=20):
 
 
 def menu_button_name(locale="en"):
-    return msg("language", locale) + " · " + msg("clearAll", locale)
+    return msg("more", locale)
 
 
 # The app bar menu's entries in order; import and export show only when the window is compact.
-MENU_ENTRIES = ("import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "about")
+MENU_ENTRIES = ("import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about")
 
 
 def choose_menu_entry(app, entry, locale="en", compact=False):

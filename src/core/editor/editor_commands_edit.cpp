@@ -56,6 +56,18 @@ const FrameTable* timingTable(Scope& scope)
     return table && !table->empty() ? table : nullptr;
 }
 
+// The frame on screen at t, where t is a time while the frame shows (the player's
+// time of it, say) or the boundary written for its first moment, as the timeline
+// passes its edit point.
+int shownFrame(const FrameTable& table, Duration t)
+{
+    int frame = table.frameAt(t);
+    if (table.boundaryTime(frame + 1) == t) {
+        ++frame;
+    }
+    return frame;
+}
+
 } // namespace
 
 qsizetype EditorController::indexOfEvent(const QString& id) const
@@ -121,17 +133,24 @@ void EditorController::addToSelection(const QString& id)
     setState(_state.copyWith(c));
 }
 
-void EditorController::setSelection(const QStringList& ids)
+void EditorController::selectLines(const QStringList& ids, bool add)
 {
-    QStringList selection;
+    QStringList selection = add ? _state.selectedIds : QStringList();
+    QSet<QString> chosen(selection.cbegin(), selection.cend());
     for (const QString& id : ids) {
-        if (!selection.contains(id)) {
+        if (!chosen.contains(id)) {
+            chosen.insert(id);
             selection.append(id);
         }
     }
     EditorState::Changes c;
     c.selectedIds = std::move(selection);
     setState(_state.copyWith(c));
+}
+
+void EditorController::setSelection(const QStringList& ids)
+{
+    selectLines(ids, false);
 }
 
 const EditorState& EditorController::clearSelection()
@@ -418,11 +437,17 @@ bool EditorController::setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optiona
     if (!event) {
         return false;
     }
-    const Duration t = at ? _roundTo10ms(*at) : playheadFrameBoundary().value_or(_roundTo10ms(_state.playhead));
+    Duration t = _roundTo10ms(at.value_or(_state.playhead));
+    if (const FrameTable* table = knownFrameTable()) {
+        // The frame on screen stays inside the line: a start is written at its first
+        // moment, an end at the moment the next frame takes over.
+        const int shown = shownFrame(*table, at.value_or(_state.playhead));
+        t = table->boundaryTime(edge == SubtitleEdge::start ? shown : shown + 1);
+    }
     const Duration start = edge == SubtitleEdge::start ? t : event->start;
     const Duration end = edge == SubtitleEdge::end ? t : event->end;
     if (end - start < minimumLength) {
-        setStatus(_l10n().setEdgeTooShort());
+        setStatus([](const AppLocalizations& l) { return l.setEdgeTooShort(); });
         return false;
     }
     AssEvent::Changes c;

@@ -120,10 +120,14 @@ void EditorController::importSubtitleFile(const QString& path)
         document = AssParser::parse(text);
     }
     loadDocument(document);
-    QString imported = _l10n().linesImported(document->events.size(), baseName(path));
-    if (skipped > 0) {
-        imported += QStringLiteral(" · ") + _l10n().blocksSkipped(skipped);
-    }
+    const StatusText imported =
+        [count = document->events.size(), name = baseName(path), skipped](const AppLocalizations& l) {
+        QString text = l.linesImported(count, name);
+        if (skipped > 0) {
+            text += QStringLiteral(" · ") + l.blocksSkipped(skipped);
+        }
+        return text;
+    };
     setStatus(imported);
     repairAfterOpen(imported);
     // The file as read is what Save writes back to, in its own format.
@@ -183,7 +187,7 @@ void EditorController::importAss()
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("import failed for ") + *path + QStringLiteral(": ") + errorText(e), errorText(e),
                       QStringLiteral("editor"));
-        setStatus(_l10n().unsupportedFiles(baseName(*path)));
+        setStatus([name = baseName(*path)](const AppLocalizations& l) { return l.unsupportedFiles(name); });
     }
 }
 
@@ -270,11 +274,16 @@ bool EditorController::_saveTo(std::optional<QString> path, SubtitleFormat forma
         } else {
             Preferences::setString(exportFolderKey, QFileInfo(*path).absolutePath());
         }
-        setStatus(format == SubtitleFormat::ass ? _l10n().assExported(*path)
-                                                : _l10n().subtitlesExported(formatName(format), *path));
+        if (format == SubtitleFormat::ass) {
+            setStatus([written = *path](const AppLocalizations& l) { return l.assExported(written); });
+        } else {
+            setStatus([written = *path, name = formatName(format)](const AppLocalizations& l) {
+                return l.subtitlesExported(name, written);
+            });
+        }
         return true;
     } catch (const std::exception& e) {
-        setStatus(_l10n().assExportFailed(errorText(e)));
+        setStatus([error = errorText(e)](const AppLocalizations& l) { return l.assExportFailed(error); });
         return false;
     }
 }
@@ -307,14 +316,16 @@ void EditorController::openDroppedFiles(const QStringList& paths)
             unsupported << baseName(path);
         }
     }
-    QStringList parts;
-    if (!opened.isEmpty()) {
-        parts << _l10n().filesOpened(opened.join(QStringLiteral(", ")));
-    }
-    if (!unsupported.isEmpty()) {
-        parts << _l10n().unsupportedFiles(unsupported.join(QStringLiteral(", ")));
-    }
-    setStatus(parts.join(QStringLiteral(" · ")));
+    setStatus([opened, unsupported](const AppLocalizations& l) {
+        QStringList parts;
+        if (!opened.isEmpty()) {
+            parts << l.filesOpened(opened.join(QStringLiteral(", ")));
+        }
+        if (!unsupported.isEmpty()) {
+            parts << l.unsupportedFiles(unsupported.join(QStringLiteral(", ")));
+        }
+        return parts.join(QStringLiteral(" · "));
+    });
 }
 
 void EditorController::pickVideo()
@@ -343,7 +354,7 @@ void EditorController::remuxVideoForPreview(const QString& path)
         logDiagnostic(QStringLiteral("remux for preview failed for ") + path + QStringLiteral(": ") + error, error,
                       QStringLiteral("editor"));
         if (self->_state.videoPath == path) {
-            self->setStatus(self->_l10n().videoOpenFailed(baseName(path)));
+            self->setStatus([name = baseName(path)](const AppLocalizations& l) { return l.videoOpenFailed(name); });
         }
     };
     auto done = [self, path](const QString& result) {
@@ -371,7 +382,7 @@ void EditorController::remuxVideoForPreview(const QString& path)
     }
 }
 
-void EditorController::repairAfterOpen(std::optional<QString> leading)
+void EditorController::repairAfterOpen(StatusText leading)
 {
     if (!_services->repairDocument) {
         return;
@@ -386,15 +397,18 @@ void EditorController::repairAfterOpen(std::optional<QString> leading)
     if (!repair.document) {
         return;
     }
-    QStringList parts;
-    if (leading) {
-        parts << *leading;
-    }
-    parts << repair.messages;
     CommitOptions o;
     // A repair that says nothing leaves the status line as it is.
-    if (!parts.isEmpty()) {
-        o.statusMessage = parts.join(QStringLiteral(" · "));
+    if (leading || !repair.messages.isEmpty()) {
+        o.status = [leading = std::move(leading), messages = repair.messages](const AppLocalizations& l) {
+            QStringList parts;
+            if (leading) {
+                parts << leading(l);
+            }
+            return (parts + messages).join(QStringLiteral(" · "));
+        };
+    } else {
+        o.keepStatus = true;
     }
     _commit(repair.document, QStringLiteral("repair"), std::move(o));
 }

@@ -22,6 +22,13 @@ const Provider<std::shared_ptr<EditorController>> editorControllerProvider{"edit
                                                                            [](Ref& ref) {
     auto controller = std::make_shared<EditorController>(ref.scope());
     ref.notifyOn(controller.get(), &EditorController::changed);
+    Scope& scope = ref.scope();
+    const int listener = scope.listen(appLocalizationsProvider, [weak = std::weak_ptr<EditorController>(controller)] {
+        if (const auto c = weak.lock()) {
+            c->retranslateStatus();
+        }
+    });
+    ref.onDispose([&scope, listener] { scope.unlisten(appLocalizationsProvider, listener); });
     controller->build();
     return controller;
                                                                            }};
@@ -131,7 +138,7 @@ void EditorController::_restore()
         _backup->init();
         if (_backup->heldElsewhere()) {
             // Another running copy owns the session: this one keeps none.
-            setStatus(_l10n().backupHeldElsewhere());
+            setStatus([](const AppLocalizations& l) { return l.backupHeldElsewhere(); });
             return;
         }
         const AssDocumentPtr restored = _backup->restore();
@@ -139,14 +146,15 @@ void EditorController::_restore()
             return;
         }
         const std::optional<QString> videoPath = _backup->restoreVideoPath();
-        const QString message = _l10n().backupRestored();
+        const StatusText message = [](const AppLocalizations& l) { return l.backupRestored(); };
         // The stored history comes back with the document.
         std::optional<HistoryState> history = _backup->restoreHistory();
         const AssDocumentPtr document = history ? history->present.document : restored;
         EditorState::Changes c;
         c.document = document;
         c.videoPath = videoPath;
-        c.statusMessage = message;
+        c.statusMessage = message(_l10n());
+        _statusText = message;
         setState(_state.copyWith(c));
         _scheduleBackup();
         try {
@@ -183,7 +191,13 @@ void EditorController::_commit(AssDocumentPtr document, const QString& label, Co
     EditorState::Changes c;
     c.document = std::move(document);
     c.selectedIds = std::move(options.selectedIds);
-    c.statusMessage = std::move(options.statusMessage);
+    if (options.status) {
+        c.statusMessage = options.status(_l10n());
+        _statusText = std::move(options.status);
+    } else if (!options.keepStatus) {
+        c.clearStatus = true;
+        _statusText = nullptr;
+    }
     setState(_state.copyWith(c));
     try {
         if (_history->isTransactionOpen()) {
@@ -200,7 +214,7 @@ void EditorController::_commit(AssDocumentPtr document, const QString& label, Co
 
 // --- history commands ------------------------------------------------------------------
 
-void EditorController::_applyEntry(const HistoryEntry& entry, const QString& message)
+void EditorController::_applyEntry(const HistoryEntry& entry, const StatusText& message)
 {
     AssDocumentPtr document = deepClone(*entry.document);
     // Keep the selected ids that still exist, in their order: one pass over the lines.
@@ -223,7 +237,8 @@ void EditorController::_applyEntry(const HistoryEntry& entry, const QString& mes
     c.document = std::move(document);
     c.selectedIds = std::move(selection);
     // The video is outside the history: stepping through edits never switches it.
-    c.statusMessage = message;
+    c.statusMessage = message(_l10n());
+    _statusText = message;
     setState(_state.copyWith(c));
 }
 
@@ -233,7 +248,7 @@ void EditorController::undo()
     if (!entry) {
         return;
     }
-    _applyEntry(*entry, _l10n().undone());
+    _applyEntry(*entry, [](const AppLocalizations& l) { return l.undone(); });
     _scheduleBackup();
 }
 
@@ -243,7 +258,7 @@ void EditorController::redo()
     if (!entry) {
         return;
     }
-    _applyEntry(*entry, _l10n().redone());
+    _applyEntry(*entry, [](const AppLocalizations& l) { return l.redone(); });
     _scheduleBackup();
 }
 
@@ -417,16 +432,41 @@ const EditorState& EditorController::setZoom(double pxPerSecond)
 
 const EditorState& EditorController::setStatus(const QString& text)
 {
+    _statusText = nullptr;
     EditorState::Changes c;
     c.statusMessage = text;
     setState(_state.copyWith(c));
     return _state;
 }
 
+const EditorState& EditorController::setStatus(StatusText text)
+{
+    if (!text) {
+        clearStatus();
+        return _state;
+    }
+    EditorState::Changes c;
+    c.statusMessage = text(_l10n());
+    _statusText = std::move(text);
+    setState(_state.copyWith(c));
+    return _state;
+}
+
 void EditorController::clearStatus()
 {
+    _statusText = nullptr;
     EditorState::Changes c;
     c.clearStatus = true;
+    setState(_state.copyWith(c));
+}
+
+void EditorController::retranslateStatus()
+{
+    if (!_statusText || !_state.statusMessage) {
+        return;
+    }
+    EditorState::Changes c;
+    c.statusMessage = _statusText(_l10n());
     setState(_state.copyWith(c));
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,13 +25,20 @@ class ScheduledTimer;
 struct EditorServices;
 class FileDialogs;
 
+// A status message made from the catalogue of the current language, so that the status
+// line can say it again in another language.
+using StatusText = std::function<QString(const AppLocalizations&)>;
+
 // What a document change passes to the commit pipeline besides the document.
 struct EditorCommitOptions {
     QSet<QString> changedEvents; // lines whose transition tags are regenerated
     QSet<QString> changedStyles; // styles whose lines' transition tags are regenerated
     bool debounce = false;
     std::optional<QStringList> selectedIds;
-    std::optional<QString> statusMessage;
+    // What the status line says after the change; without one the change clears it
+    // (a message is about what came before the edit), unless keepStatus.
+    StatusText status;
+    bool keepStatus = false;
 };
 
 // The single owner of what the user edits. Screens watch its state and call its
@@ -89,17 +97,24 @@ public:
     // Asks the preview to show the next (direction > 0) or previous frame; pauses first while playing.
     void stepFrame(int direction);
     const EditorState& setZoom(double pxPerSecond);
+    // A message as given: it stays as it is when the language changes.
     const EditorState& setStatus(const QString& text);
+    // A message that follows a change of language.
+    const EditorState& setStatus(StatusText text);
     void clearStatus();
+    // Says the status message again in the current language, when it was given as a StatusText.
+    void retranslateStatus();
     // Runs the repairs after opening on the current document and commits them as
     // one step ("repair"), with leading shown before the repair messages.
-    void repairAfterOpen(std::optional<QString> leading = std::nullopt);
+    void repairAfterOpen(StatusText leading = {});
 
     // --- selection ----------------------------------------------------------------
     void select(const QString& id, bool toggle = false);
     void addToSelection(const QString& id);
     // Replaces the selection with ids, in that order (duplicates dropped).
     void setSelection(const QStringList& ids);
+    // Selects the lines with those ids, in that order; after the lines already selected when add.
+    void selectLines(const QStringList& ids, bool add = false);
     const EditorState& clearSelection();
     const EditorState& selectAll();
     void setTimelineMultiSelect(bool enabled);
@@ -128,6 +143,10 @@ public:
     void stepSelected(Duration delta);
     // Sets a line's start and end, as a drag of one of its edges does.
     void retimeEvent(const QString& id, Duration start, Duration end);
+    // Moves the single selected line's start or end to the playhead (or to at). While the
+    // video's frames are known, the frame shown there stays inside the line: a start is
+    // written at that frame's boundary, an end at the next one's; otherwise the time is
+    // rounded to 10 ms.
     bool setSelectedEdgeToPlayhead(SubtitleEdge edge, std::optional<Duration> at = std::nullopt);
     void updateEvent(const QString& id, AssEventPtr event);
     void updateEvents(const QHash<QString, AssEventPtr>& events, const QString& label);
@@ -184,7 +203,7 @@ private:
     HistoryEntry _entry(const QString& label) const;
     void _scheduleBackup();
     void _restore();
-    void _applyEntry(const HistoryEntry& entry, const QString& message);
+    void _applyEntry(const HistoryEntry& entry, const StatusText& message);
     void closeStaleGesture();
     void restartGestureWatchdog();
     void stopPlaybackClock();
@@ -237,6 +256,8 @@ private:
     std::optional<QString> _savePath;
     // The subtitle file last imported, for the name Save proposes.
     std::optional<QString> _importedPath;
+    // What the status line says, for the current language; empty for a message given as text.
+    StatusText _statusText;
 };
 
 extern const Provider<std::shared_ptr<EditorController>> editorControllerProvider;

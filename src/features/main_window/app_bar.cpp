@@ -151,11 +151,13 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu->setObjectName(QStringLiteral("app-bar-menu"));
     _menu->addActions({actions.action(Command::saveAs), actions.action(Command::exportSrt),
                        actions.action(Command::exportWebVtt), actions.action(Command::language),
-                       actions.action(Command::clearAll), actions.action(Command::aboutAndLicenses)});
+                       actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
+                       actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
-    for (Command command : {Command::language, Command::clearAll}) {
+    for (Command command : {Command::importAss, Command::exportAss, Command::saveAs, Command::language,
+                            Command::clearAll, Command::playheadFollowsSelection, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     nameMenuButton();
@@ -182,19 +184,31 @@ void AppBar::setCompact(bool compact)
         _menu->removeAction(import);
         _menu->removeAction(exportAss);
     }
+    nameMenuButton();
     _exportVideo->setProperty("compact", compact);
     _exportVideo->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     _exportVideo->style()->unpolish(_exportVideo);
     _exportVideo->style()->polish(_exportVideo);
 }
 
+void AppBar::setMenuName(const QString& name)
+{
+    _menuName = name;
+    nameMenuButton();
+}
+
 void AppBar::nameMenuButton()
 {
-    // The menu is named by what it always holds: the language and clearing.
-    const QString name =
-        _actions.action(Command::language)->text() + QStringLiteral(" · ") + _actions.action(Command::clearAll)->text();
-    _menuButton->setToolTip(name);
-    _menuButton->setAccessibleName(name);
+    // A short name; what the menu holds now is its description.
+    QStringList entries;
+    for (const QAction* a : _menu->actions()) {
+        if (!a->isSeparator()) {
+            entries << a->text();
+        }
+    }
+    _menuButton->setToolTip(_menuName);
+    _menuButton->setAccessibleName(_menuName);
+    _menuButton->setAccessibleDescription(entries.join(QStringLiteral(", ")));
 }
 
 } // namespace lirenna

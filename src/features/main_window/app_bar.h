@@ -43,6 +43,8 @@ public:
     bool isCompact() const { return _compact; }
 
     QMenu* menu() const { return _menu; }
+    // The menu button's name ("More"); its description lists the entries.
+    void setMenuName(const QString& name);
 
 private:
     void nameMenuButton();
@@ -59,6 +61,7 @@ private:
     QToolButton* _exportAss;
     QToolButton* _menuButton;
     QMenu* _menu;
+    QString _menuName;
 };
 
 } // namespace lirenna

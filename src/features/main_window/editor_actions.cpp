@@ -3,9 +3,11 @@
 #include "common/icons.h"
 #include "editor/editor_controller.h"
 #include "features/main_window/editor_screen_parts.h"
+#include "features/subtitle_list/subtitle_list_panel.h"
 #include "history/history_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "storage/preferences.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +78,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"select-all", std::nullopt, QKeySequence::SelectAll, {QKeySequence(Qt::CTRL | Qt::Key_A)}, true},
         {"previous-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Comma)}, true},
         {"next-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Period)}, true},
+        {"follow-selection", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -145,6 +148,12 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
         }
     });
 
+    QAction* follow = action(Command::playheadFollowsSelection);
+    const QString followKey = QString::fromLatin1(SubtitleListPanel::playheadFollowsSelectionKey);
+    follow->setCheckable(true);
+    follow->setChecked(Preferences::getBool(followKey).value_or(true));
+    connect(follow, &QAction::toggled, this, [followKey](bool on) { Preferences::setBool(followKey, on); });
+
     const auto history = _scope.read(historyControllerProvider);
     connect(history.get(), &HistoryController::changed, this, &EditorActions::refreshHistory);
     qApp->installEventFilter(this);
@@ -189,6 +198,8 @@ void EditorActions::retranslate()
     name(Command::selectAll, l10n->selectAll(), l10n->selectAll());
     name(Command::previousFrame, l10n->previousFrame(), l10n->previousFrame());
     name(Command::nextFrame, l10n->nextFrame(), l10n->nextFrame());
+    const QString follow = l10n->message(QStringLiteral("playheadFollowsSelection"));
+    name(Command::playheadFollowsSelection, follow, follow);
 }
 
 bool EditorActions::typingTakes(const QKeySequence& keys) const

@@ -37,8 +37,10 @@ public:
         selectAll,
         previousFrame,
         nextFrame,
+        // A setting: whether choosing a line in the list moves the playhead to it.
+        playheadFollowsSelection,
     };
-    static constexpr int commandCount = static_cast<int>(Command::nextFrame) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::playheadFollowsSelection) + 1;
 
     // Makes the actions and adds them to host, so that their keys work anywhere in
     // host's window. The commands that open the screen's dialogs (video export,

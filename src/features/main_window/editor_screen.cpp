@@ -9,6 +9,7 @@
 #include "common/theme.h"
 #include "common/window_title.h"
 #include "editor/editor_controller.h"
+#include "editor/playhead_time.h"
 #include "features/export/hard_burn_flow.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
@@ -516,7 +517,8 @@ void EditorScreen::refreshStats()
     }
     const auto l10n = _scope.read(appLocalizationsProvider);
     const EditorState& state = _scope.read(editorControllerProvider)->state();
-    _statTime->setText(formatAssTime(_playhead->value()));
+    const Duration span = playheadSpan(state.document->events, state.videoDuration);
+    _statTime->setText(formatPlayheadTime(_playhead->value(), playheadTimeUsesHours(span)));
     _statActive->setText(l10n->activeCount(activeCount(state.document->events, _playhead->value().count())));
 }
 
@@ -707,6 +709,7 @@ void EditorScreen::retranslate()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);
     _actions->retranslate();
+    _appBar->setMenuName(l10n->message(QStringLiteral("more")));
     _dropOverlay->setText(l10n->dropFilesHere());
     const QString labels[] = {l10n->tabPreview(), l10n->tabTimeline(), l10n->tabList(), l10n->tabStyle()};
     for (const auto* list : {&_railButtons, &_barButtons}) {

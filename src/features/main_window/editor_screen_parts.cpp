@@ -115,8 +115,8 @@ void StatusLine::refresh()
         _label->setAccessibleName(*message);
     }
     const auto l10n = _scope.read(appLocalizationsProvider);
-    _close->setToolTip(l10n->cancel());
-    _close->setAccessibleName(l10n->cancel());
+    _close->setToolTip(l10n->close());
+    _close->setAccessibleName(l10n->close());
 }
 
 void StatusLine::changeEvent(QEvent* event)

@@ -4,6 +4,7 @@
 #include "common/playhead_value.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
+#include "editor/playhead_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 
@@ -250,7 +251,8 @@ void ControlsBar::refresh()
     const QSignalBlocker block(_slider);
     _slider->setMaximum(sliderMaximumMs(state));
     _slider->setValue(int(std::clamp<qint64>(ms, 0, _slider->maximum())));
-    const QString text = formatAssTime(_playhead.value());
+    const QString text = formatPlayheadTime(
+        _playhead.value(), playheadTimeUsesHours(playheadSpan(state.document->events, state.videoDuration)));
     _time->setText(
         _time->fontMetrics().elidedText(text, Qt::ElideRight, std::max(_time->width(), _time->minimumWidth())));
     _slider->setAccessibleDescription(text);

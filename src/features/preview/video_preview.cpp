@@ -3,6 +3,7 @@
 #include "common/icons.h"
 #include "common/playhead_value.h"
 #include "common/theme.h"
+#include "editor/playhead_time.h"
 #include "features/preview/mpv_video_player.h"
 #include "features/preview/seek_throttle.h"
 #include "frames/frame_table.h"
@@ -71,8 +72,7 @@ VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, Playhea
         }
     });
     _playheadConnection = connect(&_playhead, &PlayheadValue::changed, this, [this] {
-        _time->setText(_fmt(_playhead.value()));
-        _time->adjustSize();
+        showTime();
         placeChildren();
         _onPlayhead();
     });
@@ -124,6 +124,9 @@ void VideoPreview::setInputs(std::optional<QString> videoPath, AssDocumentPtr do
     _inputsGiven = true;
     const bool documentChanged = document != _document;
     _document = std::move(document);
+    if (documentChanged && showTime()) {
+        placeChildren(); // lines reaching an hour bring the hours in
+    }
     const bool playingChanged = isPlaying != _isPlaying;
     _isPlaying = isPlaying;
     if (playingChanged) {
@@ -155,16 +158,20 @@ QRect VideoPreview::videoRect(const QRect& area, const QSize& storage)
     return QRect(area.left() + x, area.top() + y, w, h);
 }
 
-QString VideoPreview::_fmt(Duration t)
+bool VideoPreview::showTime()
 {
-    const qint64 cs = std::max<qint64>(0, t.count() / 10'000);
-    const qint64 minutes = (cs / 6000) % 60;
-    const qint64 seconds = (cs / 100) % 60;
-    const qint64 hundredths = cs % 100;
-    return QStringLiteral("%1:%2.%3")
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(hundredths, 2, 10, QLatin1Char('0'));
+    const QString text =
+        _fmt(_playhead.value(), playheadSpan(_document ? _document->events : AssEventList(), _videoDuration));
+    if (text == _time->text()) {
+        return false;
+    }
+    _time->setText(text);
+    return true;
+}
+
+QString VideoPreview::_fmt(Duration t, Duration span)
+{
+    return formatPlayheadTime(t, playheadTimeUsesHours(std::max(t, span)));
 }
 
 QRect VideoPreview::pictureRect() const
@@ -313,6 +320,7 @@ void VideoPreview::_adopt(std::unique_ptr<VideoPlayer> player, int)
 
 void VideoPreview::_reportDuration(std::optional<Duration> d)
 {
+    _videoDuration = d.value_or(Duration{0});
     QTimer::singleShot(0, qApp, [callback = _callbacks.onDuration, d] {
         if (!callback) {
             return;

@@ -55,8 +55,9 @@ public:
 
     // The largest rectangle of storage's aspect that fits in area, centred; area when a size is not positive.
     static QRect videoRect(const QRect& area, const QSize& storage);
-    // "mm:ss.cc"
-    static QString _fmt(Duration t);
+    // The badge's text: the playhead time as the whole window writes it, with hours
+    // when span (see playheadSpan), or the time itself, reaches an hour.
+    static QString _fmt(Duration t, Duration span = Duration{0});
 
     // The initialised player, or none.
     VideoPlayer* player() const { return _controller.get(); }
@@ -89,12 +90,15 @@ private:
     SeekThrottle& throttle();
     void rebuildOverlay();
     void placeChildren();
+    // Writes the playhead time into the badge; whether its text changed.
+    bool showTime();
     void retranslate();
     void disposeLoading();
 
     std::shared_ptr<const AppLocalizations> _l10n;
     PlayheadValue& _playhead;
     VideoPreviewCallbacks _callbacks;
+    Duration _videoDuration{0};
     VideoPlayerFactory _factory;
     std::shared_ptr<Scheduler> _timers;
 

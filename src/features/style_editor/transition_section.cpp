@@ -197,7 +197,7 @@ void TransitionSection::fillCombo(QComboBox* combo, bool entry)
         auto* item = new QStandardItem(presetLabel(preset));
         item->setData(static_cast<int>(preset), presetRole);
         item->setData(prefix + markerName(preset), keyRole);
-        item->setData(prefix + markerName(preset), Qt::AccessibleDescriptionRole);
+        // A screen reader reads the shown name; a disabled entry also says why.
         if (isSlide(preset) && _userPosition) {
             item->setEnabled(false);
             if (_l10n) {

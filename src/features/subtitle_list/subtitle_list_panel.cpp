@@ -11,6 +11,7 @@
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "storage/preferences.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -94,6 +95,16 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     connect(_delete, &QToolButton::clicked, this, [this] { deleteSelectedWithUndo(this, _scope); });
     connect(_view, &SubtitleListView::toggleRequested, this, [this, controller](const QModelIndex& index) {
         controller()->select(index.data(SubtitleListModel::IdRole).toString(), true);
+        showChosenLine(index);
+    });
+    connect(_view, &SubtitleListView::rangeRequested, this,
+            [this, controller](const QModelIndex& anchor, const QModelIndex& index, bool add) {
+        QStringList ids;
+        for (int row = std::min(anchor.row(), index.row()); row <= std::max(anchor.row(), index.row()); ++row) {
+            ids << _model->index(row).data(SubtitleListModel::IdRole).toString();
+        }
+        controller()->selectLines(ids, add);
+        showChosenLine(index);
     });
     connect(_view, &SubtitleListView::editRequested, this, [this](const QModelIndex& index) {
         if (AssEventPtr event = _model->eventAt(index.row())) {
@@ -131,6 +142,19 @@ void SubtitleListPanel::refresh()
     _stack->setCurrentWidget(events.isEmpty() ? static_cast<QWidget*>(_empty) : _view);
 }
 
+void SubtitleListPanel::showChosenLine(const QModelIndex& index)
+{
+    const auto editor = _scope.read(editorControllerProvider);
+    const EditorState& state = editor->state();
+    if (state.isPlaying || !Preferences::getBool(QString::fromLatin1(playheadFollowsSelectionKey)).value_or(true)) {
+        return;
+    }
+    const AssEventPtr event = _model->eventAt(index.row());
+    if (event && state.selectedIds.contains(event->id)) {
+        editor->setPlayhead(event->start);
+    }
+}
+
 void SubtitleListPanel::retranslate()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);
@@ -160,17 +184,30 @@ void deleteSelectedWithUndo(QWidget* context, Scope& scope)
 {
     const auto controller = scope.read(editorControllerProvider);
     const qsizetype count = controller->state().selectedIds.size();
+    const AssDocumentPtr before = controller->state().document;
     controller->deleteSelected();
+    const AssDocumentPtr deleted = controller->state().document;
+    if (deleted == before) {
+        return;
+    }
     const auto l10n = scope.read(appLocalizationsProvider);
     std::weak_ptr<EditorController> weak = controller;
-    SnackBar::show(context, l10n->subtitlesDeleted(count),
-                   SnackBar::Action{l10n->undo(),
-                                    [weak] {
-        if (auto c = weak.lock()) {
+    SnackBar* bar = SnackBar::show(context, l10n->subtitlesDeleted(count),
+                                   SnackBar::Action{l10n->undo(),
+                                                    [weak, deleted] {
+        // Undo takes back the deletion only: nothing may have changed since.
+        if (auto c = weak.lock(); c && c->state().document == deleted) {
             c->undo();
         }
-                                    }},
-                   std::chrono::milliseconds(0));
+                                                    }},
+                                   std::chrono::milliseconds(0));
+    // The offer ends with the first other change of the document (an undo, an edit, a new line).
+    QObject::connect(controller.get(), &EditorController::changed, bar, [bar, weak, deleted](EditorChanges what) {
+        const auto c = weak.lock();
+        if (what.testFlag(EditorChange::document) && c && c->state().document != deleted) {
+            bar->dismiss();
+        }
+    });
 }
 
 } // namespace lirenna

@@ -19,6 +19,10 @@ class SubtitleListView;
 class SubtitleListPanel : public QWidget {
     Q_OBJECT
 public:
+    // The preference (on unless set off) that selecting a line in the list while paused
+    // moves the playhead to the line's start, so the video shows it.
+    static constexpr const char* playheadFollowsSelectionKey = "playheadFollowsSelection";
+
     explicit SubtitleListPanel(Scope& scope, QWidget* parent = nullptr);
 
     SubtitleListModel* model() const { return _model; }
@@ -30,6 +34,9 @@ protected:
 private:
     void refresh();
     void retranslate();
+    // After the line at index was chosen: the playhead goes to its start (see
+    // playheadFollowsSelectionKey) when it is selected now.
+    void showChosenLine(const QModelIndex& index);
 
     Scope& _scope;
     SubtitleListModel* _model;

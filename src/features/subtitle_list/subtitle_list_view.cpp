@@ -280,7 +280,9 @@ void SubtitleListView::mousePressEvent(QMouseEvent* event)
         viewport()->update();
         return;
     }
-    if (!SubtitleRowDelegate::editRect(row, layoutDirection()).contains(_pressPos)
+    // A click with Ctrl or Shift only selects; it never turns into a long press.
+    const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!modified && !SubtitleRowDelegate::editRect(row, layoutDirection()).contains(_pressPos)
         && !SubtitleRowDelegate::checkboxRect(row, layoutDirection()).contains(_pressPos)) {
         _longPress.start();
     }
@@ -330,7 +332,48 @@ void SubtitleListView::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT editRequested(index);
         return;
     }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        Q_EMIT rangeRequested(_anchor.isValid() ? QModelIndex(_anchor) : index, index,
+                              event->modifiers() & Qt::ControlModifier);
+        return;
+    }
+    toggle(index);
+}
+
+void SubtitleListView::toggle(const QModelIndex& index)
+{
+    _anchor = index;
     Q_EMIT toggleRequested(index);
+}
+
+QModelIndex SubtitleListView::editTarget() const
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.data(SubtitleListModel::SelectedRole).toBool()) {
+        return current;
+    }
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (index.data(SubtitleListModel::SelectedRole).toBool()) {
+            return index;
+        }
+    }
+    return current;
+}
+
+bool SubtitleListView::event(QEvent* event)
+{
+    // With the focus here, Space and Enter act on the rows, ahead of the window's keys
+    // for them (Space plays).
+    if (event->type() == QEvent::ShortcutOverride && currentIndex().isValid()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QListView::event(event);
 }
 
 void SubtitleListView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -343,11 +386,11 @@ void SubtitleListView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
     if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        Q_EMIT editRequested(current);
+        Q_EMIT editRequested(editTarget());
         return;
     }
     if (current.isValid() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        Q_EMIT toggleRequested(current);
+        toggle(current);
         return;
     }
     if (current.isValid() && (event->modifiers() & Qt::AltModifier)

@@ -57,8 +57,10 @@ private:
     mutable int _smallSpacing = 0;
 };
 
-// The list of lines: tap toggles a line's selection, a long press or the edit
-// button opens the edit dialog, the handle drags the row to a new place.
+// The list of lines: tap (or Ctrl+click) toggles a line's selection, Shift+click
+// selects the rows from the last one toggled, a long press or the edit button opens
+// the edit dialog, the handle drags the row to a new place. With the focus in the
+// list, Space toggles the focused row and Enter edits the selected line.
 class SubtitleListView : public QListView {
     Q_OBJECT
 public:
@@ -68,11 +70,14 @@ public:
 
 Q_SIGNALS:
     void toggleRequested(const QModelIndex& index);
+    // The rows from anchor to index, in addition to the selection when add.
+    void rangeRequested(const QModelIndex& anchor, const QModelIndex& index, bool add);
     void editRequested(const QModelIndex& index);
     // Old index and new index counted before the dragged row is removed.
     void reorderRequested(int from, int to);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -83,11 +88,17 @@ protected:
 
 private:
     int gapAt(int y) const;
+    // What Enter edits: the focused row when it is selected, else the first selected
+    // row, else the focused one.
+    QModelIndex editTarget() const;
+    // Toggles a row, which becomes where a Shift+click range starts.
+    void toggle(const QModelIndex& index);
     void autoScroll();
 
     SubtitleRowDelegate* _delegate;
     QTimer _longPress;
     QPersistentModelIndex _pressed;
+    QPersistentModelIndex _anchor;
     QPoint _pressPos;
     bool _longPressFired = false;
     int _dragRow = -1;

@@ -4,6 +4,7 @@
 #include "common/playhead_value.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
+#include "editor/playhead_time.h"
 #include "editor/video_frame_timing_provider.h"
 #include "features/edit_dialog/show_subtitle_edit_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
@@ -430,7 +431,7 @@ void TimelinePane::updateReadout()
 {
     const bool hours = usesHours(_length);
     const QString text =
-        formatTimelineTime(_playhead.value(), hours) + QStringLiteral(" / ") + formatTimelineTime(_length, hours);
+        formatPlayheadTime(_playhead.value(), hours) + QStringLiteral(" / ") + formatPlayheadTime(_length, hours);
     if (text != _readout->text()) {
         _readout->setText(text);
     }

@@ -257,3 +257,53 @@ TEST_F(EditorTest, RandomCommandSequencesUndoToTheStartAndRedoToTheEnd)
         ASSERT_TRUE(state().document->sameContent(*end)) << "round " << round;
     }
 }
+
+// A status message is about what came before: the next edit clears it. A message the
+// controller made says itself again when the language changes; one given as text stays.
+TEST_F(EditorTest, StatusMessagesClearOnTheNextEditAndFollowTheLanguage)
+{
+    const auto speak = [this](const char* tag) {
+        session->scope.set<std::shared_ptr<const AppLocalizations>>(
+            appLocalizationsProvider, lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag))));
+    };
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(QStringLiteral("de")));
+    const QStringList ids = loadLines({{0, 1000, "a"}, {2000, 3000, "b"}});
+    editor().select(ids[0]);
+    editor().deleteSelected();
+    editor().undo();
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Undone"));
+    speak("de");
+    EXPECT_EQ(state().statusMessage, german->undone());
+    ASSERT_NE(german->undone(), QStringLiteral("Undone"));
+    speak("en");
+    EXPECT_EQ(state().statusMessage, QStringLiteral("Undone"));
+
+    // Each kind of edit ends the message.
+    const std::pair<const char*, std::function<void(const QString&)>> edits[] =
+        {
+            {"add", [this](const QString&) { editor().addSubtitle(); }},
+            {"shift", [this](const QString&) { editor().shiftSelected(ms(500)); }},
+            {"text",
+             [this](const QString& id) {
+        AssEvent::Changes c;
+        c.text = QStringLiteral("typed");
+        editor().updateEvent(id, editor().eventById(id)->copyWith(c));
+             }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        const QStringList lines = loadLines({{0, 1000, "a"}});
+        editor().select(lines[0]);
+        editor().shiftSelected(ms(100));
+        editor().undo();
+        ASSERT_EQ(state().statusMessage, QStringLiteral("Undone"));
+        edit(lines[0]);
+        EXPECT_EQ(state().statusMessage, std::nullopt);
+    }
+
+    editor().setStatus(QStringLiteral("given as text"));
+    speak("de");
+    EXPECT_EQ(state().statusMessage, QStringLiteral("given as text"));
+    editor().undo();
+    EXPECT_EQ(state().statusMessage, german->undone());
+}

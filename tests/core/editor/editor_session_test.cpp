@@ -546,7 +546,8 @@ TEST_F(EditorTest, ChangesNameWhatTheyTouched)
         {[&] { editor().setStatus(QStringLiteral("hello")); }, EditorChange::status},
         {[&] { editor().setVideoPath(QStringLiteral("/v/film.mkv")); }, EditorChange::video},
         {[&] { editor().setVideoDuration(ms(9000)); }, EditorChange::video},
-        {[&] { editor().shiftEvent(ids[1], ms(1000)); }, EditorChange::document},
+        // An edit ends the status message.
+        {[&] { editor().shiftEvent(ids[1], ms(1000)); }, EditorChange::document | EditorChange::status},
         {[&] { editor().addSubtitle(); }, EditorChange::document | EditorChange::selection},
         {[&] { editor().undo(); }, EditorChange::document | EditorChange::selection | EditorChange::status},
         {[&] { editor().togglePlay(); }, EditorChange::playback},

@@ -6,6 +6,10 @@
 #include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 using namespace lirenna;
 using namespace lirenna::test;
 
@@ -14,6 +18,11 @@ namespace {
 Duration ms(qint64 v)
 {
     return std::chrono::milliseconds(v);
+}
+
+Duration us(qint64 v)
+{
+    return Duration(v);
 }
 
 // 20 s at 24000/1001 frames a second.
@@ -26,6 +35,30 @@ FrameTable ntscFilm()
         keys.push_back(i % 100 == 0);
     }
     return FrameTable(std::move(times), std::move(keys));
+}
+
+QString bundledFfmpeg()
+{
+    return QDir(bundleDir()).filePath(QStringLiteral("lib/ffmpeg/ffmpeg"));
+}
+
+// A 26 s clip at 25 frames a second, made once with the bundled FFmpeg.
+QString clipAt25Fps()
+{
+    const QString path = QDir(tempDir()).filePath(QStringLiteral("edges-25fps.mp4"));
+    if (QFileInfo::exists(path)) {
+        return path;
+    }
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(bundledFfmpeg(),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=64x36:rate=25:duration=26"),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return path;
 }
 
 class TimelineCommandsTest : public EditorTest {
@@ -139,4 +172,56 @@ TEST_F(TimelineCommandsTest, WithoutFramesAStepIsTheSnappedShiftAndAnEdgeDragSet
     const AssDocumentPtr unchanged = state().document;
     editor().retimeEvent(QStringLiteral("no-such-id"), ms(0), ms(1));
     EXPECT_EQ(state().document, unchanged);
+}
+
+// Setting an edge at the playhead keeps the frame on screen inside the line: paused on
+// frame 623 of a 25 fps video, an end takes the boundary after that frame, a start the
+// one before it. Without a video the playhead is taken to 10 ms.
+TEST_F(TimelineCommandsTest, AnEdgeSetAtThePlayheadKeepsTheShownFrameInTheLine)
+{
+    const QStringList ids = loadLines({{20000, 30000, "line"}});
+    editor().select(ids[0]);
+    editor().setPlayhead(us(24'926'000));
+    ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::end));
+    EXPECT_EQ(timesMs().first(), (std::pair<qint64, qint64>{20000, 24930}));
+    editor().setPlayhead(us(21'004'999));
+    ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::start));
+    EXPECT_EQ(timesMs().first(), (std::pair<qint64, qint64>{21000, 24930}));
+
+    // The frame table read from a real video with the bundled FFmpeg (which a test
+    // program does not find beside itself).
+    session->scope.overrideWith<std::shared_ptr<VideoFrameTiming>>(
+        videoFrameTimingProvider, [](Ref&) { return std::make_shared<VideoFrameTiming>(bundledFfmpeg()); });
+    const QString video = clipAt25Fps();
+    editor().setVideoPath(video);
+    const auto timing = session->scope.read(videoFrameTimingProvider);
+    timing->open(video);
+    ASSERT_TRUE(waitUntil([&] { return timing->table() != nullptr; }, 60s));
+    const FrameTable& table = *timing->table();
+    ASSERT_EQ(table.frameCount(), 650);
+    const Duration shown = table.frameTime(623);
+    ASSERT_EQ(table.frameAt(shown), 623);
+    const Duration after = table.boundaryTime(624);
+    const Duration before = table.boundaryTime(623);
+    // 24.92 s on screen; 24.94 s is the table's boundary between it and the next frame.
+    EXPECT_EQ(shown, ms(24920));
+    EXPECT_EQ(after, ms(24940));
+    EXPECT_EQ(before, ms(24900));
+
+    // From the playhead as the player reports it, and from the edit point the timeline
+    // passes (the shown frame's first boundary): the same frame either way.
+    for (const std::optional<Duration> at : {std::optional<Duration>(), std::optional<Duration>(before)}) {
+        SCOPED_TRACE(at ? "edit point" : "playhead");
+        loadLines({{20000, 30000, "line"}});
+        editor().selectAll();
+        editor().setPlayhead(shown);
+        ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::end, at));
+        EXPECT_EQ(state().document->events.first()->end, after);
+        EXPECT_EQ(table.edgeFrame(state().document->events.first()->end), 624); // the first frame without it
+        loadLines({{20000, 30000, "line"}});
+        editor().selectAll();
+        ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::start, at));
+        EXPECT_EQ(state().document->events.first()->start, before);
+        EXPECT_EQ(table.edgeFrame(state().document->events.first()->start), 623);
+    }
 }

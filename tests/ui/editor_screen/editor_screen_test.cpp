@@ -1,14 +1,18 @@
 #include "screen_fixture.h"
 
 #include "common/adaptive_scaffold.h"
+#include "editor/playhead_time.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/main_window/qt_file_dialogs.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
+#include "features/timeline/timeline_pane.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -242,14 +246,14 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "about"}));
+              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "about"}));
+    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -504,6 +508,83 @@ TEST_F(ScreenTest, EveryControlHasAnAccessibleNameInBothLayouts)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("one"));
     }
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// One kind of time, one form: the preview's badge, the controls' readout and the
+// timeline's readout write the playhead alike, with hours once the lines reach an hour.
+TEST_F(ScreenTest, ThePlayheadReadsAlikeInEveryReadout)
+{
+    const struct {
+        const char* name;
+        int lastEndMs;
+        const char* shown;
+    } cases[] = {
+        {"short", 60'000, "0:06.04"},
+        {"an hour or more", 3'700'000, "0:00:06.04"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadLines({{0, c.lastEndMs, "line"}});
+        editor().setPlayhead(std::chrono::milliseconds(6040));
+        QCoreApplication::processEvents();
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("preview-time"))->text(), shown);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("controls-time"))->text(), shown);
+        const QString timeline = find<TimeReadout>(QStringLiteral("timeline-time-label"))->text();
+        EXPECT_TRUE(timeline.startsWith(shown + QStringLiteral(" / "))) << timeline.toStdString();
+    }
+}
+
+TEST(PlayheadTime, FormsAndHours)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(formatPlayheadTime(milliseconds(65'430), false), QStringLiteral("1:05.43"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(-1000), false), QStringLiteral("0:00.00"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(3'725'409), true), QStringLiteral("1:02:05.40"));
+    EXPECT_EQ(formatPlayheadTime(milliseconds(600'000), false), QStringLiteral("10:00.00"));
+    EXPECT_FALSE(playheadTimeUsesHours(milliseconds(3'599'999)));
+    EXPECT_TRUE(playheadTimeUsesHours(std::chrono::hours(1)));
+}
+
+// Controls read by screen readers say what they are: the menu button is "More" with
+// its entries as its description, the status line's close mark "Close", and the
+// transition entries carry no internal keys.
+TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
+{
+    show();
+    auto* menu = find<QToolButton>(QStringLiteral("menu-button"));
+    EXPECT_EQ(menu->accessibleName(), QStringLiteral("More"));
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("More"));
+    EXPECT_EQ(
+        menu->accessibleDescription(),
+        QStringLiteral("Save as…, Language, Clear all, Move the playhead to a selected line, About and licences"));
+    editor().setStatus(QStringLiteral("Something happened"));
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
+
+    int entries = 0;
+    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+        if (!combo->objectName().startsWith(QStringLiteral("transition-"))) {
+            continue;
+        }
+        for (int i = 0; i < combo->count(); ++i, ++entries) {
+            EXPECT_FALSE(
+                combo->itemData(i, Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("-item-")))
+                << combo->itemText(i).toStdString();
+        }
+    }
+    EXPECT_GT(entries, 0);
+
+    // Compact, the file commands join the menu and its description.
+    show(QSize(500, 800));
+    ASSERT_TRUE(screen->appBar()->isCompact());
+    menu = find<QToolButton>(QStringLiteral("menu-button"));
+    EXPECT_TRUE(menu->accessibleDescription().startsWith(QStringLiteral("Import ASS/SRT, Export ASS, Save as…")))
+        << menu->accessibleDescription().toStdString();
 }
 
 } // namespace lirenna::test

@@ -5,6 +5,7 @@
 
 #include "ass/ass_generator.h"
 #include "common/icons.h"
+#include "editor/playhead_time.h"
 #include "editor/video_frame_timing_provider.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview.h"
@@ -340,14 +341,14 @@ TEST_F(FrameSteppingTest, LinesAtThePlayheadStartAtTheFrameOnScreen)
         }
     }
 
-    // Setting an edge and splitting take the same boundary.
+    // An end set at the playhead keeps the frame on screen; a split cuts before it.
     const QStringList ids = loadLines({{0, 3000, QStringLiteral("long line")}});
     editor().select(ids[0]);
     editor().setPlayhead(ntsc.frameTime(30) + 10ms);
     ASSERT_TRUE(editor().setSelectedEdgeToPlayhead(SubtitleEdge::end));
-    EXPECT_EQ(state().document->events.first()->end, ntsc.boundaryTime(30));
-    EXPECT_TRUE(shownAt(ntsc.frameTime(29)));
-    EXPECT_FALSE(shownAt(ntsc.frameTime(30)));
+    EXPECT_EQ(state().document->events.first()->end, ntsc.boundaryTime(31));
+    EXPECT_TRUE(shownAt(ntsc.frameTime(30)));
+    EXPECT_FALSE(shownAt(ntsc.frameTime(31)));
     editor().setPlayhead(ntsc.frameTime(12));
     ASSERT_TRUE(editor().splitSelectedAtPlayhead());
     EXPECT_EQ(state().document->events[0]->end, ntsc.boundaryTime(12));
@@ -412,7 +413,7 @@ TEST_P(BarLayoutTest, TheBarFitsWideAndAt400Px)
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(3, slider->height() / 2));
         EXPECT_LT(state().playhead, Duration{std::chrono::milliseconds(slider->maximum() / 20)});
         EXPECT_TRUE(bar->rect().contains(time->geometry()));
-        EXPECT_EQ(time->text(), formatAssTime(state().playhead));
+        EXPECT_EQ(time->text(), formatPlayheadTime(state().playhead, false));
         const QString name = QStringLiteral("frame-steps-%1-%2").arg(QString::fromLatin1(GetParam())).arg(width);
         window->grab().save(shotPath(name + QStringLiteral(".png")));
         bar->grab().save(shotPath(name + QStringLiteral("-bar.png")));

@@ -148,7 +148,7 @@ TEST_F(PaneTest, TheControlsBarStepsAndTheSliderCoversTheProject)
     QTest::mouseClick(forward, Qt::LeftButton);
     EXPECT_EQ(state().playhead, Duration{2s});
     EXPECT_EQ(slider->value(), 2000);
-    EXPECT_EQ(time->text(), formatAssTime(2s));
+    EXPECT_EQ(time->text(), QStringLiteral("0:02.00"));
     // Two minutes for short projects; the slider stays at its end beyond them.
     EXPECT_EQ(slider->maximum(), 120000);
     editor().setPlayhead(150s);

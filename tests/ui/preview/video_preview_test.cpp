@@ -431,6 +431,9 @@ TEST(VideoRect, FitsTheStorageAspectCentred)
     EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 400, 400), QSize(1920, 1080)), QRect(0, 88, 400, 225));
     EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 320, 180), QSize(1080, 1920)), QRect(109, 0, 101, 180));
     EXPECT_EQ(VideoPreview::videoRect(QRect(0, 0, 320, 180), QSize(0, 0)), QRect(0, 0, 320, 180));
-    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(61'234)), QStringLiteral("01:01.23"));
-    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(3'600'000 + 5'000)), QStringLiteral("00:05.00"));
+    // The badge writes times as the controls and the timeline do; past an hour, with hours.
+    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(61'234)), QStringLiteral("1:01.23"));
+    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(3'600'000 + 5'000)), QStringLiteral("1:00:05.00"));
+    EXPECT_EQ(VideoPreview::_fmt(std::chrono::milliseconds(6'040), std::chrono::hours(2)),
+              QStringLiteral("0:00:06.04"));
 }

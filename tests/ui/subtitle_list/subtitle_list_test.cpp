@@ -5,7 +5,9 @@
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/subtitle_list/subtitle_list_view.h"
+#include "storage/preferences.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -172,6 +174,148 @@ TEST_F(ListTest, DeleteOffersUndoUntilDismissed)
     ASSERT_NE(dismissal(timed), nullptr);
     EXPECT_TRUE(dismissal(timed)->isActive());
     EXPECT_EQ(dismissal(timed)->intervalAsDuration(), SnackBar::defaultDuration);
+}
+
+// The offer to undo a deletion ends with the first other change of the document, so a
+// still visible "Undo" never takes back something else (delete, Ctrl+Z, Ctrl+N, Undo
+// removed the new line).
+TEST_F(ListTest, AnUndoOfferEndsWithTheNextChangeOfTheDocument)
+{
+    show();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"undo", [this] { editor().undo(); }},
+        {"add", [this] { editor().addSubtitle(); }},
+        {"shift", [this] { editor().shiftSelected(std::chrono::milliseconds(500)); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QStringList ids = loadLines({{0, 1000, "one"}, {1000, 2000, "two"}});
+        editor().select(ids[0]);
+        find<QToolButton>(QStringLiteral("subtitle-list-delete"))->click();
+        ASSERT_NE(SnackBar::current(window.get()), nullptr);
+        editor().select(ids[1]); // a change of selection leaves the offer open
+        ASSERT_NE(SnackBar::current(window.get()), nullptr);
+        change();
+        const QStringList after = texts();
+        EXPECT_EQ(SnackBar::current(window.get()), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(texts(), after);
+    }
+    // Nothing deleted, nothing offered.
+    editor().clearSelection();
+    deleteSelectedWithUndo(view(), session->scope);
+    EXPECT_EQ(SnackBar::current(window.get()), nullptr);
+}
+
+// With the focus in the list, Space toggles the focused row (it does not play) and
+// Enter edits the selected line, or the focused one when none is selected.
+TEST_F(ListTest, SpaceTogglesTheFocusedRowAndEnterEditsTheSelectedLine)
+{
+    const QStringList ids = loadLines({{0, 1000, "one"}, {1000, 2000, "two"}, {2000, 3000, "three"}});
+    show();
+    settle();
+    view()->setFocus();
+    view()->setCurrentIndex(list()->model()->index(1));
+    QTest::keyClick(view(), Qt::Key_Space);
+    EXPECT_EQ(state().selectedIds, QStringList{ids[1]});
+    EXPECT_FALSE(state().isPlaying);
+    QTest::keyClick(view(), Qt::Key_Space);
+    EXPECT_TRUE(state().selectedIds.isEmpty());
+    EXPECT_FALSE(state().isPlaying);
+
+    QSignalSpy edits(view(), &SubtitleListView::editRequested);
+    const struct {
+        const char* name;
+        QStringList selected;
+        int focused;
+        int edited;
+    } cases[] = {
+        {"none selected", {}, 1, 1},
+        {"another selected", {ids[2]}, 0, 2},
+        {"the focused one among the selected", {ids[0], ids[2]}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor().selectLines(c.selected);
+        view()->setCurrentIndex(list()->model()->index(c.focused));
+        edits.clear();
+        QTest::keyClick(view(), Qt::Key_Return);
+        ASSERT_EQ(edits.size(), 1);
+        EXPECT_EQ(edits.first().first().toModelIndex().row(), c.edited);
+    }
+}
+
+// Ctrl+click toggles a row and Shift+click selects the rows from the one last
+// toggled (added to the selection with Ctrl too), as on every desktop; a plain tap
+// still toggles.
+TEST_F(ListTest, CtrlClickTogglesAndShiftClickSelectsARange)
+{
+    const QStringList ids =
+        loadLines({{0, 1000, "a"}, {1000, 2000, "b"}, {2000, 3000, "c"}, {3000, 4000, "d"}, {4000, 5000, "e"}});
+    show();
+    settle();
+    const auto click = [this](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+    };
+    const auto selected = [this] {
+        QStringList sorted = state().selectedIds;
+        sorted.sort();
+        return sorted;
+    };
+    click(1, {});
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(state().selectedIds, (QStringList{ids[1], ids[2], ids[3]}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(state().selectedIds, (QStringList{ids[1], ids[3]}));
+    // From the row last toggled (2): with Ctrl added, without it instead.
+    click(0, Qt::ControlModifier | Qt::ShiftModifier);
+    QStringList expected{ids[0], ids[1], ids[2], ids[3]};
+    expected.sort();
+    EXPECT_EQ(selected(), expected);
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(state().selectedIds, (QStringList{ids[2], ids[3], ids[4]}));
+    click(4, {});
+    EXPECT_EQ(state().selectedIds, (QStringList{ids[2], ids[3]}));
+}
+
+// Choosing a line in the list while paused moves the playhead to its start, so the
+// video shows it; not while playing, not for a line taken out of the selection, and
+// not once the menu's setting is off (which is stored).
+TEST_F(ListTest, ChoosingALineWhilePausedMovesThePlayheadToItsStart)
+{
+    const QString key = QString::fromLatin1(SubtitleListPanel::playheadFollowsSelectionKey);
+    Preferences::remove(key);
+    loadLines({{1000, 2000, "a"}, {5000, 6000, "b"}, {9000, 9500, "c"}});
+    show();
+    settle();
+    const auto click = [this](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+    };
+    click(1);
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(5000));
+    click(0, Qt::ShiftModifier);
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(1000));
+    view()->setFocus();
+    view()->setCurrentIndex(list()->model()->index(2));
+    QTest::keyClick(view(), Qt::Key_Space);
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(9000));
+    click(1); // taken out of the selection
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(9000));
+
+    editor().togglePlay();
+    click(1);
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(9000));
+    editor().togglePlay();
+
+    QAction* follow = window->findChild<QAction*>(QStringLiteral("follow-selection"));
+    ASSERT_NE(follow, nullptr);
+    EXPECT_TRUE(follow->isChecked());
+    follow->trigger();
+    EXPECT_EQ(Preferences::getBool(key), false);
+    click(0);
+    click(0);
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(9000));
+    Preferences::remove(key);
 }
 
 TEST_F(ListTest, MissingGlyphNotesAppearOnceCoverageIsKnown)

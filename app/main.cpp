@@ -1,7 +1,9 @@
 // Lirenna: a desktop subtitle editor.
 #include "lirenna_app.h"
 
+#include "cli/command_line.h"
 #include "common/theme.h"
+#include "editor/editor_controller.h"
 #include "features/export/export_save_dialog.h"
 #include "features/fonts/font_services.h"
 #include "features/fonts/licenses_dialog.h"
@@ -10,14 +12,57 @@
 #include "state/scope.h"
 #include "storage/box_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <clocale>
+
+namespace {
+
+// The commands that need no window run on the core alone, without a display.
+int runWithoutWindow(const lirenna::LaunchRequest& request, int argc, char** argv)
+{
+    using Mode = lirenna::LaunchRequest::Mode;
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (request.mode) {
+    case Mode::help:
+        out << lirenna::commandLineHelp();
+        return 0;
+    case Mode::version:
+        out << "lirenna " << LIRENNA_VERSION << '\n';
+        return 0;
+    case Mode::convert:
+        return lirenna::runConvert(request.arguments, out, err);
+    case Mode::window:
+        break;
+    }
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     using namespace lirenna;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const LaunchRequest request = parseLaunchArguments(arguments);
+    if (request.mode != LaunchRequest::Mode::window) {
+        return runWithoutWindow(request, argc, argv);
+    }
+    for (const QString& warning : request.warnings) {
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+    }
+
     // 1. The toolkit first.
     Application app(argc, argv);
     // The video player refuses locales whose decimal separator is a comma.
@@ -55,5 +100,12 @@ int main(int argc, char** argv)
     installExportServices(scope);
     LirennaApp window(scope);
     window.show();
+    // Files named on the command line open as dropped files do, after the session is back
+    // (which asks before replacing unsaved work).
+    if (!request.files.isEmpty()) {
+        QTimer::singleShot(0, &window, [&scope, files = request.files] {
+            scope.read(editorControllerProvider)->openDroppedFiles(files);
+        });
+    }
     return app.exec();
 }

@@ -2,8 +2,10 @@
 // reference. Prints the ratios at the end:
 //   parse / libass parse   (target: at most 3)
 //   generate / parse       (target: at most 1)
+//   SRT / ASS writing      (target: at most 1.5)
 #include "ass/ass_generator.h"
 #include "ass/ass_parser.h"
+#include "ass/subtitle_formats.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -99,6 +101,27 @@ void BM_Generate(benchmark::State& state)
 }
 BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
 
+// Writing as ASS counts the UTF-8 conversion too, as the SRT writer's result is bytes.
+void BM_WriteAss(benchmark::State& state)
+{
+    auto doc = AssParser::parse(script());
+    for (auto _ : state) {
+        QByteArray bytes = AssGenerator::generate(*doc).toUtf8();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_WriteAss)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSrt(benchmark::State& state)
+{
+    auto doc = AssParser::parse(script());
+    for (auto _ : state) {
+        QByteArray bytes = writeSrt(*doc);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_WriteSrt)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,9 +133,14 @@ int main(int argc, char** argv)
     const double ours = reporter.times["BM_ParseOurs"];
     const double libass = reporter.times["BM_ParseLibass"];
     const double generate = reporter.times["BM_Generate"];
+    const double writeAss = reporter.times["BM_WriteAss"];
+    const double writeSrt = reporter.times["BM_WriteSrt"];
     if (ours > 0 && libass > 0 && generate > 0) {
         std::printf("ratio parse/libass-parse: %.2f (target <= 3)\n", ours / libass);
         std::printf("ratio generate/parse:     %.2f (target <= 1)\n", generate / ours);
+    }
+    if (writeAss > 0 && writeSrt > 0) {
+        std::printf("ratio write-srt/write-ass: %.2f (target <= 1.5)\n", writeSrt / writeAss);
     }
     benchmark::Shutdown();
     return 0;

@@ -148,8 +148,12 @@ void readBlock(QStringView block, const AssStyle& style, Look& look, CueText& cu
 void appendText(CueText& cue, const Look& look, QStringView text)
 {
     QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text.contains(u'\\')) {
+        plain = text.toString();
+    } else {
+        plain.reserve(text.size());
+    }
+    for (qsizetype i = plain.isEmpty() ? 0 : text.size(); i < text.size(); ++i) {
         if (text[i] == u'\\' && i + 1 < text.size()) {
             const QChar next = text[i + 1];
             if (next == u'N' || next == u'n') {
@@ -175,14 +179,46 @@ void appendText(CueText& cue, const Look& look, QStringView text)
     }
 }
 
-CueText readCue(const AssEvent& event, const AssDocument& document)
+// The style a line is drawn with, and whether it is the document's first style;
+// remembers the last name asked for, as lines of one style tend to follow each other.
+class StyleLookup {
+public:
+    explicit StyleLookup(const AssDocument& document) : _document(document)
+    {
+        if (!document.styles.isEmpty()) {
+            _firstName = document.styles.entries().first().first;
+        }
+    }
+
+    const AssStyle& styleOf(const QString& name, bool& first)
+    {
+        if (!_lastStyle || name != _lastName) {
+            _lastName = name;
+            _lastStyle = _document.styles.value(name);
+            if (!_lastStyle) {
+                _lastStyle = std::make_shared<AssStyle>();
+            }
+            _lastIsFirst = _document.styles.isEmpty() || name == _firstName;
+        }
+        first = _lastIsFirst;
+        return *_lastStyle;
+    }
+
+private:
+    const AssDocument& _document;
+    QString _firstName;
+    QString _lastName;
+    AssStylePtr _lastStyle;
+    bool _lastIsFirst = true;
+};
+
+CueText readCue(const AssEvent& event, StyleLookup& styles)
 {
-    const AssStylePtr found = document.styles.value(event.style);
-    const AssStyle fallback;
-    const AssStyle& style = found ? *found : fallback;
+    bool firstStyle = true;
+    const AssStyle& style = styles.styleOf(event.style, firstStyle);
     CueText cue;
     cue.alignment = style.alignment >= 1 && style.alignment <= 9 ? style.alignment : 2;
-    if (!document.styles.isEmpty() && document.styles.entries().first().first != event.style) {
+    if (!firstStyle) {
         lose(cue, FormatLossKind::font);
     }
     if (event.marginL != 0 || event.marginR != 0 || event.marginV != 0) {
@@ -192,7 +228,7 @@ CueText readCue(const AssEvent& event, const AssDocument& document)
     if (parsed.spec) {
         lose(cue, FormatLossKind::transition);
     }
-    const QString body = tagtext::removeTypewriterBlocks(parsed.body);
+    const QString& body = parsed.body;
     Look look = styleLook(style);
     bool alignmentSet = false;
     bool drawing = false;
@@ -241,16 +277,28 @@ QList<AssEventPtr> inTimeOrder(const AssDocument& document)
     return events;
 }
 
-QString cueTime(Duration time, QChar separator)
+void appendCueTime(QString& out, Duration time, char16_t separator)
 {
     const std::int64_t ms =
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(separator)
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    const std::int64_t hours = ms / 3600000;
+    if (hours < 100) {
+        out += QChar(u'0' + char16_t(hours / 10));
+        out += QChar(u'0' + char16_t(hours % 10));
+    } else {
+        out += QString::number(hours);
+    }
+    const auto two = [&out](std::int64_t v) {
+        out += QChar(u'0' + char16_t(v / 10));
+        out += QChar(u'0' + char16_t(v % 10));
+    };
+    out += u':';
+    two(ms / 60000 % 60);
+    out += u':';
+    two(ms / 1000 % 60);
+    out += QChar(separator);
+    out += QChar(u'0' + char16_t(ms % 1000 / 100));
+    two(ms % 100);
 }
 
 // Writes runs with properly nested tags: the tags open now are closed back to the
@@ -307,12 +355,23 @@ public:
         out += escape(run.text);
     }
 
+    // Closes the open tags above `keep`, in front of the line breaks that end out, so
+    // that no line starts with a closing tag.
     void closeDownTo(QString& out, qsizetype keep)
     {
+        if (_open.size() <= keep) {
+            return;
+        }
+        QString closing;
         while (_open.size() > keep) {
             const auto [tag, rgb] = _open.takeLast();
-            out += _spelling(tag, rgb, false);
+            closing += _spelling(tag, rgb, false);
         }
+        qsizetype at = out.size();
+        while (at > 0 && out[at - 1] == u'\n') {
+            --at;
+        }
+        out.insert(at, closing);
     }
 
 private:
@@ -358,6 +417,36 @@ QString cueBody(const QList<QList<Run>>& lines, TagWriter& writer, const std::fu
     }
     writer.closeDownTo(out, 0);
     return out;
+}
+
+// The runs as they stand, when no line of them is blank (the usual case).
+QString cueBody(const QList<Run>& runs, TagWriter& writer, const std::function<QString(const QString&)>& escape)
+{
+    QString out;
+    for (const Run& run : runs) {
+        writer.write(out, run, escape);
+    }
+    writer.closeDownTo(out, 0);
+    return out;
+}
+
+// Whether a line of the cue, or the whole cue, holds nothing but white space.
+bool hasBlankLine(const CueText& cue)
+{
+    bool content = false;
+    for (const Run& run : cue.runs) {
+        for (const QChar c : run.text) {
+            if (c == u'\n') {
+                if (!content) {
+                    return true;
+                }
+                content = false;
+            } else if (!content && !c.isSpace()) {
+                content = true;
+            }
+        }
+    }
+    return !content;
 }
 
 QString unchanged(const QString& text)
@@ -409,8 +498,9 @@ QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat forma
     }
     constexpr int kinds = int(FormatLossKind::other) + 1;
     QList<QStringList> byKind(kinds);
+    StyleLookup styles(document);
     for (const AssEventPtr& event : inTimeOrder(document)) {
-        CueText cue = readCue(*event, document);
+        CueText cue = readCue(*event, styles);
         if (format == SubtitleFormat::webVtt && !options.styleBlock) {
             for (const Run& run : cue.runs) {
                 if (run.look.strike || (run.look.rgb != kWhite && builtInColorClass(run.look.rgb).isEmpty())) {
@@ -436,27 +526,31 @@ QByteArray writeSrt(const AssDocument& document)
 {
     QString out;
     int number = 0;
+    TagWriter writer([](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
+        static const char16_t* names[] = {u"i", u"b", u"u", u"s"};
+        if (tag == TagWriter::color) {
+            return open ? QStringLiteral("<font color=\"%1\">").arg(hexColor(rgb)) : QStringLiteral("</font>");
+        }
+        return (open ? QStringLiteral("<") : QStringLiteral("</")) + QString::fromUtf16(names[tag]) + QLatin1Char('>');
+    });
+    StyleLookup styles(document);
     for (const AssEventPtr& event : inTimeOrder(document)) {
-        const CueText cue = readCue(*event, document);
-        const QList<QList<Run>> lines = visibleLines(cue);
-        if (lines.isEmpty()) {
+        const CueText cue = readCue(*event, styles);
+        const bool blank = hasBlankLine(cue);
+        const QList<QList<Run>> lines = blank ? visibleLines(cue) : QList<QList<Run>>();
+        if (blank && lines.isEmpty()) {
             continue;
         }
-        TagWriter writer([](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
-            static const char16_t* names[] = {u"i", u"b", u"u", u"s"};
-            if (tag == TagWriter::color) {
-                return open ? QStringLiteral("<font color=\"%1\">").arg(hexColor(rgb)) : QStringLiteral("</font>");
-            }
-            return (open ? QStringLiteral("<") : QStringLiteral("</")) + QString::fromUtf16(names[tag])
-                + QLatin1Char('>');
-        });
         out += QString::number(++number) + u'\n';
-        out += cueTime(event->start, u',') + QStringLiteral(" --> ") + cueTime(std::max(event->start, event->end), u',')
-            + u'\n';
+        appendCueTime(out, event->start, u',');
+        out += QStringLiteral(" --> ");
+        appendCueTime(out, std::max(event->start, event->end), u',');
+        out += u'\n';
         if (cue.alignment != 2) {
             out += QStringLiteral("{\\an%1}").arg(cue.alignment);
         }
-        out += cueBody(lines, writer, unchanged) + QStringLiteral("\n\n");
+        out +=
+            (blank ? cueBody(lines, writer, unchanged) : cueBody(cue.runs, writer, unchanged)) + QStringLiteral("\n\n");
     }
     return out.toUtf8();
 }
@@ -466,41 +560,43 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
     QString cues;
     QList<std::uint32_t> colors; // class cN is colors[N - 1]
     bool struck = false;
+    TagWriter writer([&](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
+        switch (tag) {
+        case TagWriter::italic:
+            return open ? QStringLiteral("<i>") : QStringLiteral("</i>");
+        case TagWriter::bold:
+            return open ? QStringLiteral("<b>") : QStringLiteral("</b>");
+        case TagWriter::underline:
+            return open ? QStringLiteral("<u>") : QStringLiteral("</u>");
+        case TagWriter::strike:
+            if (!options.styleBlock) {
+                return QString();
+            }
+            struck = true;
+            return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
+        case TagWriter::color:
+            if (!open) {
+                return QStringLiteral("</c>");
+            }
+            if (!options.styleBlock) {
+                const QString builtIn = builtInColorClass(rgb);
+                return builtIn.isEmpty() ? QString() : QStringLiteral("<c.") + builtIn + u'>';
+            }
+            if (!colors.contains(rgb)) {
+                colors.append(rgb);
+            }
+            return QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
+        }
+        return QString();
+    });
+    StyleLookup styles(document);
     for (const AssEventPtr& event : inTimeOrder(document)) {
-        const CueText cue = readCue(*event, document);
-        const QList<QList<Run>> lines = visibleLines(cue);
-        if (lines.isEmpty()) {
+        const CueText cue = readCue(*event, styles);
+        const bool blank = hasBlankLine(cue);
+        const QList<QList<Run>> lines = blank ? visibleLines(cue) : QList<QList<Run>>();
+        if (blank && lines.isEmpty()) {
             continue;
         }
-        TagWriter writer([&](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
-            switch (tag) {
-            case TagWriter::italic:
-                return open ? QStringLiteral("<i>") : QStringLiteral("</i>");
-            case TagWriter::bold:
-                return open ? QStringLiteral("<b>") : QStringLiteral("</b>");
-            case TagWriter::underline:
-                return open ? QStringLiteral("<u>") : QStringLiteral("</u>");
-            case TagWriter::strike:
-                if (!options.styleBlock) {
-                    return QString();
-                }
-                struck = true;
-                return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
-            case TagWriter::color:
-                if (!open) {
-                    return QStringLiteral("</c>");
-                }
-                if (!options.styleBlock) {
-                    const QString builtIn = builtInColorClass(rgb);
-                    return builtIn.isEmpty() ? QString() : QStringLiteral("<c.") + builtIn + u'>';
-                }
-                if (!colors.contains(rgb)) {
-                    colors.append(rgb);
-                }
-                return QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
-            }
-            return QString();
-        });
         QString settings;
         const int column = (cue.alignment - 1) % 3; // 0 left, 1 centre, 2 right
         const int row = (cue.alignment - 1) / 3; // 0 bottom, 1 middle, 2 top
@@ -514,9 +610,12 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
         } else if (column == 2) {
             settings += QStringLiteral(" position:100% align:right");
         }
-        cues += u'\n' + cueTime(event->start, u'.') + QStringLiteral(" --> ")
-            + cueTime(std::max(event->start, event->end), u'.') + settings + u'\n';
-        cues += cueBody(lines, writer, vttEscaped) + u'\n';
+        cues += u'\n';
+        appendCueTime(cues, event->start, u'.');
+        cues += QStringLiteral(" --> ");
+        appendCueTime(cues, std::max(event->start, event->end), u'.');
+        cues += settings + u'\n';
+        cues += (blank ? cueBody(lines, writer, vttEscaped) : cueBody(cue.runs, writer, vttEscaped)) + u'\n';
     }
     QString out = QStringLiteral("WEBVTT\n");
     if (!colors.isEmpty() || struck) {

@@ -1,6 +1,10 @@
 #include "ass/subtitle_import.h"
 
+#include "ass/ass_parser.h"
 #include "text/number_text.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QStringDecoder>
 
@@ -8,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace lirenna {
 
@@ -408,6 +413,45 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
         *skipped = unread;
     }
     return doc;
+}
+
+std::shared_ptr<AssDocument> readSubtitleFile(const QString& path, bool turkish, const QString& language,
+                                              int* skipped)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        throw std::runtime_error("is a folder, not a file");
+    }
+    // Opening a pipe or a device would wait for a writer that may never come.
+    if (info.exists() && !info.isFile()) {
+        throw std::runtime_error("not a regular file");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(file.errorString().toStdString());
+    }
+    if (file.size() > maxSubtitleFileBytes) {
+        throw std::runtime_error("file too large for a subtitle file");
+    }
+    const QByteArray bytes = file.read(maxSubtitleFileBytes + 1);
+    if (bytes.size() > maxSubtitleFileBytes) {
+        throw std::runtime_error("file too large for a subtitle file");
+    }
+    if (bytes.isEmpty()) {
+        throw std::runtime_error("file is empty");
+    }
+    const QString text = decodeSubtitleText(bytes, turkish);
+    // Text files hold no NUL characters; binary files nearly always do.
+    if (text.contains(QChar(u'\0'))) {
+        throw std::runtime_error("not a text file");
+    }
+    if (skipped) {
+        *skipped = 0;
+    }
+    if (path.endsWith(QStringLiteral(".srt"), Qt::CaseInsensitive)) {
+        return srtToAss(text, language, skipped);
+    }
+    return AssParser::parse(text);
 }
 
 } // namespace lirenna

@@ -41,4 +41,13 @@ QString srtMarkupToAss(QStringView text);
 // `language` becomes the document's language.
 std::shared_ptr<AssDocument> srtToAss(const QString& text, const QString& language, int* skipped = nullptr);
 
+// The largest subtitle file read.
+constexpr qint64 maxSubtitleFileBytes = 64ll * 1024 * 1024;
+
+// Reads a subtitle file: SRT by its extension (with `language` as the document's
+// language), ASS otherwise. Throws std::runtime_error with the reason when the path
+// is a folder or no regular file, cannot be read, is empty, too large or not text.
+std::shared_ptr<AssDocument> readSubtitleFile(const QString& path, bool turkish, const QString& language,
+                                              int* skipped = nullptr);
+
 } // namespace lirenna

@@ -83,42 +83,9 @@ void EditorController::loadDocument(AssDocumentPtr document)
 
 void EditorController::importSubtitleFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        throw std::runtime_error("is a folder, not a file");
-    }
-    // Opening a pipe or a device would wait for a writer that may never come, with the window frozen.
-    if (info.exists() && !info.isFile()) {
-        throw std::runtime_error("not a regular file");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    if (file.size() > maxImportBytes) {
-        throw std::runtime_error("file too large for a subtitle file");
-    }
-    const QByteArray bytes = file.read(maxImportBytes + 1);
-    if (bytes.size() > maxImportBytes) {
-        throw std::runtime_error("file too large for a subtitle file");
-    }
-    if (bytes.isEmpty()) {
-        throw std::runtime_error("file is empty");
-    }
-    const bool turkish = _l10n().localeName().startsWith(QStringLiteral("tr"));
-    const QString text = decodeSubtitleText(bytes, turkish);
-    // Text files hold no NUL characters; binary files nearly always do.
-    if (text.contains(QChar(u'\0'))) {
-        throw std::runtime_error("not a text file");
-    }
-    AssDocumentPtr document;
     int skipped = 0;
-    const bool srt = path.toLower().endsWith(QStringLiteral(".srt"));
-    if (srt) {
-        document = srtToAss(text, _uiLanguage(), &skipped);
-    } else {
-        document = AssParser::parse(text);
-    }
+    const bool turkish = _l10n().localeName().startsWith(QStringLiteral("tr"));
+    const AssDocumentPtr document = readSubtitleFile(path, turkish, _uiLanguage(), &skipped);
     loadDocument(document);
     const StatusText imported =
         [count = document->events.size(), name = baseName(path), skipped](const AppLocalizations& l) {

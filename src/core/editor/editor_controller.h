@@ -2,6 +2,7 @@
 
 #include "ass/line_overrides.h"
 #include "ass/subtitle_formats.h"
+#include "ass/subtitle_import.h"
 #include "ass/transition_preset.h"
 #include "editor/editor_state.h"
 #include "history/history_controller.h"
@@ -53,7 +54,7 @@ public:
     // A gesture with no commit for this long is closed, so recording never stops for good.
     static constexpr std::chrono::seconds gestureTimeout{30};
     // Larger subtitle files are refused instead of read.
-    static constexpr qint64 maxImportBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 maxImportBytes = maxSubtitleFileBytes;
 
     explicit EditorController(Scope& scope, QObject* parent = nullptr);
     ~EditorController() override;

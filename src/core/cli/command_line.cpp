@@ -1,0 +1,154 @@
+#include "cli/command_line.h"
+
+#include "ass/ass_generator.h"
+#include "ass/subtitle_formats.h"
+#include "ass/subtitle_import.h"
+#include "editor/editor_services.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace lirenna {
+
+namespace {
+
+QString lossName(FormatLossKind kind)
+{
+    switch (kind) {
+    case FormatLossKind::transition:
+        return QStringLiteral("transitions");
+    case FormatLossKind::position:
+        return QStringLiteral("position");
+    case FormatLossKind::rotation:
+        return QStringLiteral("rotation");
+    case FormatLossKind::font:
+        return QStringLiteral("font or style");
+    case FormatLossKind::outline:
+        return QStringLiteral("outline, shadow or box");
+    case FormatLossKind::karaoke:
+        return QStringLiteral("karaoke timing");
+    case FormatLossKind::color:
+        return QStringLiteral("color or strike-out");
+    case FormatLossKind::other:
+        break;
+    }
+    return QStringLiteral("other effects");
+}
+
+bool readable(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"ass" || suffix == u"ssa" || suffix == u"srt";
+}
+
+} // namespace
+
+LaunchRequest parseLaunchArguments(const QStringList& arguments)
+{
+    LaunchRequest request;
+    if (!arguments.isEmpty() && arguments.first() == u"convert") {
+        request.mode = LaunchRequest::Mode::convert;
+        request.arguments = arguments.mid(1);
+        return request;
+    }
+    bool optionsEnded = false;
+    for (const QString& argument : arguments) {
+        if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
+            if (argument == u"--help" || argument == u"-h") {
+                request.mode = LaunchRequest::Mode::help;
+                return request;
+            }
+            if (argument == u"--version") {
+                request.mode = LaunchRequest::Mode::version;
+                return request;
+            }
+            request.warnings << QStringLiteral("lirenna: unknown option %1 (see --help)").arg(argument);
+            continue;
+        }
+        const QFileInfo info(argument);
+        if (!info.exists()) {
+            request.warnings << QStringLiteral("lirenna: %1: no such file").arg(argument);
+        } else if (info.isDir()) {
+            request.warnings << QStringLiteral("lirenna: %1: is a folder, not a file").arg(argument);
+        } else {
+            request.files << info.absoluteFilePath();
+        }
+    }
+    return request;
+}
+
+QString commandLineHelp()
+{
+    return QStringLiteral("Usage: lirenna [FILE...]\n"
+                          "       lirenna convert IN OUT\n"
+                          "\n"
+                          "Without a command, opens the editor with the subtitle file (.ass, .srt) and the\n"
+                          "video among the FILEs, as importing and choosing a video do.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  convert IN OUT  Writes the ASS or SRT file IN as OUT, in the format OUT's\n"
+                          "                  extension names (.ass, .srt, .vtt), after saying on standard\n"
+                          "                  error what that format cannot keep. Needs no display.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help      Prints this text.\n"
+                          "  --version       Prints the version.\n"
+                          "\n"
+                          "Exit codes of commands: 0 done, 1 a file could not be read or written,\n"
+                          "2 wrong usage.\n");
+}
+
+int runConvert(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    if (arguments.size() != 2 || arguments[0].startsWith(u'-') || arguments[1].startsWith(u'-')) {
+        err << "lirenna convert: needs IN and OUT (see lirenna --help)\n";
+        return 2;
+    }
+    const QString& in = arguments[0];
+    const QString& target = arguments[1];
+    if (!readable(in)) {
+        err << "lirenna convert: " << in << ": reads .ass and .srt files\n";
+        return 2;
+    }
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    if (suffix != u"ass" && suffix != u"srt" && suffix != u"vtt") {
+        err << "lirenna convert: " << target << ": writes .ass, .srt and .vtt files\n";
+        return 2;
+    }
+    try {
+        int skipped = 0;
+        const auto document = readSubtitleFile(in, false, QString(), &skipped);
+        if (skipped > 0) {
+            err << "lirenna convert: " << skipped << (skipped == 1 ? " block" : " blocks") << " of " << in
+                << " could not be read\n";
+        }
+        const SubtitleFormat format = subtitleFormatOf(target);
+        for (const FormatLoss& loss : formatLosses(*document, format)) {
+            const qsizetype n = loss.eventIds.size();
+            err << "lirenna convert: " << n << (n == 1 ? " line loses its " : " lines lose their ")
+                << lossName(loss.kind) << '\n';
+        }
+        const QByteArray bytes = format == SubtitleFormat::srt ? writeSrt(*document)
+            : format == SubtitleFormat::webVtt                 ? writeWebVtt(*document)
+                                                               : AssGenerator::generate(*document).toUtf8();
+        try {
+            writeFileAtomically(target, bytes);
+        } catch (const std::exception& e) {
+            err << "lirenna convert: " << target << ": " << e.what() << '\n';
+            return 1;
+        }
+        out << document->events.size() << (document->events.size() == 1 ? " line" : " lines") << " written to "
+            << target << '\n';
+        return 0;
+    } catch (const std::exception& e) {
+        err << "lirenna convert: " << in << ": " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace lirenna

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace lirenna {
+
+// What the program was asked to do by its command line.
+struct LaunchRequest {
+    enum class Mode {
+        window, // the editor, opening `files`
+        help, // print the usage and exit 0
+        version, // print the version and exit 0
+        convert, // convert between subtitle formats without a window
+    };
+    Mode mode = Mode::window;
+    QStringList files; // for the window: existing files to open, as absolute paths
+    QStringList arguments; // for convert: its arguments
+    QStringList warnings; // one line each, printed before the window opens
+};
+
+// Reads the arguments (without the program's name). Unknown options, missing files and
+// folders become warnings; the window opens regardless.
+LaunchRequest parseLaunchArguments(const QStringList& arguments);
+
+// The usage text that --help prints.
+QString commandLineHelp();
+
+// "lirenna convert IN OUT": reads an ASS or SRT file and writes it as ASS, SRT or
+// WebVTT by OUT's extension, after printing what the format cannot keep to err.
+// Exit codes: 0 written, 1 unreadable input or unwritable output, 2 wrong usage.
+int runConvert(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace lirenna

@@ -325,6 +325,19 @@ void MpvVideoPlayer::onUpdate(void* self)
     }
 }
 
+bool MpvVideoPlayer::hasMovingPicture() const
+{
+    // The chosen video track: none for sound only; "image" for a still picture (a
+    // PNG under any name) and for cover art.
+    char* image = mpv_get_property_string(_mpv, "current-tracks/video/image");
+    if (!image) {
+        return false;
+    }
+    const bool still = qstrcmp(image, "yes") == 0;
+    mpv_free(image);
+    return !still;
+}
+
 void MpvVideoPlayer::drainEvents()
 {
     while (_mpv && !_disposed) {
@@ -341,7 +354,7 @@ void MpvVideoPlayer::drainEvents()
             mpv_get_property(_mpv, "width", MPV_FORMAT_INT64, &w);
             mpv_get_property(_mpv, "height", MPV_FORMAT_INT64, &h);
             _info = VideoInfo{std::isfinite(duration) && duration > 0 ? secondsToDuration(duration) : Duration{0},
-                              QSize(int(w), int(h))};
+                              QSize(int(w), int(h)), hasMovingPicture()};
             if (!_initialized) {
                 _initialized = true;
                 if (auto done = std::exchange(_initDone, {})) {

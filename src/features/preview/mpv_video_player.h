@@ -45,6 +45,7 @@ private:
     static void onWakeup(void* self);
     static void onUpdate(void* self);
     void drainEvents();
+    bool hasMovingPicture() const;
     void renderIfNeeded(bool force);
     void fail(const QString& error);
     std::uint64_t addReply(Done done);

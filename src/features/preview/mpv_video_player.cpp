@@ -373,6 +373,13 @@ void MpvVideoPlayer::drainEvents()
             break;
         }
         case MPV_EVENT_PLAYBACK_RESTART:
+            // libmpv says this only once the first frame after the (re)start has
+            // reached its output. When this thread was too slow to take that frame
+            // (it waits 0.2 s), libmpv made it the current one without flagging it as
+            // new, so no later update would draw it: draw it now. The same holds for
+            // the very first frame of a file.
+            _hasFrame = true;
+            renderIfNeeded(true);
             if (_seeking && _seekAnswered) {
                 // The restart of an earlier seek can come after the answer to the
                 // latest; the latest's restart finds the player at its time.

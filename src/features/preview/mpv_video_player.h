@@ -40,6 +40,8 @@ public:
 
     // Frames rendered so far (for measurements).
     qint64 renderedFrames() const { return _renderedFrames; }
+    // A seek (or a step back) is on its way: its frame is not shown yet.
+    bool seeking() const { return _seeking; }
 
 private:
     static void onWakeup(void* self);

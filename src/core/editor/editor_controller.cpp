@@ -327,6 +327,19 @@ void EditorController::setVideoPath(const QString& path)
     _scheduleBackup();
 }
 
+void EditorController::dropVideo(const QString& path, const QString& status)
+{
+    if (_state.videoPath != path) {
+        return;
+    }
+    EditorState next = _state;
+    next.videoPath.reset();
+    next.videoDuration.reset();
+    next.statusMessage = status;
+    setState(next);
+    _scheduleBackup();
+}
+
 void EditorController::setVideoDuration(std::optional<Duration> duration)
 {
     if (duration == _state.videoDuration) {

@@ -90,6 +90,9 @@ public:
     void openDroppedFiles(const QStringList& paths);
     void pickVideo();
     void setVideoPath(const QString& path);
+    // A video that cannot be shown (it did not open, or has no picture) does not stay
+    // current: when path is the editor's video, the editor has none, and status says why.
+    void dropVideo(const QString& path, const QString& status);
     void setVideoDuration(std::optional<Duration> duration);
     void setVideoClock(bool active);
     void remuxVideoForPreview(const QString& path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fonts/font_registry.h"
+#include "fonts/imported_font_list.h"
 
 #include <QList>
 
@@ -10,12 +11,6 @@
 namespace lirenna {
 
 class Box;
-
-// The stored list of imported fonts is not readable (not JSON, members missing).
-class FontStoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The list of imported fonts in the box "lirenna_fonts", key "imported": a JSON
 // array of {"path", "family"} objects in import order. A box that only has the

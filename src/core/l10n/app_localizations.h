@@ -31,6 +31,11 @@ public:
     QString exportAss() const { return text("exportAss"); }
     QString exportAssTooltip() const { return text("exportAssTooltip"); }
     QString exportVideo() const { return text("exportVideo"); }
+    QString cancelling() const { return text("cancelling"); }
+    QString videoHasNoPicture(const QString& name) const
+    {
+        return format("videoHasNoPicture", QStringLiteral("name"), name);
+    }
     QString pickVideoTooltip() const { return text("pickVideoTooltip"); }
     QString addSubtitleTooltip() const { return text("addSubtitleTooltip"); }
     QString undoTooltip() const { return text("undoTooltip"); }

@@ -13,6 +13,10 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace lirenna {
 
 struct BundledBinaryRunner::Run {
@@ -27,6 +31,23 @@ struct BundledBinaryRunner::Run {
 };
 
 namespace {
+
+// How long FFmpeg has to stop after SIGTERM before it is killed.
+constexpr int kStopGraceMs = 2000;
+
+// FFmpeg ends with the program, however the program ends (a crash, SIGKILL): the
+// kernel kills the child when its parent dies. When the parent died before the
+// request took effect, the child leaves at once.
+void dieWithParent(QProcess* process)
+{
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+    });
+}
 
 // Calls done with outcome after the caller has returned, unless receiver is gone.
 template <typename T>
@@ -144,6 +165,7 @@ void BundledBinaryRunner::run(const QStringList& arguments, TimeCallback onTime,
     process->setProcessEnvironment(env);
     process->setProgram(_binaryPath);
     process->setArguments(arguments);
+    dieWithParent(process);
     // FFmpeg's standard output is not used; its standard input must not wait on us.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
@@ -164,7 +186,15 @@ void BundledBinaryRunner::cancel()
 {
     if (_run && _run->process && _run->process->state() != QProcess::NotRunning) {
         _run->cancelled = true;
-        _run->process->terminate(); // SIGTERM: FFmpeg finishes the file and exits
+        QProcess* process = _run->process;
+        process->terminate(); // SIGTERM: FFmpeg finishes the file and exits
+        // FFmpeg can take long to get there (a slow filter, a stalled write): it is
+        // killed when it has not stopped in time. The timer goes with the process.
+        QTimer::singleShot(kStopGraceMs, process, [process] {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+            }
+        });
     }
 }
 
@@ -275,6 +305,7 @@ void BundledBinaryRunner::probeDuration(const QString& videoPath, std::function<
     auto* process = new QProcess(this);
     process->setProgram(_binaryPath);
     process->setArguments({QStringLiteral("-hide_banner"), QStringLiteral("-i"), videoPath});
+    dieWithParent(process);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
     auto finished = std::make_shared<bool>(false);

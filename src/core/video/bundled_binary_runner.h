@@ -48,8 +48,9 @@ public:
     void run(const QStringList& arguments, TimeCallback onTime, Completion<FfmpegRunResult> done,
              LineCallback onLine = {});
 
-    // Sends SIGTERM to the running process; its run then reports `cancelled`.
-    // Does nothing when nothing runs.
+    // Sends SIGTERM to the running process, and SIGKILL when it is still running
+    // 2 s later; its run then reports `cancelled`. Does nothing when nothing runs.
+    // Every FFmpeg started here is killed by the system when the program dies.
     void cancel();
 
     // Reads the video's duration from "ffmpeg -hide_banner -i <video>" (without

@@ -23,10 +23,12 @@ QString exportErrorCodeName(ExportErrorCode code)
     return QStringLiteral("unknown");
 }
 
-ExportException::ExportException(ExportErrorCode code, QString message, std::optional<QString> detail)
+ExportException::ExportException(ExportErrorCode code, QString message, std::optional<QString> detail,
+                                 std::optional<QString> reason)
     : _code(code)
     , _message(std::move(message))
     , _detail(std::move(detail))
+    , _reason(std::move(reason))
     , _what(toString().toUtf8())
 {
 }
@@ -35,6 +37,9 @@ QString ExportException::toString() const
 {
     QString text = QStringLiteral("ExportException(ExportErrorCode.") + exportErrorCodeName(_code)
         + QStringLiteral("): ") + _message;
+    if (_reason) {
+        text += QStringLiteral(" (") + *_reason + u')';
+    }
     if (_detail) {
         text += QStringLiteral(" - ") + *_detail;
     }

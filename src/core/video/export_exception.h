@@ -21,16 +21,19 @@ enum class ExportErrorCode {
 QString exportErrorCodeName(ExportErrorCode code);
 
 // The error type of the FFmpeg runner and the export service. `message` is English
-// text for logs; `detail` carries a path or the tail of FFmpeg's output.
+// text for logs; `detail` carries a path or the tail of FFmpeg's output; `reason`,
+// when known, says in a few words why ("No space left on device").
 class ExportException : public std::exception {
 public:
-    ExportException(ExportErrorCode code, QString message, std::optional<QString> detail = std::nullopt);
+    ExportException(ExportErrorCode code, QString message, std::optional<QString> detail = std::nullopt,
+                    std::optional<QString> reason = std::nullopt);
 
     ExportErrorCode code() const { return _code; }
     const QString& message() const { return _message; }
     const std::optional<QString>& detail() const { return _detail; }
+    const std::optional<QString>& reason() const { return _reason; }
 
-    // "ExportException(ExportErrorCode.<code>): <message>[ - <detail>]"
+    // "ExportException(ExportErrorCode.<code>): <message>[ (<reason>)][ - <detail>]"
     QString toString() const;
     const char* what() const noexcept override { return _what.constData(); }
 
@@ -38,6 +41,7 @@ private:
     ExportErrorCode _code;
     QString _message;
     std::optional<QString> _detail;
+    std::optional<QString> _reason;
     QByteArray _what;
 };
 

@@ -20,6 +20,22 @@ QString containerExtension(ExportContainer container)
     return QStringLiteral("mp4");
 }
 
+QString withContainerExtension(const QString& path, const QString& extension)
+{
+    const QString ending = u'.' + extension;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView name = QStringView(path).mid(slash + 1);
+    if (name.size() > ending.size() && name.endsWith(ending, Qt::CaseInsensitive)) {
+        return path;
+    }
+    return path + ending;
+}
+
+QString withContainerExtension(const QString& path, ExportContainer container)
+{
+    return withContainerExtension(path, containerExtension(container));
+}
+
 QString containerMimeType(ExportContainer container)
 {
     switch (container) {

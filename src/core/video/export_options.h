@@ -18,6 +18,12 @@ QString containerMimeType(ExportContainer container); // "video/mp4", ...
 QString containerMuxer(ExportContainer container); // "mp4", "matroska", "mov"
 std::optional<ExportContainer> containerFromName(const QString& name);
 
+// The path with the container's extension: kept when its file name already ends in
+// it (any letter case), otherwise "." + extension appended, so the name on disk
+// always says what the file holds ("cut.v2" gives "cut.v2.mp4").
+QString withContainerExtension(const QString& path, const QString& extension);
+QString withContainerExtension(const QString& path, ExportContainer container);
+
 QString presetName(ExportPreset preset); // "fast", "standard", "quality"
 QString presetX264Preset(ExportPreset preset); // "veryfast", "medium", "slow"
 int presetCrf(ExportPreset preset); // 23, 20, 17

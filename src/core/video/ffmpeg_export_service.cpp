@@ -2,11 +2,13 @@
 
 #include "frames/ffmpeg_listing_readers.h"
 #include "state/diagnostic_log.h"
+#include "video/ffmpeg_input_streams.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -59,6 +61,8 @@ struct FfmpegExportService::Job {
     std::optional<Duration> duration;
     Duration playerShift{0};
     FfmpegInputHeader header; // the running encode's description of its input
+    FfmpegInputStreams streams; // the same, for its streams
+    bool noPicture = false; // the input has no moving picture: the run was stopped
     std::optional<Duration> restartShift; // the shift the run being stopped is to be run again with
     bool restarted = false; // at most one run again
     double lastRatio = 0;
@@ -211,6 +215,53 @@ QString FfmpegExportService::logTail(const QString& log)
     return lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join(u'\n');
 }
 
+QString FfmpegExportService::failureLog(const QString& log)
+{
+    // The encoder's summary after the run ("[libx264 @ 0x…] frame I:…", "kb/s:…") and
+    // the muxer's totals say nothing about a failure; they would push the reason out
+    // of the lines shown.
+    static const QRegularExpression statistics(QStringLiteral(
+        R"(^\[libx264 @ [^\]]*\] (frame [IPB]|mb [IPB]|final ratefactor|8x8 transform|coded y,u,v|i16 |i8 |i4 |)"
+        R"(i8c |Weighted P|ref [PB]|kb/s|consecutive B|direct mvs|using cpu|264 - core|profile |using SAR))"
+        R"(|^video:\S+ audio:\S+ subtitle:)"));
+    QStringList kept;
+    for (const QString& line : log.split(u'\n')) {
+        if (!statistics.match(line).hasMatch()) {
+            kept << line;
+        }
+    }
+    return logTail(kept.join(u'\n'));
+}
+
+std::optional<QString> FfmpegExportService::failureReason(const QString& log)
+{
+    // Most telling first: a full disk also shows as a failed write further on.
+    static const char* const reasons[] = {
+        "No space left on device",
+        "Disk quota exceeded",
+        "File too large",
+        "Read-only file system",
+        "Permission denied",
+        "No such file or directory",
+        "Invalid data found when processing input",
+        "Input/output error",
+    };
+    for (const char* reason : reasons) {
+        if (log.contains(QLatin1String(reason))) {
+            return QString::fromLatin1(reason);
+        }
+    }
+    return std::nullopt;
+}
+
+bool FfmpegExportService::outputIncomplete(const QString& log)
+{
+    static const QRegularExpression failedWrite(
+        QStringLiteral(R"(^(Error writing trailer of |Error closing file |av_interleaved_write_frame\(\): ))"),
+        QRegularExpression::MultilineOption);
+    return failedWrite.match(log).hasMatch();
+}
+
 void FfmpegExportService::_deleteQuietly(const QString& path)
 {
     std::error_code ec;
@@ -296,7 +347,7 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
     }
     auto onTime = [job](Duration time, double speed) {
         const double ratio = progressRatio(time, job->duration);
-        if (job->restartShift || ratio < job->lastRatio || !job->open()) {
+        if (job->restartShift || job->noPicture || ratio < job->lastRatio || !job->open()) {
             return;
         }
         job->lastRatio = ratio;
@@ -309,9 +360,20 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
     // does not start at 0), this run stops before it encodes anything and the next one
     // draws the subtitles at the player's times.
     job->header = FfmpegInputHeader();
+    job->streams = FfmpegInputStreams();
     auto onLine = [this, job](const QString& line) {
         if (!job->duration) {
             job->duration = BundledBinaryRunner::parseClock(BundledBinaryRunner::_durRe(), line);
+        }
+        if (!job->streams.complete()) {
+            job->streams.readLine(line.toUtf8());
+            // A file with sound only, or one still image, is no video to burn into:
+            // it stops before anything is encoded.
+            if (job->streams.complete() && !job->streams.hasMovingPicture() && !job->noPicture) {
+                job->noPicture = true;
+                _runner->cancel();
+                return;
+            }
         }
         if (job->header.complete() || !job->header.readLine(line.toUtf8()) || !job->header.complete()) {
             return;
@@ -337,16 +399,23 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
             _encode(job);
             return;
         }
-        if (result.cancelled) {
+        if (result.cancelled && (_cancelRequested || !job->noPicture)) {
             _fail(job,
                   std::make_exception_ptr(
                       ExportException(ExportErrorCode::cancelled, QStringLiteral("Export cancelled"))));
             return;
         }
-        if (!result.ok) {
+        if (job->noPicture) {
+            _fail(job,
+                  std::make_exception_ptr(
+                      ExportException(ExportErrorCode::codecError, QStringLiteral("The input has no moving picture"),
+                                      failureLog(result.log), QStringLiteral("The file has no video picture"))));
+            return;
+        }
+        if (!result.ok || outputIncomplete(result.log)) {
             _fail(job,
                   std::make_exception_ptr(ExportException(ExportErrorCode::codecError, QStringLiteral("FFmpeg failed"),
-                                                          logTail(result.log))));
+                                                          failureLog(result.log), failureReason(result.log))));
             return;
         }
         if (job->open()) {
@@ -449,7 +518,7 @@ void FfmpegExportService::pickDestination(ExportContainer container, const QStri
         return;
     }
     QPointer<FfmpegExportService> self(this);
-    _saveDialog->askSavePath(dialogTitle, fileName,
+    _saveDialog->askSavePath(dialogTitle, fileName, containerExtension(container),
                              [self, container, done = std::move(done)](std::optional<QString> path) {
         if (!self) {
             return;
@@ -458,11 +527,7 @@ void FfmpegExportService::pickDestination(ExportContainer container, const QStri
             done(Result::success(std::nullopt));
             return;
         }
-        QString chosen = *path;
-        if (QFileInfo(chosen).suffix().isEmpty()) {
-            chosen += u'.' + containerExtension(container);
-        }
-        done(Result::success(ExportDestination{chosen}));
+        done(Result::success(ExportDestination{withContainerExtension(*path, container)}));
     });
 }
 

@@ -50,6 +50,15 @@ public:
     static QString suggestedExportName(const QString& videoPath, ExportContainer container);
     // The last 12 lines of a log, trailing white space removed.
     static QString logTail(const QString& log);
+    // The last 12 lines of FFmpeg's log that say something about the run: the
+    // encoder's closing statistics are left out.
+    static QString failureLog(const QString& log);
+    // Why FFmpeg failed, in the system's or FFmpeg's own words, when the log says it
+    // ("No space left on device"); the most telling one when there are several.
+    static std::optional<QString> failureReason(const QString& log);
+    // FFmpeg could not write the whole output. It says so, and yet exits with 0,
+    // when the disk fills while it writes the trailer of some containers.
+    static bool outputIncomplete(const QString& log);
     // Renames from to to (replacing it); across file systems copies and deletes. Throws on failure.
     static void _move(const QString& from, const QString& to);
     // Deletes the file if it exists; ignores every error.

@@ -43,10 +43,12 @@ private:
 
 // Asks the user for the file to save to (the native save dialog in the program; a
 // scripted answer in tests). done gets the chosen path, or nothing when cancelled.
+// extension (without the dot) is the one the file will have: a dialog that asks
+// before replacing a file asks about the name with it.
 class ExportSaveDialog {
 public:
     virtual ~ExportSaveDialog() = default;
-    virtual void askSavePath(const QString& title, const QString& fileName,
+    virtual void askSavePath(const QString& title, const QString& fileName, const QString& extension,
                              std::function<void(std::optional<QString>)> done) = 0;
 };
 
@@ -67,8 +69,8 @@ public:
     // the copy's path or an ExportException.
     virtual void remuxForPlayback(const QString& videoPath, const QString& targetDir, Completion<QString> done) = 0;
 
-    // Asks for the destination; nothing when the user cancelled. A path without an
-    // extension gets the container's.
+    // Asks for the destination; nothing when the user cancelled. A path whose name
+    // does not end in the container's extension gets it appended.
     virtual void pickDestination(ExportContainer container, const QString& dialogTitle, const QString& fileName,
                                  Completion<std::optional<ExportDestination>> done) = 0;
 

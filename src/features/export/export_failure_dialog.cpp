@@ -33,7 +33,11 @@ QString _exportErrorText(const AppLocalizations& l10n, ExportErrorCode code)
 
 QString exportFailureText(const AppLocalizations& l10n, const ExportException& error)
 {
+    // The reason first, where it is read; FFmpeg's lines below it.
     QString text = _exportErrorText(l10n, error.code());
+    if (error.reason()) {
+        text += QStringLiteral(": ") + *error.reason();
+    }
     if (error.detail()) {
         text += QStringLiteral("\n\n") + *error.detail();
     }

@@ -11,7 +11,7 @@ class AppLocalizations;
 // The user's text for why an export failed.
 QString _exportErrorText(const AppLocalizations& l10n, ExportErrorCode code);
 
-// The failure report's body: the error text and, when the exception has a detail
+// The failure report's body: the error text (": " and the reason when known) and, when the exception has a detail
 // (FFmpeg's last lines), a blank line and the detail.
 QString exportFailureText(const AppLocalizations& l10n, const ExportException& error);
 

@@ -50,7 +50,10 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
 {
     setObjectName(QStringLiteral("export-progress-dialog"));
     setWindowTitle(l10n.exporting());
-    setModal(true);
+    // Not modal: the system drops a request to close a window that a modal dialog
+    // blocks, and closing the main window during an export must reach its question
+    // (stop and close?). The dialog stays above the window it belongs to.
+    setModal(false);
 
     auto* column = DialogFrame::column(this);
     auto* title = DialogFrame::title(l10n.exporting(), this);
@@ -76,9 +79,13 @@ ExportProgressDialog::ExportProgressDialog(const AppLocalizations& l10n, ExportP
 
     _cancel = DialogFrame::button(l10n.cancel(), QStringLiteral("export-progress-cancel"), this);
     _cancel->setAutoDefault(false);
+    _cancellingText = l10n.cancelling();
     connect(_cancel, &QPushButton::clicked, this, [this] {
-        // One request is enough; the dialog stays until the export has stopped.
+        // One request is enough; the dialog stays until the export has stopped, and
+        // says at once that it is stopping.
         _cancel->setEnabled(false);
+        _cancelling = true;
+        refresh();
         if (_onCancel) {
             _onCancel();
         }
@@ -100,7 +107,7 @@ void ExportProgressDialog::refresh()
         _bar->setRange(0, kBarSteps);
         _bar->setValue(int(std::lround(progress->ratio * kBarSteps)));
     }
-    const QString text = exportProgressText(progress);
+    const QString text = _cancelling ? _cancellingText : exportProgressText(progress);
     _text->setText(text);
     _bar->setAccessibleDescription(text);
 }

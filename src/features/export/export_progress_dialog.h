@@ -36,7 +36,8 @@ private:
 QString exportProgressText(const std::optional<FfmpegProgress>& progress);
 
 // "Exporting…" with a progress bar (running without a goal until a share is known),
-// the share and speed under it, and Cancel. Modal; neither Escape nor the window's
+// the share and speed under it, and Cancel ("Cancelling…" in place of the share once
+// pressed). Not modal, so that the window under it can be closed (it asks first); neither Escape nor the window's
 // close button dismisses it: only finish() does, when the flow is done.
 class ExportProgressDialog : public QDialog {
     Q_OBJECT
@@ -60,6 +61,8 @@ private:
     QProgressBar* _bar;
     QLabel* _text;
     QPushButton* _cancel;
+    QString _cancellingText;
+    bool _cancelling = false;
     bool _finishing = false;
 };
 

@@ -7,10 +7,12 @@ namespace lirenna {
 
 // The toolkit's save dialog for export destinations. It opens window-modal over the
 // active window and returns at once; the answer arrives when the dialog closes, so
-// the window keeps painting while the user chooses.
+// the window keeps painting while the user chooses. The typed name is taken as it
+// stands (every character the file system allows) and gets the extension before
+// the question about replacing an existing file.
 class QtExportSaveDialog final : public ExportSaveDialog {
 public:
-    void askSavePath(const QString& title, const QString& fileName,
+    void askSavePath(const QString& title, const QString& fileName, const QString& extension,
                      std::function<void(std::optional<QString>)> done) override;
 };
 

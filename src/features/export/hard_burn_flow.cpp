@@ -15,6 +15,7 @@
 #include "video/ffmpeg_export_service.h"
 #include "video/video_export_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -23,9 +24,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace lirenna {
@@ -50,8 +59,9 @@ struct HardBurnFiles {
     QString outputPath;
 };
 
-// Creates both temporary files under names nobody else holds: "lirenna_burn_<T>.ass"
-// and "lirenna_hardburn_<T>.<extension>" (with "_<n>" after T when taken). Creating
+// Creates both temporary files under names nobody else holds: "lirenna_burn_<P>_<T>.ass"
+// and "lirenna_hardburn_<P>_<T>.<extension>" (P the program's process id, with "_<n>"
+// after T when taken); the process id lets a later start tell a dead run's files. Creating
 // them exclusively means a file or link placed there beforehand is never written
 // through. The script holds the document; the output is empty until FFmpeg fills it.
 HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer container)
@@ -59,7 +69,8 @@ HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer con
     const QDir temp(QDir::tempPath());
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString tag = QString::number(stamp) + (attempt ? u'_' + QString::number(attempt) : QString());
+        const QString tag = QString::number(QCoreApplication::applicationPid()) + u'_' + QString::number(stamp)
+            + (attempt ? u'_' + QString::number(attempt) : QString());
         HardBurnFiles files{
             temp.filePath(QStringLiteral("lirenna_burn_") + tag + QStringLiteral(".ass")),
             temp.filePath(QStringLiteral("lirenna_hardburn_") + tag + u'.' + containerExtension(container))};
@@ -92,6 +103,13 @@ HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer con
         return files;
     }
     throw std::runtime_error("No free name for the temporary export files");
+}
+
+// A modest guess at the burnt-in video's size: half the source's (it is encoded
+// again at a similar quality), at least a megabyte.
+qint64 estimatedOutputSize(const QString& videoPath)
+{
+    return std::max<qint64>(QFileInfo(videoPath).size() / 2, 1 << 20);
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -131,7 +149,8 @@ public:
         _dialog = new ExportProgressDialog(
             *_s.l10n, _progress, [service = _s.service] { service->cancel(); }, window);
         _dialog->setAttribute(Qt::WA_DeleteOnClose);
-        _dialog->open();
+        // show(), not open(): open() would make it modal to the window.
+        _dialog->show();
 
         _stream =
             _s.service->exportStream(_s.files.assPath, _s.fontConfig, _s.options, _s.files.outputPath, _s.videoPath);
@@ -141,6 +160,15 @@ public:
     }
 
     bool stopping() const { return _stopping; }
+
+    // Brings the progress to the front (a second press of "Export video").
+    void showProgress()
+    {
+        if (_dialog) {
+            _dialog->raise();
+            _dialog->activateWindow();
+        }
+    }
 
 Q_SIGNALS:
     void finished();
@@ -337,6 +365,11 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
         if (exports->current) {
             return;
         }
+        if (const std::optional<QString> problem =
+                exportDestinationProblem(destination.path, estimatedOutputSize(*state.videoPath))) {
+            editor->setStatus(l10n->exportFailed(*problem));
+            return;
+        }
         HardBurnRun::Setup setup{context,     service,          l10n, editor, exports, options,
                                  destination, *state.videoPath, {},   {}};
         try {
@@ -363,7 +396,8 @@ void exportHardBurn(QWidget* context, Scope& scope)
         SnackBar::show(context, l10n->selectVideoFirst());
         return;
     }
-    if (scope.read(hardBurnExportsProvider)->current) {
+    if (QPointer<HardBurnRun> run = scope.read(hardBurnExportsProvider)->current) {
+        run->showProgress();
         return;
     }
     QPointer<QWidget> screen(context);
@@ -406,6 +440,55 @@ bool confirmCloseWhileExporting(QWidget* window, Scope& scope)
         run->stopAndWait();
     }
     return true;
+}
+
+std::optional<QString> exportDestinationProblem(const QString& destination, qint64 estimate)
+{
+    const QString folder = QFileInfo(destination).absolutePath();
+    QFile probe(QDir(folder).filePath(QStringLiteral(".lirenna_probe_%1").arg(QCoreApplication::applicationPid())));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const int error = errno;
+        if (!QFileInfo::exists(probe.fileName())) {
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+    } else {
+        probe.close();
+    }
+    probe.remove();
+    for (const QString& place : {folder, QDir::tempPath()}) {
+        const QStorageInfo storage(place);
+        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < estimate) {
+            return QString::fromLocal8Bit(std::strerror(ENOSPC));
+        }
+    }
+    return std::nullopt;
+}
+
+int removeDeadExportFiles(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^lirenna_(burn|hardburn)_(\d+)_\d+(_\d+)?\.\w+$)"));
+    int removed = 0;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("lirenna_burn_*"), QStringLiteral("lirenna_hardburn_*")},
+                                   QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        const QRegularExpressionMatch m = name.match(file.fileName());
+        if (!m.hasMatch() || file.isSymLink()) {
+            continue;
+        }
+        bool ok = false;
+        const qint64 pid = m.capturedView(2).toLongLong(&ok);
+        // Only a run whose process is gone; a process that lives (or that we may not
+        // signal) keeps its files.
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || pid > std::numeric_limits<pid_t>::max()
+            || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        if (QFile::remove(file.absoluteFilePath())) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool hardBurnRunning(Scope& scope)

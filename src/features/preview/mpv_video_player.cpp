@@ -325,6 +325,19 @@ void MpvVideoPlayer::onUpdate(void* self)
     }
 }
 
+bool MpvVideoPlayer::hasMovingPicture() const
+{
+    // The chosen video track: none for sound only; "image" for a still picture (a
+    // PNG under any name) and for cover art.
+    char* image = mpv_get_property_string(_mpv, "current-tracks/video/image");
+    if (!image) {
+        return false;
+    }
+    const bool still = qstrcmp(image, "yes") == 0;
+    mpv_free(image);
+    return !still;
+}
+
 void MpvVideoPlayer::drainEvents()
 {
     while (_mpv && !_disposed) {
@@ -341,7 +354,7 @@ void MpvVideoPlayer::drainEvents()
             mpv_get_property(_mpv, "width", MPV_FORMAT_INT64, &w);
             mpv_get_property(_mpv, "height", MPV_FORMAT_INT64, &h);
             _info = VideoInfo{std::isfinite(duration) && duration > 0 ? secondsToDuration(duration) : Duration{0},
-                              QSize(int(w), int(h))};
+                              QSize(int(w), int(h)), hasMovingPicture()};
             if (!_initialized) {
                 _initialized = true;
                 if (auto done = std::exchange(_initDone, {})) {
@@ -360,6 +373,13 @@ void MpvVideoPlayer::drainEvents()
             break;
         }
         case MPV_EVENT_PLAYBACK_RESTART:
+            // libmpv says this only once the first frame after the (re)start has
+            // reached its output. When this thread was too slow to take that frame
+            // (it waits 0.2 s), libmpv made it the current one without flagging it as
+            // new, so no later update would draw it: draw it now. The same holds for
+            // the very first frame of a file.
+            _hasFrame = true;
+            renderIfNeeded(true);
             if (_seeking && _seekAnswered) {
                 // The restart of an earlier seek can come after the answer to the
                 // latest; the latest's restart finds the player at its time.

@@ -40,11 +40,14 @@ public:
 
     // Frames rendered so far (for measurements).
     qint64 renderedFrames() const { return _renderedFrames; }
+    // A seek (or a step back) is on its way: its frame is not shown yet.
+    bool seeking() const { return _seeking; }
 
 private:
     static void onWakeup(void* self);
     static void onUpdate(void* self);
     void drainEvents();
+    bool hasMovingPicture() const;
     void renderIfNeeded(bool force);
     void fail(const QString& error);
     std::uint64_t addReply(Done done);

@@ -17,6 +17,8 @@ namespace lirenna {
 struct VideoInfo {
     Duration duration{0};
     QSize naturalSize;
+    // A moving picture: false for sound only, a still image or only cover art.
+    bool hasPicture = true;
 };
 
 // The video player the preview relies on: open a local file, initialise it (its

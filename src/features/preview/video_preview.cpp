@@ -247,6 +247,16 @@ void VideoPreview::_init()
             p->dispose();
             return;
         }
+        if (!info->hasPicture) {
+            p->dispose();
+            rebuildOverlay();
+            update();
+            _reportDuration(std::nullopt);
+            if (_callbacks.onNoPicture) {
+                _callbacks.onNoPicture(path);
+            }
+            return;
+        }
         if (info->duration <= std::chrono::milliseconds(1)) {
             // The player cannot time this file: ask for a remuxed copy.
             p->dispose();

@@ -31,6 +31,8 @@ struct VideoPreviewCallbacks {
     std::function<void(std::optional<Duration>)> onDuration;
     std::function<void(const QString&)> onNeedsRemux;
     std::function<void(const QString&)> onError;
+    // The file opened but holds no moving picture (sound only, a still image).
+    std::function<void(const QString& path)> onNoPicture;
     // The subtitle overlay for a picture of the given storage size; owned by the preview.
     std::function<QWidget*(QSize storage)> overlayBuilder;
     // The frame times of the video being shown, when they are known (else null).

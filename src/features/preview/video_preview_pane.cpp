@@ -58,7 +58,14 @@ VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidge
         }
         const QString path = c->state().videoPath.value_or(QString());
         logDiagnostic(QStringLiteral("video preview failed for ") + path + QStringLiteral(": ") + error);
-        c->setStatus(_scope.read(appLocalizationsProvider)->videoOpenFailed(QFileInfo(path).fileName()));
+        // It does not stay current: an export of it would fail or make no video.
+        c->dropVideo(path, _scope.read(appLocalizationsProvider)->videoOpenFailed(QFileInfo(path).fileName()));
+    };
+    callbacks.onNoPicture = [this, weak](const QString& path) {
+        if (auto c = weak.lock()) {
+            logDiagnostic(QStringLiteral("video refused, no moving picture: ") + path);
+            c->dropVideo(path, _scope.read(appLocalizationsProvider)->videoHasNoPicture(QFileInfo(path).fileName()));
+        }
     };
     callbacks.overlayBuilder = [this](QSize storage) -> QWidget* {
         auto* layer = new LibassSubtitleLayer(_scope, _playhead, _controller->state().document, storage);

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,77 @@ while :; do printf 'frame=1 time=00:00:00.10 speed=1x\r' >&2; sleep 0.1; done
     ASSERT_TRUE(second.wait());
     EXPECT_TRUE(second.outcome->value().ok);
     EXPECT_FALSE(second.outcome->value().cancelled);
+}
+
+TEST(BundledBinaryRunner, AProcessThatIgnoresSigtermIsKilledAfterTheGraceTime)
+{
+    const QString script = test::writeScript(QStringLiteral("stubborn.sh"), R"(
+trap '' TERM
+while :; do printf 'frame=1 time=00:00:00.10 speed=1x\r' >&2; sleep 0.1; done
+)");
+    BundledBinaryRunner runner(script);
+    RunCapture capture;
+    QElapsedTimer clock;
+    runner.run(
+        {},
+        [&](Duration, double) {
+        if (!clock.isValid()) {
+            clock.start();
+            runner.cancel();
+        }
+        },
+        [&](Outcome<FfmpegRunResult> o) { capture.outcome.emplace(std::move(o)); });
+    const qint64 pid = runner.runningProcessId();
+    ASSERT_TRUE(capture.wait());
+    EXPECT_TRUE(capture.outcome->value().cancelled);
+    EXPECT_TRUE(processGone(pid));
+    // Two seconds of grace, then the kill; a loaded machine adds a little.
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 6000);
+}
+
+// The part of the next test that runs in a program of its own: it starts an
+// endless "FFmpeg", writes its process id to a file and waits to be killed.
+TEST(BundledBinaryRunner, ChildProgramThatIsKilledMidRun)
+{
+    const QByteArray pidFile = qgetenv("LIRENNA_TEST_PID_FILE");
+    if (pidFile.isEmpty()) {
+        GTEST_SKIP() << "run by FfmpegDiesWithTheProgram";
+    }
+    BundledBinaryRunner runner(test::writeScript(QStringLiteral("forever.sh"), "exec sleep 600\n"));
+    runner.run({}, nullptr, [](Outcome<FfmpegRunResult>) {});
+    ASSERT_TRUE(waitUntil([&] { return runner.runningProcessId() > 0; }));
+    QFile out(QString::fromLocal8Bit(pidFile));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::number(runner.runningProcessId()));
+    out.close();
+    waitUntil([] { return false; }, 120s);
+}
+
+TEST(BundledBinaryRunner, FfmpegDiesWithTheProgram)
+{
+    const QString pidFile = QDir(test::tempDir()).filePath(QStringLiteral("child-ffmpeg.pid"));
+    QFile::remove(pidFile);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LIRENNA_TEST_PID_FILE"), pidFile);
+    program.setProcessEnvironment(env);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=BundledBinaryRunner.ChildProgramThatIsKilledMidRun")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pidFile).size() > 0; }, 60s));
+    QFile in(pidFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const qint64 ffmpeg = in.readAll().toLongLong();
+    ASSERT_GT(ffmpeg, 0);
+    EXPECT_FALSE(processGone(ffmpeg));
+
+    // A crash leaves no chance to clean up: the system ends the child.
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished());
+    EXPECT_TRUE(waitUntil([&] { return processGone(ffmpeg); }, 10s));
 }
 
 TEST(BundledBinaryRunner, OneRunAtATime)

@@ -113,11 +113,13 @@ public:
     std::optional<QString> answer;
     QString askedTitle;
     QString askedName;
-    void askSavePath(const QString& title, const QString& fileName,
+    QString askedExtension;
+    void askSavePath(const QString& title, const QString& fileName, const QString& extension,
                      std::function<void(std::optional<QString>)> done) override
     {
         askedTitle = title;
         askedName = fileName;
+        askedExtension = extension;
         done(answer);
     }
 };
@@ -505,6 +507,97 @@ TEST(FfmpegExportService, FailuresReachTheStreamAsOneError)
     }
 }
 
+TEST(FfmpegExportService, ReasonsAndTheLogShownComeFromWhatFfmpegSaid)
+{
+    const std::vector<std::tuple<const char*, QString, std::optional<QString>, bool>> cases{
+        // what, log, reason, output incomplete although FFmpeg may exit with 0
+        {"full disk at the trailer",
+         "frame=   50 fps=0.0 q=-1.0 size=1kB\nError writing trailer of /t/x.mkv: No space left on device\n"
+         "Error closing file /t/x.mkv: Input/output error\n",
+         "No space left on device", true},
+        {"full disk at the header",
+         "Could not write header for output file #0 (incorrect codec parameters ?): No space left on device\n",
+         "No space left on device", false},
+        {"a write that failed midway", "av_interleaved_write_frame(): Input/output error\n", "Input/output error",
+         true},
+        {"not a video", "/v/x.mp4: Invalid data found when processing input\n",
+         "Invalid data found when processing input", false},
+        {"a clean run", "frame=   50 fps=0.0 q=-1.0 Lsize=43kB\nvideo:42kB audio:0kB subtitle:0kB\n", std::nullopt,
+         false},
+    };
+    for (const auto& [what, log, reason, incomplete] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(FfmpegExportService::failureReason(log), reason);
+        EXPECT_EQ(FfmpegExportService::outputIncomplete(log), incomplete);
+    }
+
+    // The encoder's closing statistics do not push the error out of the lines shown.
+    QString log = QStringLiteral("Error closing file /t/x.mkv: No space left on device\n");
+    for (const char* stat :
+         {"frame I:1     Avg QP:20.00  size: 7000", "frame P:49    Avg QP:23.00  size:   500",
+          "mb I  I16..4: 100.0%  0.0%  0.0%", "mb P  I16..4:  2.9%  0.0%  0.0%  P16..4: 16.3%",
+          "8x8 transform intra:0.0%", "coded y,u,v intra: 11.7% 7.8% 7.7%", "i16 v,h,dc,p: 64%  6%  4% 26%",
+          "i8c dc,h,v,p: 52% 20% 15% 13%", "Weighted P-Frames: Y:0.0% UV:0.0%", "ref P L0: 70.2%  9.3% 20.5%",
+          "kb/s:168.56", "final ratefactor: 20.51", "i4 v,h,dc,ddl: 10% 20%"}) {
+        log += QStringLiteral("[libx264 @ 0x55f7c681d2c0] ") + QLatin1String(stat) + u'\n';
+    }
+    log += QStringLiteral("[libx264 @ 0x55f7c681d2c0] height not divisible by 2 (160x89)\n");
+    const QString shown = FfmpegExportService::failureLog(log);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error closing file"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("height not divisible by 2 (160x89)"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("kb/s"))) << shown.toStdString();
+}
+
+TEST(FfmpegExportService, AFullDiskFailsWithItsReasonInEveryContainer)
+{
+    const QString clip = test::testClip(QStringLiteral("clip.mp4"));
+    const QString ass = tmp(QStringLiteral("full/subs.ass"));
+    test::writeTestAss(ass);
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists()) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    for (const ExportContainer container : {ExportContainer::mp4, ExportContainer::mkv, ExportContainer::mov}) {
+        SCOPED_TRACE(containerName(container).toStdString());
+        // Every write to the output meets a full device.
+        const QString out = tmp(QStringLiteral("full/out.") + containerExtension(container));
+        QFile::remove(out);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), out));
+        auto service = makeService();
+        StreamCapture capture(service->exportStream(ass, std::nullopt, {container, ExportPreset::fast}, out, clip));
+        ASSERT_TRUE(capture.wait());
+        ASSERT_EQ(capture.errors.size(), 1u) << "never reported as done";
+        const ExportException& e = capture.errors[0];
+        EXPECT_EQ(e.code(), ExportErrorCode::codecError);
+        EXPECT_EQ(e.reason(), QStringLiteral("No space left on device")) << e.toString().toStdString();
+        EXPECT_FALSE(QFileInfo(out).isSymLink());
+        EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+    }
+}
+
+TEST(FfmpegExportService, AFileWithoutAMovingPictureIsNeverExported)
+{
+    const QString ass = tmp(QStringLiteral("nopicture/subs.ass"));
+    test::writeTestAss(ass);
+    const QString audio = tmp(QStringLiteral("nopicture/sound.mp4"));
+    const QString still = tmp(QStringLiteral("nopicture/still.mp4"));
+    ASSERT_EQ(test::runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", audio}), 0);
+    ASSERT_EQ(test::runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=160x90", "-frames:v", "1", "-c:v", "png", "-f",
+                               "image2", "-update", "1", still}),
+              0);
+    for (const QString& video : {audio, still}) {
+        SCOPED_TRACE(video.toStdString());
+        const QString out = tmp(QStringLiteral("nopicture/out.mp4"));
+        auto service = makeService();
+        StreamCapture capture(service->exportStream(ass, std::nullopt, {}, out, video));
+        ASSERT_TRUE(capture.wait());
+        ASSERT_EQ(capture.errors.size(), 1u);
+        EXPECT_EQ(capture.errors[0].code(), ExportErrorCode::codecError);
+        EXPECT_EQ(capture.errors[0].reason(), QStringLiteral("The file has no video picture"));
+        EXPECT_TRUE(capture.reports.empty() || capture.reports.back().ratio < 1.0);
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
 // --- remux, destination, delivery ----------------------------------------------------
 
 TEST(FfmpegExportService, RemuxGivesAPlayableCopyOnce)
@@ -540,7 +633,7 @@ TEST(FfmpegExportService, RemuxGivesAPlayableCopyOnce)
     EXPECT_FALSE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("broken.mp4"))));
 }
 
-TEST(FfmpegExportService, PickDestinationAddsTheMissingExtension)
+TEST(FfmpegExportService, PickDestinationEndsTheNameInTheContainersExtension)
 {
     auto dialog = std::make_shared<ScriptedSaveDialog>();
     Scope scope;
@@ -551,8 +644,13 @@ TEST(FfmpegExportService, PickDestinationAddsTheMissingExtension)
     const std::vector<std::tuple<std::optional<QString>, ExportContainer, std::optional<QString>>> cases{
         {std::nullopt, ExportContainer::mp4, std::nullopt},
         {"/home/u/out", ExportContainer::mov, "/home/u/out.mov"},
-        {"/home/u/out.mp4", ExportContainer::mov, "/home/u/out.mp4"},
+        {"/home/u/out.mov", ExportContainer::mov, "/home/u/out.mov"},
+        {"/home/u/OUT.MOV", ExportContainer::mov, "/home/u/OUT.MOV"},
+        // Another extension is part of the name: the file says what it holds.
+        {"/home/u/out.mp4", ExportContainer::mov, "/home/u/out.mp4.mov"},
+        {"/home/u/cut.v2", ExportContainer::mp4, "/home/u/cut.v2.mp4"},
         {"/home/u/my.video/out", ExportContainer::mkv, "/home/u/my.video/out.mkv"},
+        {"/home/u/mkv", ExportContainer::mkv, "/home/u/mkv.mkv"},
     };
     for (const auto& [answer, container, expected] : cases) {
         dialog->answer = answer;
@@ -562,6 +660,7 @@ TEST(FfmpegExportService, PickDestinationAddsTheMissingExtension)
         EXPECT_EQ(chosen ? std::optional<QString>(chosen->path) : std::nullopt, expected);
         EXPECT_EQ(dialog->askedTitle, "Save video");
         EXPECT_EQ(dialog->askedName, "clip.mov");
+        EXPECT_EQ(dialog->askedExtension, containerExtension(container));
     }
 }
 

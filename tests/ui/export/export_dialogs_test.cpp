@@ -89,6 +89,12 @@ TEST(ExportFailureText, OneTextPerCodeAndTheDetailAfterABlankLine)
               QStringLiteral("FFmpeg couldn't process the video\n\nline 1\nline 2"));
     EXPECT_EQ(exportFailureText(*l10n, ExportException(ExportErrorCode::unknown, "Export failed")),
               QStringLiteral("Export failed"));
+    // A known reason leads, on the first line.
+    EXPECT_EQ(
+        exportFailureText(*l10n,
+                          ExportException(ExportErrorCode::codecError, "FFmpeg failed", "frame=1\nError closing file",
+                                          "No space left on device")),
+        QStringLiteral("FFmpeg couldn't process the video: No space left on device\n\nframe=1\nError closing file"));
 }
 
 class ExportDialogs : public ExportFlowTest { };
@@ -124,6 +130,11 @@ TEST_F(ExportDialogs, ProgressRunsWithoutGoalUntilAShareArrivesAndOnlyTheFlowClo
     auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("export-progress-cancel"));
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     cancel->click();
+    // The answer is at once, before FFmpeg has stopped; reports still arriving do
+    // not take it back.
+    EXPECT_EQ(text->text(), QStringLiteral("Cancelling…"));
+    value.set(FfmpegProgress{0.5, 1.3});
+    EXPECT_EQ(text->text(), QStringLiteral("Cancelling…"));
     cancel->click();
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(dialog->isVisible()) << "stays until the flow closes it";

@@ -8,6 +8,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -102,14 +103,18 @@ TEST_F(HardBurnFlow, BurnsTheSubtitlesIntoANewVideo)
 {
     const QString clip = prepareDocument();
     const QByteArray before = fileHash(clip);
-    const QString destination = file(QStringLiteral("out/burnt"));
+    // Typed without an extension, with characters a command line or the dialog's
+    // own reading would take apart.
+    const QString destination = file(QStringLiteral(R"(out/my "best" cut: $(x) -y)"));
     QDir().mkpath(file(QStringLiteral("out")));
 
     startExport(ExportOptions{ExportContainer::mkv, ExportPreset::fast});
     answerSaveDialog(destination);
     auto* progress = waitForTopLevel<QDialog>(QStringLiteral("export-progress-dialog"));
     ASSERT_NE(progress, nullptr);
-    EXPECT_TRUE(progress->isModal());
+    // Nothing blocks the window: a request to close it reaches its question.
+    EXPECT_FALSE(progress->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(hardBurnRunning(scope()));
     // The temporary script holds the document while FFmpeg runs.
     EXPECT_EQ(QDir(temp).entryList({QStringLiteral("lirenna_burn_*.ass")}).size(), 1);
@@ -120,6 +125,7 @@ TEST_F(HardBurnFlow, BurnsTheSubtitlesIntoANewVideo)
     EXPECT_EQ(visibleTopLevel(QStringLiteral("export-progress-dialog")), nullptr);
     EXPECT_EQ(visibleTopLevel(QStringLiteral("export-failure-dialog")), nullptr);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(QDir(file(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QFileInfo(final).fileName()});
     EXPECT_EQ(fileHash(clip), before);
 
     // A whole, decodable video of the clip's length with its audio.
@@ -176,8 +182,14 @@ TEST_F(HardBurnFlow, FailuresShowOneReportWithTheLogTail)
     struct Case {
         const char* what;
         bool killFfmpeg; // else the "video" is not a video
+        QString heading; // the reason leads, FFmpeg's lines follow a blank line
     };
-    for (const Case c : {Case{"FFmpeg rejects the input", false}, Case{"FFmpeg is killed from outside", true}}) {
+    const Case cases[] = {
+        {"FFmpeg rejects the input", false,
+         QStringLiteral("FFmpeg couldn't process the video: Invalid data found when processing input\n\n")},
+        {"FFmpeg is killed from outside", true, QStringLiteral("FFmpeg couldn't process the video\n\n")},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString video;
         if (c.killFfmpeg) {
@@ -211,8 +223,8 @@ TEST_F(HardBurnFlow, FailuresShowOneReportWithTheLogTail)
         ASSERT_NE(failure, nullptr);
         EXPECT_EQ(failure->windowTitle(), QStringLiteral("Export failed"));
         const QString text = failure->findChild<QPlainTextEdit*>(QStringLiteral("export-failure-text"))->toPlainText();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("FFmpeg couldn't process the video\n\n"))) << text.toStdString();
-        EXPECT_GT(text.size(), QStringLiteral("FFmpeg couldn't process the video\n\n").size());
+        EXPECT_TRUE(text.startsWith(c.heading)) << text.toStdString();
+        EXPECT_GT(text.size(), c.heading.size());
         EXPECT_LE(text.count(u'\n'), 2 + 11);
         // One report only: the status line is left alone, the progress is gone.
         EXPECT_EQ(status(), statusBefore);
@@ -275,6 +287,62 @@ TEST_F(HardBurnFlow, EndingTheProgramMidExportRemovesTheFiles)
     session.reset();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("ended.mp4"))));
+}
+
+TEST(HardBurnFiles, TheDestinationIsCheckedBeforeTheRender)
+{
+    const QString folder = QDir(tempDir()).filePath(QStringLiteral("destination-check"));
+    QDir().mkpath(folder);
+    QFile plain(QDir(folder).filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const std::vector<std::tuple<const char*, QString, qint64, std::optional<QString>>> cases{
+        {"a folder that takes the file", QDir(folder).filePath(QStringLiteral("out.mp4")), 1 << 20, std::nullopt},
+        {"a missing folder", QDir(folder).filePath(QStringLiteral("gone/out.mp4")), 1 << 20,
+         QStringLiteral("No such file or directory")},
+        {"a file where the folder should be", QDir(folder).filePath(QStringLiteral("plain/out.mp4")), 1 << 20,
+         QStringLiteral("Not a directory")},
+        {"more than any disk holds", QDir(folder).filePath(QStringLiteral("out.mp4")), qint64(1) << 60,
+         QStringLiteral("No space left on device")},
+    };
+    for (const auto& [what, destination, estimate, problem] : cases) {
+        EXPECT_EQ(exportDestinationProblem(destination, estimate), problem) << what;
+    }
+    // The probe leaves nothing behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"plain"});
+}
+
+TEST(HardBurnFiles, AStartRemovesOnlyTheFilesOfRunsThatAreGone)
+{
+    // A process that has ended: its id names a dead run.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 dead = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_GT(dead, 0);
+    ASSERT_NE(::kill(pid_t(dead), 0), 0);
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QString folder = QDir(tempDir()).filePath(QStringLiteral("dead-runs"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const std::vector<std::pair<QString, bool>> files{
+        // name, removed
+        {QStringLiteral("lirenna_burn_%1_1765790000000.ass").arg(dead), true},
+        {QStringLiteral("lirenna_hardburn_%1_1765790000000_2.mp4").arg(dead), true},
+        {QStringLiteral("lirenna_burn_%1_1765790000000.ass").arg(self), false}, // this program's own run
+        {QStringLiteral("lirenna_hardburn_1_1765790000000.mkv"), false}, // a process that lives
+        {QStringLiteral("lirenna_burn_1765790000000.ass"), false}, // no process named
+        {QStringLiteral("lirenna_notes_%1_1.txt").arg(dead), false},
+    };
+    for (const auto& [name, removed] : files) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(removeDeadExportFiles(folder), 2);
+    for (const auto& [name, removed] : files) {
+        EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(name)), !removed) << name.toStdString();
+    }
 }
 
 } // namespace

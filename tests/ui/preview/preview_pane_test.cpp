@@ -108,10 +108,37 @@ TEST_F(PaneTest, AVideoThatCannotBeOpenedIsReportedInTheStatusLine)
     editor().setVideoPath(junk);
     ASSERT_TRUE(waitUntil([&] { return state().statusMessage.has_value(); }, 20s));
     EXPECT_EQ(*state().statusMessage, QStringLiteral("Couldn't open video: broken clip.mp4"));
+    // It does not stay the editor's video: nothing would export it.
+    EXPECT_FALSE(state().videoPath.has_value());
     EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const QString& m) {
         return m.startsWith(QStringLiteral("video preview failed for ") + junk + QStringLiteral(": "));
     }));
     window->grab().save(shotPath(QStringLiteral("pane-open-failed.png")));
+}
+
+TEST_F(PaneTest, AFileWithoutAMovingPictureIsRefused)
+{
+    build();
+    const QString dir = QDir(tempDir()).filePath(QStringLiteral("no-picture"));
+    QDir().mkpath(dir);
+    const QString audio = QDir(dir).filePath(QStringLiteral("sound only.mp4"));
+    const QString still = QDir(dir).filePath(QStringLiteral("a picture.mp4")); // a PNG under another name
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", audio}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", "-c:v", "png", "-f", "image2",
+                           "-update", "1", still}));
+    for (const QString& path : {audio, still}) {
+        SCOPED_TRACE(path.toStdString());
+        editor().setStatus(QStringLiteral("before"));
+        editor().setVideoPath(path);
+        ASSERT_TRUE(waitUntil([&] { return !state().videoPath.has_value(); }, 20s));
+        EXPECT_EQ(state().statusMessage,
+                  QStringLiteral("This file has no video picture: ") + QFileInfo(path).fileName());
+        EXPECT_EQ(pane->preview()->player(), nullptr);
+    }
+    // A real video after them plays as usual.
+    editor().setVideoPath(testClip());
+    ASSERT_TRUE(waitUntil([&] { return pane->preview()->player() != nullptr; }, 20s));
+    EXPECT_TRUE(state().videoPath.has_value());
 }
 
 TEST_F(PaneTest, ThePlayerSurvivesMovingThePaneBetweenLayouts)

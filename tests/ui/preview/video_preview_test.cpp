@@ -190,9 +190,10 @@ TEST_F(VideoPreviewTest, AClipPlaysWithThePlayheadFollowingThePresentedFrames)
 
     editor.playing = false;
     preview->setInputs(clip, document, false);
-    QTest::qWait(150);
+    // Paused, a frame the player still presents (its pause takes a moment) does not
+    // move the playhead.
     const Duration paused = editor.playhead.value();
-    QTest::qWait(400);
+    Q_EMIT mpv->frameTime(paused + 1s);
     EXPECT_EQ(editor.playhead.value(), paused);
 }
 
@@ -212,13 +213,25 @@ TEST_F(VideoPreviewTest, ASeekWhilePausedShowsTheFrameAtThatTime)
     preview->show();
     preview->setInputs(clip, document, false);
     ASSERT_TRUE(ready(*preview));
+    auto* mpv = dynamic_cast<MpvVideoPlayer*>(preview->player());
+    ASSERT_NE(mpv, nullptr);
     for (const int frame : {50, 13, 87}) {
-        const Duration t = std::chrono::microseconds(frame * 40'000 + 5'000); // within the frame's 40 ms
+        const Duration start = std::chrono::milliseconds(frame * 40);
+        const Duration t = start + 5ms; // within the frame's 40 ms
         editor.playhead.setValue(t);
+        // Decoding the references keeps this thread busy for a while, as a slow step
+        // of the editor (or a loaded machine) would: longer than libmpv waits for a
+        // frame to be taken.
         const QImage expected = ffmpegFrame(clip, frame, QSize(320, 180));
         const QImage neighbour = ffmpegFrame(clip, frame + 1, QSize(320, 180));
-        // The picture becomes the frame at that time (and stays it).
-        EXPECT_TRUE(waitUntil([&] { return psnr(preview->player()->picture(), expected) > 30.0; }, 10s)) << frame;
+        // Once the player reports the seek done at that frame, its picture is that frame.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+            const std::optional<Duration> at = mpv->position();
+            return !mpv->seeking() && at && *at >= start - 5ms && *at < start + 40ms;
+            },
+            60s))
+            << frame;
         const QImage shown = preview->player()->picture();
         ASSERT_EQ(shown.size(), QSize(320, 180));
         const double same = psnr(shown, expected);
@@ -237,7 +250,9 @@ TEST_F(VideoPreviewTest, AFileWithoutADurationAsksForOneRemuxAndTheCopyPlays)
     auto preview = makePreview();
     preview->setInputs(raw, document, false);
     ASSERT_TRUE(waitUntil([&] { return !editor.remuxRequests.isEmpty(); }, 20s));
-    QTest::qWait(300);
+    // The request ends the file's opening: the player is gone, nothing else is pending.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(editor.remuxRequests, QStringList{raw});
     EXPECT_EQ(preview->player(), nullptr);
     EXPECT_FALSE(editor.clock);

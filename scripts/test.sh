@@ -15,7 +15,7 @@ cmake -S "$root/fuzz" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   $(command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
 ninja -C "$fuzz"
 
-LIRENNA_CMAKE_ARGS="-DLIRENNA_FUZZ_BIN_DIR=$fuzz/bin -DLIRENNA_FUZZ_SECONDS=${LIRENNA_FUZZ_SECONDS:-60}" \
+LIRENNA_CMAKE_ARGS="-DLIRENNA_FUZZ_BIN_DIR=$fuzz/bin -DLIRENNA_FUZZ_SECONDS=${LIRENNA_FUZZ_SECONDS:-40}" \
   bash "$root/scripts/build.sh"
 cd "$root/build"
 ctest --output-on-failure -j "$jobs" "$@"

@@ -46,7 +46,8 @@ QString ffmpeg()
 // Answers the save dialog at once with the next path.
 class ScriptedSaveDialog final : public ExportSaveDialog {
 public:
-    void askSavePath(const QString&, const QString&, std::function<void(std::optional<QString>)> done) override
+    void askSavePath(const QString&, const QString&, const QString&,
+                     std::function<void(std::optional<QString>)> done) override
     {
         QTimer::singleShot(0, [this, done = std::move(done)] { done(next); });
     }

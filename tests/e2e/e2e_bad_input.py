@@ -367,8 +367,11 @@ def test(desktop):
     with SmallDisk(os.path.join(desktop.tmp, "full")) as disk:
         if disk is not None:
             before = disk.contents()
-            ass_buttons = [steps.msg("exportAssTooltip"), steps.msg("exportAss")]
-            choose_file(app, ass_buttons, os.path.join(disk.path, "out.ass"))
+            # The imported file is where Save writes back; Save as asks where.
+            steps.choose_menu_entry(app, "saveAs")
+            dialog = app.find(role="dialog", name=steps.msg("saveAssDialogTitle"), timeout=20)
+            type_into_dialog(app, dialog, os.path.join(disk.path, "out.ass"))
+            harness.wait_until(lambda: not dialog_open(app, dialog), 15, "the file dialog to close")
             expected = steps.msg("assExportFailed").split("{")[0]
             text = wait_status(app, lambda t: t.startswith(expected))
             check_unharmed(app, current, app_tmp, "ASS export to a full disk")

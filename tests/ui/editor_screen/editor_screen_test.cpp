@@ -246,14 +246,16 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
+              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear",
+                           "follow-selection", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(menuEntries(bar), (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
+    EXPECT_EQ(menuEntries(bar),
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -560,9 +562,10 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     auto* menu = find<QToolButton>(QStringLiteral("menu-button"));
     EXPECT_EQ(menu->accessibleName(), QStringLiteral("More"));
     EXPECT_EQ(menu->toolTip(), QStringLiteral("More"));
-    EXPECT_EQ(
-        menu->accessibleDescription(),
-        QStringLiteral("Save as…, Language, Clear all, Move the playhead to a selected line, About and licences"));
+    EXPECT_EQ(menu->accessibleDescription(),
+              QStringLiteral(
+                  "Save as…, Export SRT, Export WebVTT, Language, Clear all, Move the playhead to a selected line, "
+                  "About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace lirenna {
 
@@ -16,10 +18,36 @@ QString QtFileDialogs::nameFilter(const FileFilter& filter)
     return filter.name + QStringLiteral(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+namespace {
+
+// The file list in detail, with the size, type and date columns as wide as what they
+// show and the name taking the rest.
+void showDetails(QFileDialog& dialog)
+{
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+}
+
+} // namespace
+
 std::optional<QString> QtFileDialogs::openFile(const QString& title, const FileFilter& filter)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), nameFilter(filter));
+    QFileDialog dialog(QApplication::activeWindow(), title, QString(), nameFilter(filter));
+    dialog.setObjectName(QStringLiteral("open-file-dialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    showDetails(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -37,6 +65,7 @@ std::optional<QString> QtFileDialogs::saveFile(const QString& title, const QStri
     if (!filter.patterns.isEmpty() && filter.patterns.first().startsWith(QStringLiteral("*."))) {
         dialog.setDefaultSuffix(filter.patterns.first().mid(2));
     }
+    showDetails(dialog);
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

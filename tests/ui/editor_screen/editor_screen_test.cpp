@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace lirenna::test {
@@ -150,8 +152,15 @@ TEST_F(ScreenTest, TheToolkitDialogsNameTheirFiltersAndAsk)
         QString title;
         QStringList filters;
     } seen;
-    const auto looks = [&seen](QFileDialog* d) {
+    // The size, type and date columns are as wide as what they show.
+    int narrowColumns = -1;
+    const auto looks = [&seen, &narrowColumns](QFileDialog* d) {
         seen = {d->windowTitle(), d->nameFilters()};
+        narrowColumns = 0;
+        QHeaderView* header = d->findChild<QTreeView*>(QStringLiteral("treeView"))->header();
+        for (int column = 1; column < header->count(); ++column) {
+            narrowColumns += header->sectionSize(column) < header->sectionSizeHint(column) ? 1 : 0;
+        }
         d->reject();
     };
 
@@ -159,6 +168,7 @@ TEST_F(ScreenTest, TheToolkitDialogsNameTheirFiltersAndAsk)
     editor().importAss();
     EXPECT_EQ(seen.title, QStringLiteral("Import ASS/SRT"));
     EXPECT_EQ(seen.filters, QStringList{QStringLiteral("Subtitles (*.ass *.srt)")});
+    EXPECT_EQ(narrowColumns, 0);
 
     onNextDialog<QFileDialog>(looks);
     editor().pickVideo();

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case LineProperty::primaryColour:
     case LineProperty::outlineColour:
     case LineProperty::backColour:
-        value = Colour(static_cast<std::uint32_t>(number) * 0x01030507u);
+        value = Color(static_cast<std::uint32_t>(number) * 0x01030507u);
         break;
     case LineProperty::fontName: {
         // Family names hold no braces, backslashes or control characters.

@@ -182,7 +182,7 @@ void lir_set_sizes(lir_context* ctx, int32_t frameW, int32_t frameH, int32_t sto
     ctx->last = LAST_NONE;
 }
 
-/* Draws n pixels of a coverage mask in one colour over d. Branch-free 16-bit
+/* Draws n pixels of a coverage mask in one color over d. Branch-free 16-bit
  * arithmetic so that the compiler vectorises it: with k + keep = 255,
  * c * k + d * keep + 128 + ((...) >> 8) stays below 65536. */
 static inline void blend_span(uint8_t* restrict d, const uint8_t* restrict mask, int n, uint16_t r, uint16_t g,
@@ -207,7 +207,7 @@ static inline void blend_span(uint8_t* restrict d, const uint8_t* restrict mask,
  * is most of a glyph mask. */
 enum { SPAN = 32 };
 
-/* Draws one libass image (a coverage mask in one colour) over the picture. */
+/* Draws one libass image (a coverage mask in one color) over the picture. */
 __attribute__((target_clones("avx2", "default"))) static void blend(uint8_t* restrict picture, size_t stride,
                                                                     const ASS_Image* im)
 {

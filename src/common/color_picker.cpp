@@ -25,7 +25,7 @@ double clamp01(double v)
     return std::clamp(v, 0.0, 1.0);
 }
 
-// A checkerboard behind translucent colours.
+// A checkerboard behind translucent colors.
 void paintChecker(QPainter& p, const QRectF& rect)
 {
     p.save();
@@ -274,7 +274,7 @@ void ColorPicker::setColor(const QColor& color)
     const QColor hsv = color.toHsv();
     float h = 0, s = 0, v = 0, a = 1;
     hsv.getHsvF(&h, &s, &v, &a);
-    if (h >= 0) { // achromatic colours keep the hue shown
+    if (h >= 0) { // achromatic colors keep the hue shown
         _hue = h;
     }
     _sat = s;
@@ -303,7 +303,7 @@ void ColorPicker::_emit()
 
 namespace {
 
-// One round swatch; pressing it picks its colour.
+// One round swatch; pressing it picks its color.
 class Swatch : public QPushButton {
 public:
     Swatch(QRgb rgba, QWidget* parent) : QPushButton(parent), _color(QColor::fromRgba(rgba))

@@ -13,9 +13,9 @@ namespace lirenna {
 
 class AppLocalizations;
 
-// An HSV colour picker with alpha and no value labels: a saturation/value area
+// An HSV color picker with alpha and no value labels: a saturation/value area
 // with a hue slider beside it and an alpha slider below. Keyboard: arrows move the
-// focused part (Shift for larger steps). Holds the colour as hue, saturation,
+// focused part (Shift for larger steps). Holds the color as hue, saturation,
 // value and alpha so that a grey keeps its hue while the user drags.
 class ColorPicker : public QWidget {
     Q_OBJECT
@@ -47,19 +47,19 @@ private:
 };
 
 // "Pick a color": the picker over a row of circular swatches, with "Cancel" and
-// "Select". A swatch closes the dialog with its colour at once; "Select" with the
-// picker's colour; "Cancel" (or Escape) with nothing.
+// "Select". A swatch closes the dialog with its color at once; "Select" with the
+// picker's color; "Cancel" (or Escape) with nothing.
 class ColorPickerDialog : public QDialog {
     Q_OBJECT
 public:
     // The ten swatches, in order.
     static const QList<QRgb>& swatches();
-    // The colour the picker starts at when none is given (opaque yellow).
+    // The color the picker starts at when none is given (opaque yellow).
     static constexpr QRgb defaultColor = 0xFFFFEB3B;
 
     ColorPickerDialog(const AppLocalizations& l10n, const QColor& initial, QWidget* parent = nullptr);
 
-    // The colour chosen; valid only after the dialog was accepted.
+    // The color chosen; valid only after the dialog was accepted.
     QColor chosenColor() const { return _chosen; }
     ColorPicker* picker() const { return _picker; }
 
@@ -70,8 +70,8 @@ private:
     QColor _chosen;
 };
 
-// Opens the colour dialog over parent (modal, returns at once) starting at
-// initial; onPicked runs only when a colour comes back. The catalogue is the
+// Opens the color dialog over parent (modal, returns at once) starting at
+// initial; onPicked runs only when a color comes back. The catalogue is the
 // current one of the program's scope.
 void showColorPicker(QWidget* parent, const AppLocalizations& l10n, const QColor& initial,
                      std::function<void(const QColor&)> onPicked);

@@ -21,7 +21,7 @@ namespace DialogFrame {
 enum class TitleStyle {
     standard, // the dialog's font 1.4 times, semi-bold
     compact, // the dialog's font 1.25 times, bold
-    large, // 18 px, semi-bold, in the ink colour (the screen's own dialogs)
+    large, // 18 px, semi-bold, in the ink color (the screen's own dialogs)
 };
 
 // The dialog's column. A negative spacing keeps the style's own.

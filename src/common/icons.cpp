@@ -214,14 +214,14 @@ QIcon radioIcon(bool checked)
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = checked ? QColor::fromRgba(AppTheme::accent) : AppTheme::inkAt(150);
-        p.setPen(QPen(colour, 2.0 * scale));
+        const QColor color = checked ? QColor::fromRgba(AppTheme::accent) : AppTheme::inkAt(150);
+        p.setPen(QPen(color, 2.0 * scale));
         p.setBrush(Qt::NoBrush);
         const qreal r = size / 2.0 - 2.0 * scale;
         p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
         if (checked) {
             p.setPen(Qt::NoPen);
-            p.setBrush(colour);
+            p.setBrush(color);
             p.drawEllipse(QPointF(size / 2.0, size / 2.0), r * 0.5, r * 0.5);
         }
         p.end();
@@ -233,12 +233,12 @@ QIcon radioIcon(bool checked)
 
 // ---- The preview's controls -------------------------------------------------
 
-void paintPreviewGlyph(QPainter& p, const QRectF& r, PreviewGlyph glyph, QColor colour)
+void paintPreviewGlyph(QPainter& p, const QRectF& r, PreviewGlyph glyph, QColor color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    p.setBrush(colour);
+    p.setBrush(color);
     const double w = r.width();
     const double h = r.height();
     const auto at = [&](double x, double y) { return QPointF(r.left() + x * w, r.top() + y * h); };
@@ -286,12 +286,12 @@ void paintPreviewGlyph(QPainter& p, const QRectF& r, PreviewGlyph glyph, QColor 
         break;
     }
     case PreviewGlyph::film: {
-        p.setPen(QPen(colour, std::max(1.0, w * 0.07)));
+        p.setPen(QPen(color, std::max(1.0, w * 0.07)));
         p.setBrush(Qt::NoBrush);
         const QRectF body(at(0.12, 0.2), at(0.88, 0.8));
         p.drawRoundedRect(body, w * 0.06, w * 0.06);
         p.setPen(Qt::NoPen);
-        p.setBrush(colour);
+        p.setBrush(color);
         for (int i = 0; i < 4; ++i) {
             const double cx = 0.22 + i * 0.185;
             p.drawRect(QRectF(at(cx - 0.04, 0.26), at(cx + 0.04, 0.34)));
@@ -307,16 +307,16 @@ namespace {
 
 class GlyphEngine final : public QIconEngine {
 public:
-    GlyphEngine(PreviewGlyph glyph, QColor colour) : _glyph(glyph), _colour(colour) { }
+    GlyphEngine(PreviewGlyph glyph, QColor color) : _glyph(glyph), _color(color) { }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = _colour;
+        QColor c = _color;
         if (mode == QIcon::Disabled) {
             c.setAlphaF(0.4f);
         }
         paintPreviewGlyph(*painter, rect, _glyph, c);
     }
-    QIconEngine* clone() const override { return new GlyphEngine(_glyph, _colour); }
+    QIconEngine* clone() const override { return new GlyphEngine(_glyph, _color); }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         QPixmap pm(size);
@@ -328,14 +328,14 @@ public:
 
 private:
     PreviewGlyph _glyph;
-    QColor _colour;
+    QColor _color;
 };
 
 } // namespace
 
-QIcon previewIcon(PreviewGlyph glyph, QColor colour)
+QIcon previewIcon(PreviewGlyph glyph, QColor color)
 {
-    return QIcon(new GlyphEngine(glyph, colour));
+    return QIcon(new GlyphEngine(glyph, color));
 }
 
 // ---- The style sheet's icons ------------------------------------------------
@@ -361,14 +361,14 @@ QIcon painted(int size, const std::function<void(QPainter&, double)>& paint)
     return icon;
 }
 
-void letter(QPainter& p, double s, const QString& text, bool bold, bool italic, QColor colour)
+void letter(QPainter& p, double s, const QString& text, bool bold, bool italic, QColor color)
 {
     QFont f = p.font();
     f.setPixelSize(static_cast<int>(s * 0.72));
     f.setBold(bold);
     f.setItalic(italic);
     p.setFont(f);
-    p.setPen(colour);
+    p.setPen(color);
     p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, text);
 }
 
@@ -591,7 +591,7 @@ void drawFigure(QPainter& p, TimelineIcon kind)
     }
 }
 
-QPixmap renderTimelineIcon(TimelineIcon kind, const QColor& colour, int size, qreal dpr)
+QPixmap renderTimelineIcon(TimelineIcon kind, const QColor& color, int size, qreal dpr)
 {
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
@@ -599,7 +599,7 @@ QPixmap renderTimelineIcon(TimelineIcon kind, const QColor& colour, int size, qr
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.scale(size / 24.0, size / 24.0);
-    p.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     drawFigure(p, kind);
     return pixmap;
@@ -607,12 +607,12 @@ QPixmap renderTimelineIcon(TimelineIcon kind, const QColor& colour, int size, qr
 
 } // namespace
 
-QIcon timelineIcon(TimelineIcon kind, QColor colour, int size)
+QIcon timelineIcon(TimelineIcon kind, QColor color, int size)
 {
     QIcon icon;
     for (qreal dpr : {1.0, 2.0}) {
-        icon.addPixmap(renderTimelineIcon(kind, colour, size, dpr), QIcon::Normal);
-        QColor faded = colour;
+        icon.addPixmap(renderTimelineIcon(kind, color, size, dpr), QIcon::Normal);
+        QColor faded = color;
         faded.setAlphaF(0.35);
         icon.addPixmap(renderTimelineIcon(kind, faded, size, dpr), QIcon::Disabled);
     }

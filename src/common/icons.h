@@ -50,18 +50,18 @@ QIcon radioIcon(bool checked);
 // Small icons of the preview's controls, drawn as vector shapes.
 enum class PreviewGlyph { play, pause, back, forward, frameBack, frameForward, film };
 
-QIcon previewIcon(PreviewGlyph glyph, QColor colour = QColor::fromRgba(AppTheme::ink));
+QIcon previewIcon(PreviewGlyph glyph, QColor color = QColor::fromRgba(AppTheme::ink));
 // Paints a glyph into rect.
-void paintPreviewGlyph(QPainter& p, const QRectF& rect, PreviewGlyph glyph, QColor colour);
+void paintPreviewGlyph(QPainter& p, const QRectF& rect, PreviewGlyph glyph, QColor color);
 
 // Small painted icons of the style sheet (the program ships no icon theme).
 namespace StyleIcons {
 
 enum class Kind { info, warning, plus, sparkle, pipette, bold, italic, underline, strikeOut, importFont };
 
-QIcon icon(Kind kind, QColor colour = AppTheme::inkAt(220), int size = 18);
+QIcon icon(Kind kind, QColor color = AppTheme::inkAt(220), int size = 18);
 // An arrow pointing from the centre toward an alignment's corner or edge (5: a dot).
-QIcon alignmentArrow(int alignment, QColor colour = AppTheme::inkAt(220), int size = 18);
+QIcon alignmentArrow(int alignment, QColor color = AppTheme::inkAt(220), int size = 18);
 
 } // namespace StyleIcons
 
@@ -85,7 +85,7 @@ enum class TimelineIcon {
     magnet,
 };
 
-// The tool row's icons, drawn as simple line figures in the given colour.
-QIcon timelineIcon(TimelineIcon kind, QColor colour = QColor::fromRgba(AppTheme::ink), int size = 18);
+// The tool row's icons, drawn as simple line figures in the given color.
+QIcon timelineIcon(TimelineIcon kind, QColor color = QColor::fromRgba(AppTheme::ink), int size = 18);
 
 } // namespace lirenna

@@ -18,7 +18,7 @@ QString hex(QRgb rgb)
     return QColor::fromRgba(rgb).name();
 }
 
-// The dark theme's style sheet. "@name" stands for a colour of AppTheme.
+// The dark theme's style sheet. "@name" stands for a color of AppTheme.
 QString darkStyleSheet()
 {
     QString sheet = QStringLiteral(R"(
@@ -117,15 +117,15 @@ QSlider[role="seek"]::add-page:horizontal { background: transparent; }
 QSlider[role="seek"]::handle:horizontal { background: @accent; width: 14px; margin: -5px 0; border-radius: 7px; }
 QSlider[role="seek"]::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }
 )");
-    const QColor accentColour = QColor::fromRgba(AppTheme::accent);
+    const QColor accentColor = QColor::fromRgba(AppTheme::accent);
     // Longer names first: "@accent" is the start of several others.
     const std::pair<const char*, QString> names[] = {
         {"@accent-pressed", hex(AppTheme::accentPressed)},
         {"@accent-raised", hex(AppTheme::accentRaised)},
         {"@accent-hover", hex(AppTheme::accentHover)},
         {"@accent-light", hex(AppTheme::accentLight)},
-        {"@accent-deep", accentColour.darker(220).name()},
-        {"@accent-dim", accentColour.darker(170).name()},
+        {"@accent-deep", accentColor.darker(220).name()},
+        {"@accent-dim", accentColor.darker(170).name()},
         {"@accent", hex(AppTheme::accent)},
         {"@background", hex(AppTheme::darkBackground)},
         {"@surface", hex(AppTheme::darkSurface)},

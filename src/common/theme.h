@@ -11,10 +11,10 @@ class QWidget;
 
 namespace lirenna {
 
-// The program's look: every colour, radius and dialog margin. Widgets name what
+// The program's look: every color, radius and dialog margin. Widgets name what
 // they are with a dynamic property ("role", and a few state properties) and the
 // application style sheet built here gives them their look; painting code takes
-// its colours from the constants below. There is one theme, the dark one.
+// its colors from the constants below. There is one theme, the dark one.
 struct AppTheme {
     // The accent and its shades.
     static constexpr QRgb accent = 0xFF6C5CE7;
@@ -41,7 +41,7 @@ struct AppTheme {
     static constexpr QRgb shade = 0xFF000000;
     static constexpr QColor shadeAt(int alpha) { return QColor(0, 0, 0, alpha); }
 
-    // Signal colours.
+    // Signal colors.
     static constexpr QRgb warning = 0xFFFFB74D;
     static constexpr QRgb caution = 0xFFFFB300;
     static constexpr QRgb danger = 0xFFFF5252;
@@ -54,7 +54,7 @@ struct AppTheme {
     static constexpr QRgb wave = 0xB84FC3F7; // light blue, translucent, so the grid shows through
     static constexpr QRgb waveUnread = 0x1FFFFFFF;
 
-    // Checkerboard under translucent colours.
+    // Checkerboard under translucent colors.
     static constexpr QRgb checkerLight = 0xFFCCCCCC;
     static constexpr QRgb checkerDark = 0xFF888888;
 

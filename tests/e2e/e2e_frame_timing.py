@@ -19,7 +19,7 @@ SIZE = "320x180"
 SHOTS = (("testsrc=", 72), ("color=c=0x2050d0:", 72), ("testsrc2=", 48))
 CUTS = (72, 144)
 STEPS_FORWARD, STEPS_BACK = 40, 3
-CUT_COLOUR = (0xFF, 0xB0, 0x20)  # the flag at the foot of a cut's mark in the ruler
+CUT_COLOR = (0xFF, 0xB0, 0x20)  # the flag at the foot of a cut's mark in the ruler
 
 
 def frame_time(k):
@@ -85,14 +85,14 @@ def wait_for_frame(app, k, what):
 
 def cut_columns(desktop, app, label):
     """The x of every cut mark drawn in the timeline's ruler, from a screenshot: the centres of the runs of
-    columns holding the cut colour's flag."""
+    columns holding the cut color's flag."""
     x0, y0, w, h = app.extents(timeline(app))
     shot = desktop.screenshot(label)
     out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8", "rgb:-"],
                          check=True, capture_output=True).stdout
     assert len(out) == w * h * 3, f"a crop of {len(out)} bytes"
     columns = sorted({x for y in range(h) for x in range(w)
-                      if tuple(out[(y * w + x) * 3:(y * w + x) * 3 + 3]) == CUT_COLOUR})
+                      if tuple(out[(y * w + x) * 3:(y * w + x) * 3 + 3]) == CUT_COLOR})
     runs = []
     for x in columns:
         if runs and x - runs[-1][-1] <= 1:

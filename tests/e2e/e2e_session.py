@@ -125,7 +125,7 @@ def scroll_into_view(app, node):
 
 
 def saturated_pixels(desktop):
-    """Pixels of strong colour on the screen (every fourth one each way): the test pattern's bars have many,
+    """Pixels of strong color on the screen (every fourth one each way): the test pattern's bars have many,
     the program's own dark surfaces few."""
     step = 4
     rgb = desktop.grab()
@@ -198,7 +198,7 @@ def test(desktop):
     dialog = app.find(role="dialog", name=lambda n: bool(n), timeout=20)
     steps.type_path_in_dialog(app, dialog, video)
     harness.wait_until(lambda: not app.find_all(role="label", name=steps.msg("noVideo")), 30, "the video to open")
-    # The first frame paints: the test pattern's colours are on the screen.
+    # The first frame paints: the test pattern's colors are on the screen.
     harness.wait_until(lambda: saturated_pixels(desktop) > without_video + 300, 20, "the video's first frame")
     desktop.screenshot("video-opened")
 
@@ -265,7 +265,7 @@ def test(desktop):
     # -- a preset and a transition from the style sheet on the selected (edited) line -------------------
     selected_label(app, 1)
     app.click(app.find(role="push button", name=steps.msg("stylePresetYellow")))
-    app.find(role="label", name="#FFE000", timeout=10, showing=False)  # the text colour the style sheet shows
+    app.find(role="label", name="#FFE000", timeout=10, showing=False)  # the text color the style sheet shows
     desktop.wait_painted()
     desktop.screenshot("preset-yellow")
     entrance = transition_combos(app)[0]
@@ -309,8 +309,8 @@ def test(desktop):
         assert s > ass_time(orig) + 0.05, f"a dragged line starts at {s}, was {orig}"
     assert abs(lines[2][0] - ass_time(ASS_EVENTS[2][0])) < 0.01, "the third line moved without being dragged"
     edited = lines[2][2]
-    # The "Yellow" preset writes its colour (0xFFE000 as ASS BGR) on the selected line only.
-    assert "\\1c&H00E0FF&" in edited, f"no preset colour on the edited line: {edited}"
+    # The "Yellow" preset writes its color (0xFFE000 as ASS BGR) on the selected line only.
+    assert "\\1c&H00E0FF&" in edited, f"no preset color on the edited line: {edited}"
     assert not any("\\1c" in t for _, _, t in lines[:2]), "the preset reached lines that were not selected"
     undone_edited = dialogue_lines(undone)[2][2]
     assert undone_edited != edited, "undo left the transition on the line"

@@ -26,11 +26,11 @@ int hexByte(const QString& s, qsizetype pos)
     return (hi < 0 || lo < 0) ? -1 : hi * 16 + lo;
 }
 
-constexpr Colour kOpaqueWhite(0xFFFFFFFFu);
+constexpr Color kOpaqueWhite(0xFFFFFFFFu);
 
 } // namespace
 
-Colour AssColor::fromAss(QStringView text)
+Color AssColor::fromAss(QStringView text)
 {
     QString digits;
     digits.reserve(text.size());
@@ -51,7 +51,7 @@ Colour AssColor::fromAss(QStringView text)
         if (a < 0 || b < 0 || g < 0 || r < 0) {
             return kOpaqueWhite;
         }
-        return Colour::fromArgb(255 - a, r, g, b);
+        return Color::fromArgb(255 - a, r, g, b);
     }
     // 1..7 characters: pad to six on the left and read the last six as BBGGRR. The
     // first of seven is not read at all, so it need not be a hex digit.
@@ -65,13 +65,13 @@ Colour AssColor::fromAss(QStringView text)
     if (b < 0 || g < 0 || r < 0) {
         return kOpaqueWhite;
     }
-    return Colour::fromArgb(255, r, g, b);
+    return Color::fromArgb(255, r, g, b);
 }
 
-QString AssColor::toAss(Colour colour)
+QString AssColor::toAss(Color color)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const int bytes[4] = {255 - colour.alpha(), colour.blue(), colour.green(), colour.red()};
+    const int bytes[4] = {255 - color.alpha(), color.blue(), color.green(), color.red()};
     QString out;
     out.reserve(10);
     out.append(u'&');

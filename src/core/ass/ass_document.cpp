@@ -79,16 +79,16 @@ AssStylePtr AssStyle::fromAssLine(QStringView line)
         auto v = parseDecimalInt(f[i]);
         return (v && *v >= INT32_MIN && *v <= INT32_MAX) ? static_cast<int>(*v) : def;
     };
-    auto colour = [&](int i, QStringView def) { return AssColor::fromAss(i < f.size() ? f[i] : def); };
+    auto color = [&](int i, QStringView def) { return AssColor::fromAss(i < f.size() ? f[i] : def); };
 
     auto s = std::make_shared<AssStyle>();
     s->name = text(0, QStringLiteral("Default"));
     s->fontName = text(1, QStringLiteral("Arial"));
     s->fontSize = real(2, 48);
-    s->primaryColour = colour(3, u"&H00FFFFFF");
-    s->secondaryColour = colour(4, u"&H00FFFFFF");
-    s->outlineColour = colour(5, u"&H00000000");
-    s->backColour = colour(6, u"&H80000000");
+    s->primaryColour = color(3, u"&H00FFFFFF");
+    s->secondaryColour = color(4, u"&H00FFFFFF");
+    s->outlineColour = color(5, u"&H00000000");
+    s->backColour = color(6, u"&H80000000");
     s->bold = integer(7, 0);
     s->italic = integer(8, 0);
     s->underline = integer(9, 0);
@@ -116,7 +116,7 @@ void AssStyle::appendAssLine(QString& out) const
     out.append(fontName);
     out.append(u',');
     out.append(formatShortestReal(fontSize));
-    for (Colour c : {primaryColour, secondaryColour, outlineColour, backColour}) {
+    for (Color c : {primaryColour, secondaryColour, outlineColour, backColour}) {
         out.append(u',');
         out.append(AssColor::toAss(c));
     }

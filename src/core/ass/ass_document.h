@@ -45,10 +45,10 @@ struct AssStyle {
     QString name = QStringLiteral("Default");
     QString fontName = QStringLiteral("Arial");
     double fontSize = 48.0;
-    Colour primaryColour{0xFFFFFFFFu};
-    Colour secondaryColour{0xFFFFFFFFu};
-    Colour outlineColour{0xFF000000u};
-    Colour backColour{0x80000000u};
+    Color primaryColour{0xFFFFFFFFu};
+    Color secondaryColour{0xFFFFFFFFu};
+    Color outlineColour{0xFF000000u};
+    Color backColour{0x80000000u};
     int bold = 0;
     int italic = 0;
     int underline = 0;
@@ -66,13 +66,13 @@ struct AssStyle {
     int marginV = 20;
     int encoding = 1;
 
-    // The editable fields; name, secondary colour and encoding always stay.
+    // The editable fields; name, secondary color and encoding always stay.
     struct Changes {
         std::optional<QString> fontName{};
         std::optional<double> fontSize{};
-        std::optional<Colour> primaryColour{};
-        std::optional<Colour> outlineColour{};
-        std::optional<Colour> backColour{};
+        std::optional<Color> primaryColour{};
+        std::optional<Color> outlineColour{};
+        std::optional<Color> backColour{};
         std::optional<int> bold{};
         std::optional<int> italic{};
         std::optional<int> underline{};

@@ -153,12 +153,12 @@ bool asBool(const LineValue& v)
     return false;
 }
 
-Colour asColour(const LineValue& v)
+Color asColor(const LineValue& v)
 {
-    if (const Colour* c = std::get_if<Colour>(&v)) {
+    if (const Color* c = std::get_if<Color>(&v)) {
         return *c;
     }
-    return Colour();
+    return Color();
 }
 
 QString asString(const LineValue& v)
@@ -296,7 +296,7 @@ TagValues LineOverrides::tagsOf(LineProperty property, const LineValue& value)
     case LineProperty::primaryColour:
     case LineProperty::outlineColour:
     case LineProperty::backColour: {
-        const QString ass = AssColor::toAss(asColour(value)); // &HAABBGGRR
+        const QString ass = AssColor::toAss(asColor(value)); // &HAABBGGRR
         out.insert(keys[0], QStringLiteral("&H") + ass.mid(4, 6) + u'&');
         out.insert(keys[1], QStringLiteral("&H") + ass.mid(2, 2) + u'&');
         break;
@@ -475,10 +475,10 @@ AssStylePtr LineOverrides::effective(const AssEvent& event, const AssStyle& styl
     const TagValues tags = readTags(TransitionEngine::strip(event.text));
     auto s = std::make_shared<AssStyle>(style);
 
-    auto colour = [&](Colour& field, const char* c, const char* a) {
+    auto color = [&](Color& field, const char* c, const char* a) {
         if (const QString* v = tags.find(QString::fromLatin1(c)); v && !v->isEmpty()) {
-            const Colour read = AssColor::fromAss(*v);
-            field = Colour::fromArgb(field.alpha(), read.red(), read.green(), read.blue());
+            const Color read = AssColor::fromAss(*v);
+            field = Color::fromArgb(field.alpha(), read.red(), read.green(), read.blue());
         }
         if (const QString* v = tags.find(QString::fromLatin1(a))) {
             if (const auto alpha = alphaFromTag(*v)) {
@@ -486,9 +486,9 @@ AssStylePtr LineOverrides::effective(const AssEvent& event, const AssStyle& styl
             }
         }
     };
-    colour(s->primaryColour, "1c", "1a");
-    colour(s->outlineColour, "3c", "3a");
-    colour(s->backColour, "4c", "4a");
+    color(s->primaryColour, "1c", "1a");
+    color(s->outlineColour, "3c", "3a");
+    color(s->backColour, "4c", "4a");
 
     auto real = [&](double& field, const char* key) {
         if (const QString* v = tags.find(QString::fromLatin1(key))) {
@@ -546,13 +546,13 @@ AssStylePtr LineOverrides::styleWith(const AssStyle& style, LineProperty propert
     AssStyle::Changes c;
     switch (property) {
     case LineProperty::primaryColour:
-        c.primaryColour = asColour(value);
+        c.primaryColour = asColor(value);
         break;
     case LineProperty::outlineColour:
-        c.outlineColour = asColour(value);
+        c.outlineColour = asColor(value);
         break;
     case LineProperty::backColour:
-        c.backColour = asColour(value);
+        c.backColour = asColor(value);
         break;
     case LineProperty::outline:
         c.outline = asReal(value);

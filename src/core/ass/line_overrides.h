@@ -16,9 +16,9 @@ namespace lirenna {
 // The properties a line can override in its leading block (or, for the margins,
 // in its own margin fields), in declaration order.
 enum class LineProperty {
-    primaryColour, // Colour, tags "1c" "1a"
-    outlineColour, // Colour, tags "3c" "3a"
-    backColour, // Colour, tags "4c" "4a"
+    primaryColour, // Color, tags "1c" "1a"
+    outlineColour, // Color, tags "3c" "3a"
+    backColour, // Color, tags "4c" "4a"
     outline, // double, "bord"
     shadow, // double, "shad"
     fontSize, // double, "fs"
@@ -39,7 +39,7 @@ enum class LineProperty {
 
 // A property value of the type the property takes (see LineProperty). A double
 // property also accepts an int.
-using LineValue = std::variant<bool, int, double, QString, Colour>;
+using LineValue = std::variant<bool, int, double, QString, Color>;
 
 // A small insertion-ordered map: setting an existing key keeps its place.
 template <typename K, typename V>

@@ -41,7 +41,7 @@ const PropertySlider& propertySlider(QLatin1StringView name);
 
 // The range a value of property must lie in on a line whose style draws with
 // border: the outline width is the box padding when the style draws a box. None for
-// properties without one (colours, font name, the switches).
+// properties without one (colors, font name, the switches).
 std::optional<PropertyRange> propertyRange(LineProperty property, BorderStyle border = BorderStyle::outline);
 
 // value kept inside the property's range, in its own type; values of properties

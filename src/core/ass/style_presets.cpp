@@ -35,9 +35,9 @@ const QList<StylePreset>& StylePreset::all()
                        double outline, double shadow, bool bold, bool box, const char* font) {
             StylePreset p;
             p.id = QString::fromLatin1(id);
-            p.primaryColour = Colour(primary);
-            p.outlineColour = Colour(outlineColour);
-            p.backColour = Colour(back);
+            p.primaryColour = Color(primary);
+            p.outlineColour = Color(outlineColour);
+            p.backColour = Color(back);
             p.outline = outline;
             p.shadow = shadow;
             p.bold = bold;

@@ -13,9 +13,9 @@ namespace lirenna {
 // A ready-made look, applied to a style or to selected lines.
 struct StylePreset {
     QString id;
-    Colour primaryColour;
-    Colour outlineColour;
-    Colour backColour;
+    Color primaryColour;
+    Color outlineColour;
+    Color backColour;
     double outline = 0;
     double shadow = 0;
     bool bold = false;

@@ -379,7 +379,7 @@ private:
     QList<std::pair<Tag, std::uint32_t>> _open;
 };
 
-// WebVTT's own colour classes, which players know without a STYLE block.
+// WebVTT's own color classes, which players know without a STYLE block.
 QString builtInColorClass(std::uint32_t rgb)
 {
     switch (rgb) {

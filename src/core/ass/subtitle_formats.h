@@ -25,7 +25,7 @@ enum class FormatLossKind {
     font, // \fn, \fs, \fsc, \fsp, and a style other than the first
     outline, // outline, shadow, box and blur tags
     karaoke, // \k and its forms
-    color, // WebVTT without a style block: strike-out and colours it has no class for
+    color, // WebVTT without a style block: strike-out and colors it has no class for
     other, // clips, drawings, alpha and what else a format has no words for
 };
 
@@ -35,10 +35,10 @@ struct FormatLoss {
 };
 
 struct WebVttOptions {
-    // Every text colour and strike-out as classes defined in a STYLE block. Off by
+    // Every text color and strike-out as classes defined in a STYLE block. Off by
     // default: FFmpeg (and the players built on it) read no cue at all from a file
-    // with such a block. Without it, colours WebVTT names itself (red, lime, yellow,
-    // ...) are written as its built-in classes, and other colours and strike-out are
+    // with such a block. Without it, colors WebVTT names itself (red, lime, yellow,
+    // ...) are written as its built-in classes, and other colors and strike-out are
     // left out.
     bool styleBlock = false;
 };
@@ -50,13 +50,13 @@ QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat forma
 
 // The document as SubRip: UTF-8 without byte-order mark, cues numbered from 1 in
 // order of start, times "hh:mm:ss,mmm", italic, bold, underline, strike-out and text
-// colour as <i> <b> <u> <s> <font color>, a line's alignment other than bottom
+// color as <i> <b> <u> <s> <font color>, a line's alignment other than bottom
 // centre as a leading {\anN}. No other override block is written; lines with no
 // visible text are left out.
 QByteArray writeSrt(const AssDocument& document);
 
 // The document as WebVTT: a "WEBVTT" header, cues in order of start with times
-// "hh:mm:ss.mmm", <i> <b> <u>, colours as classes (see WebVttOptions), the alignment
+// "hh:mm:ss.mmm", <i> <b> <u>, colors as classes (see WebVttOptions), the alignment
 // as line, position and align cue settings; "&", "<" and ">" escaped.
 QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options = {});
 

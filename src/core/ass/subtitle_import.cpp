@@ -112,7 +112,7 @@ bool isStrictUtf8(const QByteArray& bytes)
     return true;
 }
 
-// Named colours a SubRip file may use, as 0xRRGGBB.
+// Named colors a SubRip file may use, as 0xRRGGBB.
 struct NamedColor {
     const char16_t* name;
     std::uint32_t rgb;
@@ -125,7 +125,7 @@ constexpr NamedColor kNamedColors[] = {
     {u"pink", 0xFFC0CB},   {u"brown", 0xA52A2A},  {u"gold", 0xFFD700},   {u"violet", 0xEE82EE},
 };
 
-// "#RRGGBB", "#RGB", "RRGGBB" or a colour name to 0xRRGGBB.
+// "#RRGGBB", "#RGB", "RRGGBB" or a color name to 0xRRGGBB.
 std::optional<std::uint32_t> srtColor(QStringView value)
 {
     value = value.trimmed();
@@ -152,7 +152,7 @@ std::optional<std::uint32_t> srtColor(QStringView value)
     return std::nullopt;
 }
 
-// The colour of a "<font …>" tag's color attribute: color="…", color='…' or color=….
+// The color of a "<font …>" tag's color attribute: color="…", color='…' or color=….
 std::optional<std::uint32_t> fontTagColor(QStringView attributes)
 {
     const qsizetype at = attributes.indexOf(u"color", 0, Qt::CaseInsensitive);
@@ -191,7 +191,7 @@ QString srtMarkupToAss(QStringView text)
 {
     QString out;
     out.reserve(text.size() + 16);
-    // One entry per open <font>: the colour it set, or none when it set no colour
+    // One entry per open <font>: the color it set, or none when it set no color
     // (then its </font> is left as text, as its opening tag was).
     QList<std::optional<std::uint32_t>> fonts;
     qsizetype i = 0;
@@ -225,7 +225,7 @@ QString srtMarkupToAss(QStringView text)
         } else if (closing && name.compare(u"font", Qt::CaseInsensitive) == 0 && !fonts.isEmpty()) {
             const std::optional<std::uint32_t> opened = fonts.takeLast();
             if (opened) {
-                // Back to the colour of the enclosing <font>, else the style's.
+                // Back to the color of the enclosing <font>, else the style's.
                 std::optional<std::uint32_t> outer;
                 for (qsizetype k = fonts.size() - 1; k >= 0 && !outer; --k) {
                     outer = fonts[k];
@@ -415,8 +415,7 @@ std::shared_ptr<AssDocument> srtToAss(const QString& source, const QString& lang
     return doc;
 }
 
-std::shared_ptr<AssDocument> readSubtitleFile(const QString& path, bool turkish, const QString& language,
-                                              int* skipped)
+std::shared_ptr<AssDocument> readSubtitleFile(const QString& path, bool turkish, const QString& language, int* skipped)
 {
     const QFileInfo info(path);
     if (info.isDir()) {

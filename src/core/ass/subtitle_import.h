@@ -30,7 +30,7 @@ std::optional<Duration> parseSrtTime(QStringView text);
 
 // SubRip's HTML-like formatting to override blocks: <i> <b> <u> <s> (any letter
 // case) and their closing tags become {\i1} … {\i0} and the like, <font color=…>
-// becomes {\c&HBBGGRR&} and its </font> restores the colour before it ({\c} when
+// becomes {\c&HBBGGRR&} and its </font> restores the color before it ({\c} when
 // none). Anything else that looks like a tag, a closing tag without its opening and
 // override blocks already in the text stay as they are. Never loses text.
 QString srtMarkupToAss(QStringView text);

@@ -27,8 +27,8 @@ bool userPositionInBody(QStringView body)
     return tagtext::blocksContain(body, u"\\pos(") || tagtext::blocksContain(body, u"\\move(");
 }
 
-// Two upper-case hexadecimal digits of the ASS transparency of a colour.
-QString alphaHex(Colour c)
+// Two upper-case hexadecimal digits of the ASS transparency of a color.
+QString alphaHex(Color c)
 {
     const int v = std::clamp(255 - c.alpha(), 0, 255);
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();

@@ -461,8 +461,8 @@ QString SubtitleEditDialog::colorTag(const QColor& color)
     float r = 0, g = 0, b = 0, a = 1;
     color.toRgb().getRgbF(&r, &g, &b, &a);
     const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
-    // Colour and alpha go in tags of their own: a colour tag with four bytes is
-    // read by renderers as an overflowing value, not as a transparent colour.
+    // Color and alpha go in tags of their own: a color tag with four bytes is
+    // read by renderers as an overflowing value, not as a transparent color.
     QString tag = QStringLiteral("{\\c&H") + hex(channel(b)) + hex(channel(g)) + hex(channel(r)) + QStringLiteral("&");
     const int alpha = channel(a);
     if (alpha < 255) {

@@ -53,8 +53,8 @@ public:
     // The document's style of the chosen name, or the stand-by style of that name.
     AssStylePtr previewStyle() const;
 
-    // "{\c&HBBGGRR&}" for a colour, with "\1a&HAA&" (alpha inverted) in the same
-    // block when the colour is not fully opaque.
+    // "{\c&HBBGGRR&}" for a color, with "\1a&HAA&" (alpha inverted) in the same
+    // block when the color is not fully opaque.
     static QString colorTag(const QColor& color);
 
     // Saves the line as one undo step and closes; refuses, with the reason shown

@@ -38,10 +38,10 @@ QString FontSampleCache::sampleScript(const QString& family)
     style.name = QStringLiteral("S");
     style.fontName = family;
     style.fontSize = 44;
-    style.primaryColour = Colour(0xFFFFFFFFu);
-    style.secondaryColour = Colour(0xFFFFFFFFu);
-    style.outlineColour = Colour(0xFF000000u);
-    style.backColour = Colour(0x80000000u);
+    style.primaryColour = Color(0xFFFFFFFFu);
+    style.secondaryColour = Color(0xFFFFFFFFu);
+    style.outlineColour = Color(0xFF000000u);
+    style.backColour = Color(0x80000000u);
     style.outline = 0;
     style.shadow = 0;
     style.alignment = 4;

@@ -33,7 +33,7 @@ ParseCache& cache()
     return c;
 }
 
-QColor colourOf(Colour c)
+QColor colorOf(Color c)
 {
     return QColor::fromRgba(c.argb);
 }
@@ -260,7 +260,7 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing, true);
     if (style.borderStyle == BorderStyle::opaqueBox) {
         p.setPen(Qt::NoPen);
-        p.setBrush(colourOf(style.outlineColour));
+        p.setBrush(colorOf(style.outlineColour));
         p.drawRoundedRect(box, 6, 6);
     }
     const QPointF origin = box.topLeft() + QPointF(kPadX, kPadY);
@@ -286,7 +286,7 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
             if (w <= 0) {
                 continue; // laid out in the same layout, so nothing shifts
             }
-            QPen pen(s.outline.value_or(colourOf(style.outlineColour)), w * 1.1, Qt::SolidLine, Qt::RoundCap,
+            QPen pen(s.outline.value_or(colorOf(style.outlineColour)), w * 1.1, Qt::SolidLine, Qt::RoundCap,
                      Qt::RoundJoin);
             forEachRun(i, [&](const QGlyphRun& run) { p.strokePath(glyphPath(run).translated(origin), pen); });
         }
@@ -296,10 +296,10 @@ void ApproximateSubtitleRenderer::paintEvent(QPaintEvent*)
         const TextSegment& s = l.segments[i];
         const double depth = s.shadow.value_or(style.shadow);
         if (style.borderStyle == BorderStyle::outline && depth > 0) {
-            p.setPen(s.back.value_or(colourOf(style.backColour)));
+            p.setPen(s.back.value_or(colorOf(style.backColour)));
             forEachRun(i, [&](const QGlyphRun& run) { p.drawGlyphRun(origin + QPointF(depth, depth), run); });
         }
-        p.setPen(s.primary.value_or(colourOf(style.primaryColour)));
+        p.setPen(s.primary.value_or(colorOf(style.primaryColour)));
         forEachRun(i, [&](const QGlyphRun& run) { p.drawGlyphRun(origin, run); });
     }
 }

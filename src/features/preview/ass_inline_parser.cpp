@@ -46,7 +46,7 @@ const QRegularExpression& hexRe()
     return re;
 }
 
-std::optional<QColor> colourIn(const QString& body)
+std::optional<QColor> colorIn(const QString& body)
 {
     QRegularExpressionMatch m = hexAmpRe().match(body);
     if (!m.hasMatch()) {
@@ -106,15 +106,15 @@ void AssInlineParser::_applyTags(const QString& content, TextSegment& o)
         if (body == QLatin1String("r") || resetRe().match(body).hasMatch()) {
             o = TextSegment{};
         } else if (body.startsWith(QLatin1Char('c')) || body.startsWith(QLatin1String("1c"))) {
-            if (auto c = colourIn(body)) {
+            if (auto c = colorIn(body)) {
                 o.primary = c;
             }
         } else if (body.startsWith(QLatin1String("3c"))) {
-            if (auto c = colourIn(body)) {
+            if (auto c = colorIn(body)) {
                 o.outline = c;
             }
         } else if (body.startsWith(QLatin1String("4c"))) {
-            if (auto c = colourIn(body)) {
+            if (auto c = colorIn(body)) {
                 o.back = c;
             }
         } else if (body.startsWith(QLatin1String("bord"))) {

@@ -25,7 +25,7 @@ struct TextSegment {
     bool operator==(const TextSegment&) const = default;
 };
 
-// Splits a line's text into styled runs, understanding only colours, outline,
+// Splits a line's text into styled runs, understanding only colors, outline,
 // shadow, font name and size, bold, italic and reset; every other tag is ignored.
 class AssInlineParser {
 public:

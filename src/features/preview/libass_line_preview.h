@@ -63,7 +63,7 @@ public:
     };
     static Script scriptOf(const AssEvent& event, const AssStylePtr& style, const AssScriptInfo& scriptInfo);
 
-    // The colour around the preview's rounded backdrop. Once it is known the picture
+    // The color around the preview's rounded backdrop. Once it is known the picture
     // paints the backdrop beneath itself, and a new picture repaints nothing else.
     void setSurround(const QColor& color);
 

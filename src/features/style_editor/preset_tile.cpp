@@ -12,7 +12,7 @@ namespace lirenna {
 
 namespace {
 
-QColor toQColor(Colour c)
+QColor toQColor(Color c)
 {
     return QColor(c.red(), c.green(), c.blue(), c.alpha());
 }

@@ -10,7 +10,7 @@
 #include "editor/editor_controller.h"
 #include "features/fonts/font_picker.h"
 #include "features/style_editor/alignment_field.h"
-#include "features/style_editor/colour_strip.h"
+#include "features/style_editor/color_strip.h"
 #include "features/style_editor/flow_layout.h"
 #include "features/style_editor/new_style_dialog.h"
 #include "features/style_editor/preset_tile.h"
@@ -62,10 +62,10 @@ QLabel* sectionLabel(QWidget* parent)
     return label;
 }
 
-QLabel* iconLabel(StyleIcons::Kind kind, QColor colour, QWidget* parent)
+QLabel* iconLabel(StyleIcons::Kind kind, QColor color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(StyleIcons::icon(kind, colour).pixmap(18, 18));
+    label->setPixmap(StyleIcons::icon(kind, color).pixmap(18, 18));
     label->setFixedSize(20, 20);
     return label;
 }
@@ -441,10 +441,10 @@ StyleSlider* StyleEditorSheet::addSlider(const PropertySlider& spec)
     return slider;
 }
 
-ColourStrip* StyleEditorSheet::addStrip(const QString& name, LineProperty property)
+ColorStrip* StyleEditorSheet::addStrip(const QString& name, LineProperty property)
 {
-    auto* strip = new ColourStrip(name, _l10n.get());
-    connect(strip, &ColourStrip::colourChosen, this, [this, property](Colour c) { _set(property, c); });
+    auto* strip = new ColorStrip(name, _l10n.get());
+    connect(strip, &ColorStrip::colorChosen, this, [this, property](Color c) { _set(property, c); });
     _strips.append({strip, property});
     return strip;
 }
@@ -524,10 +524,10 @@ void StyleEditorSheet::retranslate()
         b.slider->setLabel(sliderLabels.value(b.slider->name()));
     }
     const QHash<QString, QString> stripLabels = {
-        {QStringLiteral("colour-strip-text"), t.textColor()},
-        {QStringLiteral("colour-strip-stroke"), t.outlineColor()},
-        {QStringLiteral("colour-strip-shadow"), t.shadowColor()},
-        {QStringLiteral("colour-strip-box"), t.boxColor()},
+        {QStringLiteral("color-strip-text"), t.textColor()},
+        {QStringLiteral("color-strip-stroke"), t.outlineColor()},
+        {QStringLiteral("color-strip-shadow"), t.shadowColor()},
+        {QStringLiteral("color-strip-box"), t.boxColor()},
     };
     for (const auto& b : std::as_const(_strips)) {
         b.strip->setLocalizations(_l10n.get(), stripLabels.value(b.strip->objectName()));
@@ -632,11 +632,11 @@ void StyleEditorSheet::rebuild()
     }
     for (const auto& b : std::as_const(_strips)) {
         const LineValue v = LineOverrides::valueOf(shown, b.property);
-        if (const Colour* c = std::get_if<Colour>(&v)) {
-            b.strip->setColour(*c);
+        if (const Color* c = std::get_if<Color>(&v)) {
+            b.strip->setColor(*c);
         }
-        const bool strokeStrip = b.strip->objectName() == QStringLiteral("colour-strip-stroke");
-        const bool boxStrip = b.strip->objectName() == QStringLiteral("colour-strip-box");
+        const bool strokeStrip = b.strip->objectName() == QStringLiteral("color-strip-stroke");
+        const bool boxStrip = b.strip->objectName() == QStringLiteral("color-strip-box");
         b.strip->setEnabled(!locked && !(strokeStrip && box));
         b.strip->setVisible(!boxStrip || box);
     }

@@ -23,7 +23,7 @@ namespace lirenna {
 
 class AlignmentField;
 class AppLocalizations;
-class ColourStrip;
+class ColorStrip;
 struct PropertySlider;
 class EditorController;
 class FontsController;
@@ -58,7 +58,7 @@ private:
     QWidget* buildFontRow();
     QWidget* buildMargins();
     StyleSlider* addSlider(const PropertySlider& spec);
-    ColourStrip* addStrip(const QString& name, LineProperty property);
+    ColorStrip* addStrip(const QString& name, LineProperty property);
 
     void editorChanged();
     void rebuild();
@@ -116,7 +116,7 @@ private:
     };
     QList<SliderBinding> _sliders;
     struct StripBinding {
-        ColourStrip* strip;
+        ColorStrip* strip;
         LineProperty property;
     };
     QList<StripBinding> _strips;

@@ -54,23 +54,23 @@ StyleSheetView StyleSheetView::of(const AssDocument& document, const QStringList
 
 namespace StyleSheetText {
 
-QString humanColour(Colour colour, const AppLocalizations& l10n)
+QString humanColor(Color color, const AppLocalizations& l10n)
 {
     QString text = QStringLiteral("#%1%2%3")
-                       .arg(colour.red(), 2, 16, QLatin1Char('0'))
-                       .arg(colour.green(), 2, 16, QLatin1Char('0'))
-                       .arg(colour.blue(), 2, 16, QLatin1Char('0'))
+                       .arg(color.red(), 2, 16, QLatin1Char('0'))
+                       .arg(color.green(), 2, 16, QLatin1Char('0'))
+                       .arg(color.blue(), 2, 16, QLatin1Char('0'))
                        .toUpper();
-    const int percent = static_cast<int>(std::lround(colour.alpha() * 100.0 / 255.0));
+    const int percent = static_cast<int>(std::lround(color.alpha() * 100.0 / 255.0));
     if (percent < 100) {
         text += QStringLiteral(" · ") + l10n.opacityPercent(percent);
     }
     return text;
 }
 
-QString assTooltip(Colour colour)
+QString assTooltip(Color color)
 {
-    return QStringLiteral("ASS: ") + AssColor::toAss(colour);
+    return QStringLiteral("ASS: ") + AssColor::toAss(color);
 }
 
 QString presetName(const QString& id, const AppLocalizations& l10n)

@@ -17,7 +17,7 @@ struct StyleSheetView {
     bool styleKnown = false; // the document has the selected line's style
 
     bool locked() const { return !selected; }
-    // The edited style is an opaque box: its outline colour and width are the box's.
+    // The edited style is an opaque box: its outline color and width are the box's.
     bool boxMode() const { return edited && edited->borderStyle == BorderStyle::opaqueBox; }
 
     // Line mode shows the first selected line's effective values, style mode (or no
@@ -30,9 +30,9 @@ struct StyleSheetView {
 namespace StyleSheetText {
 
 // "#RRGGBB", with " · 50% opaque" when not fully opaque.
-QString humanColour(Colour colour, const AppLocalizations& l10n);
+QString humanColor(Color color, const AppLocalizations& l10n);
 // "ASS: &H00FFFFFF".
-QString assTooltip(Colour colour);
+QString assTooltip(Color color);
 // The preset's localised name, or its id when it has none.
 QString presetName(const QString& id, const AppLocalizations& l10n);
 // A value with one decimal ("3.0", "-45.0").

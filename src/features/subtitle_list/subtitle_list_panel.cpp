@@ -26,11 +26,11 @@ namespace lirenna {
 
 namespace {
 
-QToolButton* headerButton(const QString& name, IconKind icon, QColor colour, QWidget* parent)
+QToolButton* headerButton(const QString& name, IconKind icon, QColor color, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(makeIcon(icon, colour));
+    b->setIcon(makeIcon(icon, color));
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);

@@ -16,13 +16,13 @@ namespace lirenna {
 namespace {
 
 QToolButton* makeButton(QWidget* parent, const QString& key, TimelineIcon icon,
-                        QColor colour = QColor::fromRgba(AppTheme::ink))
+                        QColor color = QColor::fromRgba(AppTheme::ink))
 {
     auto* b = new QToolButton(parent);
     if (!key.isEmpty()) {
         b->setObjectName(key);
     }
-    b->setIcon(timelineIcon(icon, colour));
+    b->setIcon(timelineIcon(icon, color));
     b->setIconSize(QSize(18, 18));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus);

@@ -43,7 +43,7 @@ QColor withAlpha(QRgb rgb, double opacity)
     return c;
 }
 
-// The colour rgb at that opacity shows over the timeline's surface, made opaque: the
+// The color rgb at that opacity shows over the timeline's surface, made opaque: the
 // raster engine fills an opaque rectangle directly, while every translucent one it
 // blends line by line in a round of its worker threads.
 QColor over(QRgb rgb, double opacity)
@@ -65,10 +65,10 @@ void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintI
     case MarkBand::ruler: {
         // Keyframes: a small notch at the foot of the ruler. Shot changes: a line
         // through the ruler with a flag at its foot.
-        const QColor key = over(timeline::keyframeColour, 0.85);
+        const QColor key = over(timeline::keyframeColor, 0.85);
         forEachVisible(marks.keyframes, w, in, [&](double x) { painter.fillRect(QRectF(x, h - 6, 1, 6), key); });
-        const QColor line = over(timeline::cutColour, 0.55);
-        const QColor flag = QColor::fromRgba(timeline::cutColour);
+        const QColor line = over(timeline::cutColor, 0.55);
+        const QColor flag = QColor::fromRgba(timeline::cutColor);
         forEachVisible(marks.cuts, w, in, [&](double x) {
             painter.fillRect(QRectF(x - 1, 0, 2, h - 6), line);
             for (int row = 0; row < 3; ++row) {
@@ -78,14 +78,14 @@ void paintFrameMarks(QPainter& painter, const QSizeF& size, const TimelinePaintI
         break;
     }
     case MarkBand::track: {
-        const QColor key = over(timeline::keyframeColour, 0.22);
+        const QColor key = over(timeline::keyframeColor, 0.22);
         forEachVisible(marks.keyframes, w, in, [&](double x) { painter.fillRect(QRectF(x, 0, 1, h), key); });
-        const QColor cut = over(timeline::cutColour, 0.8);
+        const QColor cut = over(timeline::cutColor, 0.8);
         forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
         break;
     }
     case MarkBand::audio: {
-        const QColor cut = over(timeline::cutColour, 0.5);
+        const QColor cut = over(timeline::cutColor, 0.5);
         forEachVisible(marks.cuts, w, in, [&](double x) { painter.fillRect(QRectF(x - 1, 0, 2, h), cut); });
         break;
     }
@@ -117,7 +117,7 @@ void paintFindingShots(QPainter& painter, const QSizeF& rulerSize, const QString
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(font);
     painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    painter.setPen(withAlpha(timeline::cutColour, 0.95));
+    painter.setPen(withAlpha(timeline::cutColor, 0.95));
     const QString shown = fm.elidedText(text, Qt::ElideRight, pill.width() - 12);
     painter.drawText(pill.adjusted(6, 0, -6, 0), Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                      shown);

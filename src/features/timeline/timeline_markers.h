@@ -15,8 +15,8 @@ class QSizeF;
 namespace lirenna {
 
 namespace timeline {
-inline constexpr QRgb cutColour = AppTheme::shotCut;
-inline constexpr QRgb keyframeColour = AppTheme::keyframe;
+inline constexpr QRgb cutColor = AppTheme::shotCut;
+inline constexpr QRgb keyframeColor = AppTheme::keyframe;
 } // namespace timeline
 
 struct FrameMarks {

@@ -109,11 +109,11 @@ void paintRuler(QPainter& painter, const QSizeF& size, const TimelinePaintInputs
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
-    const QColor tickColour = white(0.24);
+    const QColor tickColor = white(0.24);
     painter.setPen(white(0.54));
     for (const RulerTick& tick : rulerTicks(w, in)) {
         const double x = std::floor(tick.x);
-        painter.fillRect(QRectF(x, h - (tick.major ? 14 : 5), 1, tick.major ? 14 : 5), tickColour);
+        painter.fillRect(QRectF(x, h - (tick.major ? 14 : 5), 1, tick.major ? 14 : 5), tickColor);
         if (tick.major) {
             painter.drawText(QRectF(x + 3, h - 14, 200, 14), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop,
                              tick.label);
@@ -127,10 +127,10 @@ void paintGrid(QPainter& painter, const QSizeF& size, const TimelinePaintInputs&
     _shadeOutside(painter, size, timeToX(Duration(0), in.playhead, in.pxPerSecond, w),
                   timeToX(in.length, in.playhead, in.pxPerSecond, w));
     const qint64 majorMs = rulerSteps(in.pxPerSecond).major.count() / 1000;
-    const QColor lineColour = white(0.04);
+    const QColor lineColor = white(0.04);
     forEachStep(in, w, majorMs, [&](qint64 ms) {
         const double x = std::floor(timeToX(Duration(ms * 1000), in.playhead, in.pxPerSecond, w));
-        painter.fillRect(QRectF(x, 0, 1, size.height()), lineColour);
+        painter.fillRect(QRectF(x, 0, 1, size.height()), lineColor);
     });
 }
 
@@ -186,9 +186,9 @@ const QImage& OverviewMarks::picture(const AssEventList& events, Duration length
         if (share <= 0) {
             continue;
         }
-        QColor colour = mark;
-        colour.setAlphaF(mark.alphaF() * std::max(share, 0.5));
-        const QRgb pixel = qPremultiply(colour.rgba());
+        QColor color = mark;
+        color.setAlphaF(mark.alphaF() * std::max(share, 0.5));
+        const QRgb pixel = qPremultiply(color.rgba());
         for (int y = top; y < top + height; ++y) {
             reinterpret_cast<QRgb*>(_image.scanLine(y))[c] = pixel;
         }

@@ -39,11 +39,11 @@ namespace lirenna {
 namespace {
 
 QToolButton* rowButton(QWidget* parent, const QString& key, TimelineIcon icon,
-                       QColor colour = QColor::fromRgba(AppTheme::ink))
+                       QColor color = QColor::fromRgba(AppTheme::ink))
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(key);
-    b->setIcon(timelineIcon(icon, colour));
+    b->setIcon(timelineIcon(icon, color));
     b->setIconSize(QSize(18, 18));
     b->setAutoRaise(true);
     return b;
@@ -415,7 +415,7 @@ void TimelinePane::rebuild()
         const QSignalBlocker block(_multi);
         _multi->setChecked(s.timelineMultiSelect);
     }
-    // A new icon only when its colour changes: every icon set leaves its drawn
+    // A new icon only when its color changes: every icon set leaves its drawn
     // pixmaps in Qt's pixmap cache, which would grow with each edit.
     if (_multiIconChecked != s.timelineMultiSelect) {
         _multiIconChecked = s.timelineMultiSelect;

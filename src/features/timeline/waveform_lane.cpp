@@ -42,7 +42,7 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
     double unreadFrom = endX;
     if (lane.peaks) {
         const Duration read = lane.peaks->durationRead();
-        const QColor colour = QColor::fromRgba(AppTheme::wave);
+        const QColor color = QColor::fromRgba(AppTheme::wave);
         for (double x = startX; x < endX; x += 1) {
             const Duration t0 = timeAtX(x, in, w);
             if (t0 >= read) {
@@ -55,7 +55,7 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
             }
             const double top = mid - r->max / 32768.0 * half;
             const double bottom = mid - r->min / 32768.0 * half;
-            painter.fillRect(QRectF(x, std::floor(top), 1, std::max(1.0, std::ceil(bottom) - std::floor(top))), colour);
+            painter.fillRect(QRectF(x, std::floor(top), 1, std::max(1.0, std::ceil(bottom) - std::floor(top))), color);
         }
     } else {
         unreadFrom = startX;

@@ -36,12 +36,12 @@ TEST(AssColor, ReadsTheNotationsInUse)
 
 TEST(AssColor, WritesAlphaInverted)
 {
-    EXPECT_EQ(AssColor::toAss(Colour(0xFFFFFFFF)), QStringLiteral("&H00FFFFFF"));
-    EXPECT_EQ(AssColor::toAss(Colour(0x80000000)), QStringLiteral("&H7F000000"));
-    EXPECT_EQ(AssColor::toAss(Colour(0x00112233)), QStringLiteral("&HFF332211"));
-    // Every colour survives writing and reading.
+    EXPECT_EQ(AssColor::toAss(Color(0xFFFFFFFF)), QStringLiteral("&H00FFFFFF"));
+    EXPECT_EQ(AssColor::toAss(Color(0x80000000)), QStringLiteral("&H7F000000"));
+    EXPECT_EQ(AssColor::toAss(Color(0x00112233)), QStringLiteral("&HFF332211"));
+    // Every color survives writing and reading.
     for (std::uint32_t argb : {0x80000000u, 0x00000000u, 0x12345678u, 0xFFFEDCBAu}) {
-        EXPECT_EQ(AssColor::fromAss(AssColor::toAss(Colour(argb))).argb, argb);
+        EXPECT_EQ(AssColor::fromAss(AssColor::toAss(Color(argb))).argb, argb);
     }
 }
 
@@ -146,11 +146,11 @@ TEST(AssStyle, CopyKeepsNameSecondaryAndEncoding)
 {
     AssStyle base;
     base.name = QStringLiteral("Sign");
-    base.secondaryColour = Colour(0xFF123456);
+    base.secondaryColour = Color(0xFF123456);
     base.encoding = 128;
     auto c = base.copyWith({.fontName = QStringLiteral("Tinos"), .bold = -1, .marginV = 40});
     EXPECT_EQ(c->name, QStringLiteral("Sign"));
-    EXPECT_EQ(c->secondaryColour, Colour(0xFF123456));
+    EXPECT_EQ(c->secondaryColour, Color(0xFF123456));
     EXPECT_EQ(c->encoding, 128);
     EXPECT_EQ(c->fontName, QStringLiteral("Tinos"));
     EXPECT_EQ(c->bold, -1);

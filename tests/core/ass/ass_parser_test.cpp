@@ -161,12 +161,12 @@ TEST(AssParser, StylesFillGapsWithDefaults)
               (QStringList{QStringLiteral("Default"), QStringLiteral("Sign"), QStringLiteral("Bad")}));
     AssStyle expected;
     expected.name = QStringLiteral("Sign");
-    expected.backColour = Colour(0x7F000000); // "&H80000000" reads one step more transparent
+    expected.backColour = Color(0x7F000000); // "&H80000000" reads one step more transparent
     EXPECT_EQ(*doc->styles.value(QStringLiteral("Sign")), expected);
     const auto bad = doc->styles.value(QStringLiteral("Bad"));
     EXPECT_EQ(bad->fontSize, 48.0);
-    EXPECT_EQ(bad->primaryColour, Colour(0xFFFFFFFF));
-    EXPECT_EQ(bad->outlineColour, Colour(0xFFFFFFFF)); // an empty colour text is opaque white
+    EXPECT_EQ(bad->primaryColour, Color(0xFFFFFFFF));
+    EXPECT_EQ(bad->outlineColour, Color(0xFFFFFFFF)); // an empty color text is opaque white
     EXPECT_EQ(bad->bold, 0);
     // A number reads by its value, however many digits it has.
     const QString zeros(63, u'0');

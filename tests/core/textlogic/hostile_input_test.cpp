@@ -46,7 +46,7 @@ TEST(HostileInput, EveryOperationAcceptsEveryString)
         const auto event = AssEvent::make(QStringLiteral("id"), 1000ms, 0ms, text); // ends before it starts
         (void)LineOverrides::effective(*event, style);
         (void)LineOverrides::set(*event, LineProperty::bold, true, style, info);
-        (void)LineOverrides::set(*event, LineProperty::primaryColour, Colour(0x12345678), style, info);
+        (void)LineOverrides::set(*event, LineProperty::primaryColour, Color(0x12345678), style, info);
         for (TransitionPreset preset : allTransitionPresets) {
             const QString out = TransitionEngine::apply(TransitionSpec{preset, 300, preset, 300}, *event, style, info);
             // No negative transform times reach the text.

@@ -70,9 +70,9 @@ TEST(LineOverrides, ReadsTheLeadingBlockOnly)
 
 TEST(LineOverrides, TagValues)
 {
-    EXPECT_EQ(LineOverrides::tagsOf(LP::primaryColour, Colour(0xFFFFFFFF)),
+    EXPECT_EQ(LineOverrides::tagsOf(LP::primaryColour, Color(0xFFFFFFFF)),
               (TagValues{{"1c", "&HFFFFFF&"}, {"1a", "&H00&"}}));
-    EXPECT_EQ(LineOverrides::tagsOf(LP::backColour, Colour(0x80123456)),
+    EXPECT_EQ(LineOverrides::tagsOf(LP::backColour, Color(0x80123456)),
               (TagValues{{"4c", "&H563412&"}, {"4a", "&H7F&"}}));
     EXPECT_EQ(LineOverrides::tagsOf(LP::outline, 3.0), (TagValues{{"bord", "3"}}));
     EXPECT_EQ(LineOverrides::tagsOf(LP::outline, 2.5), (TagValues{{"bord", "2.5"}}));
@@ -97,10 +97,10 @@ TEST(LineOverrides, SetWritesOnlyDifferences)
     const Case cases[] = {
         {u"Hello", LP::bold, true, u"{\\b1}Hello"},
         {u"{\\b1}Hello", LP::bold, false, u"Hello"},
-        {u"{\\c&H0000FF&\\i1}Hi", LP::primaryColour, Colour(0xFFFFFFFF), u"{\\i1}Hi"},
-        {u"{\\c&H0000FF&\\i1}Hi", LP::primaryColour, Colour(0xFF102030), u"{\\1c&H302010&\\i1}Hi"},
+        {u"{\\c&H0000FF&\\i1}Hi", LP::primaryColour, Color(0xFFFFFFFF), u"{\\i1}Hi"},
+        {u"{\\c&H0000FF&\\i1}Hi", LP::primaryColour, Color(0xFF102030), u"{\\1c&H302010&\\i1}Hi"},
         // Same RGB as the style, other alpha: only the alpha tag.
-        {u"Hi", LP::primaryColour, Colour(0x80FFFFFF), u"{\\1a&H7F&}Hi"},
+        {u"Hi", LP::primaryColour, Color(0x80FFFFFF), u"{\\1a&H7F&}Hi"},
         {u"{\\bord5}x", LP::outline, 2.004, u"x"},
         {u"{\\t(0,500,\\bord4)\\bord1}x", LP::outline, 3.0, u"{\\t(0,500,\\bord4)\\bord3}x"},
         {u"{note}Hi", LP::bold, true, u"{note\\b1}Hi"},
@@ -122,7 +122,7 @@ TEST(LineOverrides, SetToTheStylesOwnValueLeavesNoTag)
     style.fontName = QStringLiteral("Arimo");
     style.bold = -1;
     style.angle = 12.5;
-    style.primaryColour = Colour(0xCC336699);
+    style.primaryColour = Color(0xCC336699);
     for (int p = 0; p <= static_cast<int>(LP::marginV); ++p) {
         const auto property = static_cast<LP>(p);
         const auto own = LineOverrides::valueOf(style, property);
@@ -160,10 +160,10 @@ TEST(LineOverrides, EffectiveStyle)
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\b1}x"))->bold, -1);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\an0}x"))->alignment, 2);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\an7\\an3}x"))->alignment, 7);
-    EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H80&}x"))->primaryColour, Colour(0x7FFFFFFF));
-    EXPECT_EQ(effectiveOf(QStringLiteral("{\\3a&H1FF&}x"))->outlineColour, Colour(0x00000000));
-    EXPECT_EQ(effectiveOf(QStringLiteral("{\\c&H0000FF&}x"))->primaryColour, Colour(0xFFFF0000));
-    EXPECT_EQ(effectiveOf(QStringLiteral("{\\c\\1a}x"))->primaryColour, Colour(0xFFFFFFFF));
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H80&}x"))->primaryColour, Color(0x7FFFFFFF));
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\3a&H1FF&}x"))->outlineColour, Color(0x00000000));
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\c&H0000FF&}x"))->primaryColour, Color(0xFFFF0000));
+    EXPECT_EQ(effectiveOf(QStringLiteral("{\\c\\1a}x"))->primaryColour, Color(0xFFFFFFFF));
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs+5}x"))->fontSize, 5.0);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs}x"))->fontSize, 48.0);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs1.2.3}x"))->fontSize, 48.0);
@@ -175,7 +175,7 @@ TEST(LineOverrides, EffectiveStyle)
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\i") + zeros + QStringLiteral("1}x"))->italic, -1);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\fs") + zeros + QStringLiteral("36.5}x"))->fontSize, 36.5);
     EXPECT_EQ(effectiveOf(QStringLiteral("{\\1a&H") + zeros + QStringLiteral("80&}x"))->primaryColour,
-              Colour(0x7FFFFFFF));
+              Color(0x7FFFFFFF));
     // Read behind the transition marker and generated block.
     EXPECT_EQ(effectiveOf(QStringLiteral("{lirenna:tr in=fade:300}{\\fad(300,0)}{\\shad4}x"))->shadow, 4.0);
     auto e = AssEvent::make(QStringLiteral("id"), 0ms, 1000ms, QStringLiteral("x"));
@@ -203,8 +203,8 @@ TEST(StylePreset, TableAndApplication)
     base.bold = -1;
     const auto boxed = dark->applyTo(base);
     EXPECT_EQ(boxed->borderStyle, BorderStyle::opaqueBox);
-    EXPECT_EQ(boxed->primaryColour, Colour(0xFFFFFFFF));
-    EXPECT_EQ(boxed->outlineColour, Colour(0xB3000000));
+    EXPECT_EQ(boxed->primaryColour, Color(0xFFFFFFFF));
+    EXPECT_EQ(boxed->outlineColour, Color(0xB3000000));
     EXPECT_EQ(boxed->outline, 8.0);
     EXPECT_EQ(boxed->bold, 0);
     EXPECT_EQ(StylePreset::byId(QStringLiteral("classic"))->applyTo(*boxed)->borderStyle, BorderStyle::outline);
@@ -215,7 +215,7 @@ TEST(StylePreset, TableAndApplication)
     EXPECT_EQ(v.entries()[0].first, LP::primaryColour);
     EXPECT_EQ(v.entries()[6], (LineValues::Entry{LP::fontName, QStringLiteral("Luckiest Guy")}));
     EXPECT_EQ(StylePreset::byId(QStringLiteral("neon"))->values().size(), 6);
-    EXPECT_EQ(StylePreset::byId(QStringLiteral("neon"))->applyTo(base)->backColour, Colour(0x8000E5FF));
+    EXPECT_EQ(StylePreset::byId(QStringLiteral("neon"))->applyTo(base)->backColour, Color(0x8000E5FF));
     EXPECT_EQ(StylePreset::byId(QStringLiteral("nope")), nullptr);
 
     // Applied to a line, a preset writes only what differs from the line's style.

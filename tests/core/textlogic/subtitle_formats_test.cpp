@@ -41,7 +41,7 @@ TEST(SrtMarkup, FormattingTagsBecomeOverrideBlocksAndEverythingElseStaysText)
         {u"<FONT COLOR=red>r</FONT>", u"{\\c&H0000FF&}r{\\c}"},
         {u"<font color=\"#0000ff\">a<font color=red>b</font>c</font>",
          u"{\\c&HFF0000&}a{\\c&H0000FF&}b{\\c&HFF0000&}c{\\c}"},
-        // A <font> without a colour, and its closing tag, stay as they were.
+        // A <font> without a color, and its closing tag, stay as they were.
         {u"<font face=\"Serif\">x</font>", u"<font face=\"Serif\">x</font>"},
         {u"</font>stray", u"</font>stray"},
         {u"{\\an8}<i>top</i>", u"{\\an8}{\\i1}top{\\i0}"},
@@ -57,7 +57,7 @@ TEST(SrtMarkup, FormattingTagsBecomeOverrideBlocksAndEverythingElseStaysText)
 
 TEST(SubtitleFormats, AnSrtComesBackAsItWasRead)
 {
-    // Each text is the form the writer gives (colours in lower-case hexadecimal, tags nested).
+    // Each text is the form the writer gives (colors in lower-case hexadecimal, tags nested).
     const QString srt =
         QStringLiteral("1\n00:00:00,000 --> 00:00:01,500\n<i>Italic</i> and <b>bold</b>\n\n"
                        "2\n00:00:01,500 --> 00:00:59,999\n<i>a <b>nested</b></i>\nsecond line\n\n"
@@ -95,7 +95,7 @@ TEST(SubtitleFormats, WebVttEscapesPlacesAndNamesItsColors)
         line(QStringLiteral("c"), 2s, 3s, QStringLiteral("{\\an7}left top{\\an3}")),
         line(QStringLiteral("d"), 3s, 4s, QStringLiteral("{\\c&H0000FF&}red again")),
     });
-    // Without a style block (which FFmpeg cannot read) only WebVTT's own colour classes remain.
+    // Without a style block (which FFmpeg cannot read) only WebVTT's own color classes remain.
     EXPECT_EQ(QString::fromUtf8(writeWebVtt(*doc)),
               QStringLiteral("WEBVTT\n"
                              "\n00:00:00.000 --> 00:00:01.500 line:0\n&lt;tom&gt; &amp; jerry\n"

@@ -78,7 +78,7 @@ TEST(TransitionEngine, WorkedExamples)
 {
     AssStyle margins20; // 1920 x 1080, alignment 2, margins 20
     AssStyle translucentBack;
-    translucentBack.backColour = Colour(0x80000000);
+    translucentBack.backColour = Color(0x80000000);
     struct Case {
         TransitionSpec spec;
         std::int64_t ms;

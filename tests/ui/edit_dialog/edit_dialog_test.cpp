@@ -1,5 +1,5 @@
 // The subtitle edit dialog in a real editor scope: tag insertion, hidden tags
-// under real typing, the colour and font tools, the missing-glyph warning, the
+// under real typing, the color and font tools, the missing-glyph warning, the
 // libass preview and Save as one undo step.
 #include "../../core/editor/editor_fixture.h"
 #include "../../core/renderer/local_fonts.h"
@@ -264,7 +264,7 @@ TEST_F(EditDialogTest, TypingThroughHiddenTagsKeepsEveryBlockAndWholeCodePoints)
     EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\b1}{\\i1}{\\r}"));
 }
 
-TEST_F(EditDialogTest, ColourToolInsertsThePickedColour)
+TEST_F(EditDialogTest, ColorToolInsertsThePickedColor)
 {
     open(QStringLiteral("Hi"), false);
     select(0, 2);
@@ -276,7 +276,7 @@ TEST_F(EditDialogTest, ColourToolInsertsThePickedColour)
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("color-swatch-FFFFFF")), Qt::LeftButton);
     EXPECT_EQ(dialog->rawText(), QStringLiteral("{\\c&HFFFFFF&}Hi{\\r}"));
 
-    // "Select" takes the picker's colour with its alpha; "Cancel" inserts nothing.
+    // "Select" takes the picker's color with its alpha; "Cancel" inserts nothing.
     press(QStringLiteral("edit-tool-color"));
     picker = dialog->findChild<ColorPickerDialog*>();
     picker->picker()->setColor(QColor(255, 0, 0, 128));
@@ -290,10 +290,10 @@ TEST_F(EditDialogTest, ColourToolInsertsThePickedColour)
     EXPECT_EQ(SubtitleEditDialog::colorTag(QColor(0x12, 0x34, 0x56, 0)), QStringLiteral("{\\c&H563412&\\1a&HFF&}"));
 }
 
-// The Shadow and Colour tools' blocks as the renderer draws them, on a red line
+// The Shadow and Color tools' blocks as the renderer draws them, on a red line
 // without outline: a dark half-transparent shadow (never a light one), and the
-// picked colour at the picked opacity (never opaque white).
-TEST_F(EditDialogTest, ToolBlocksRenderInTheirColourAndOpacity)
+// picked color at the picked opacity (never opaque white).
+TEST_F(EditDialogTest, ToolBlocksRenderInTheirColorAndOpacity)
 {
     const auto context = LirContext::create(localFontConfig());
     context->setSizes(960, 540, 960, 540);
@@ -330,7 +330,7 @@ TEST_F(EditDialogTest, ToolBlocksRenderInTheirColourAndOpacity)
     EXPECT_GT(count(pixels, [](const Pixel& p) { return p.r < 40 && p.g < 40 && p.b < 40 && p.a > 100 && p.a < 160; }),
               50);
 
-    // Colour at 25 % opacity: red letters, none of them more than about a quarter opaque.
+    // Color at 25 % opacity: red letters, none of them more than about a quarter opaque.
     delete dialog.data();
     open(QStringLiteral("{\\fs120\\bord0\\shad0}HHHH"), true);
     select(0, 4);
@@ -546,7 +546,7 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     auto* preview = dialog->findChild<LinePreviewBox*>();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !preview->image().isNull(); }, std::chrono::seconds(30)));
-    // Some of the picture is red (the colour tag reached the renderer).
+    // Some of the picture is red (the color tag reached the renderer).
     const QImage image = preview->image().convertToFormat(QImage::Format_ARGB32);
     bool red = false;
     for (int y = 0; y < image.height() && !red; ++y) {

@@ -49,7 +49,7 @@ AssStyle baseStyle()
     return s;
 }
 
-// Frame n of the clip through the export's colour path, with or without the subtitles.
+// Frame n of the clip through the export's color path, with or without the subtitles.
 QImage exportFrame(const QString& clip, int n, const QString& assFile, const QString& conf)
 {
     QString filter = QStringLiteral("format=rgb24");

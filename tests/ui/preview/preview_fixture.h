@@ -80,7 +80,7 @@ inline QImage ffmpegFrame(const QString& clip, int n, QSize size)
     return image.convertToFormat(QImage::Format_RGB32); // deep copy
 }
 
-// Peak signal-to-noise ratio over the colour channels, in dB (99 for equal pictures).
+// Peak signal-to-noise ratio over the color channels, in dB (99 for equal pictures).
 inline double psnr(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.isNull()) {

@@ -202,7 +202,7 @@ TEST_F(VideoPreviewTest, AClipPlaysWithThePlayheadFollowingThePresentedFrames)
 TEST_F(VideoPreviewTest, ASeekWhilePausedShowsTheFrameAtThatTime)
 {
     // Every frame a different grey ramp, so neighbouring frames are far apart and
-    // the colour conversion of flat chroma cannot blur the comparison.
+    // the color conversion of flat chroma cannot blur the comparison.
     const QString clip = QDir(tempDir()).filePath(QStringLiteral("levels.mp4"));
     ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                            QStringLiteral("nullsrc=s=320x180:r=25:d=4,format=yuv420p,"

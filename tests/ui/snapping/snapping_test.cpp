@@ -488,7 +488,7 @@ TEST_F(SnappingTest, TheToggleFollowsTheFramesAndRemembersTheUsersChoice)
     EXPECT_FALSE(view()->isSnapping());
 }
 
-// The column at time t in the lanes, and whether it holds a shot change's colour.
+// The column at time t in the lanes, and whether it holds a shot change's color.
 bool cutDrawnAt(const QImage& image, TimelineView* view, double x)
 {
     const QRectF track = view->trackRect();
@@ -514,7 +514,7 @@ TEST_F(SnappingTest, ShotChangesAppearAsTheyArriveAndOnlyAboveTheThreshold)
     const QImage image = view()->grab().toImage();
     EXPECT_TRUE(cutDrawnAt(image, view(), xB));
     EXPECT_FALSE(cutDrawnAt(image, view(), xWeak));
-    // The keyframe at frame 100 is a faint line of its own colour in the lanes.
+    // The keyframe at frame 100 is a faint line of its own color in the lanes.
     const QColor key =
         image.pixelColor(qRound(xOf(table().boundaryTime(100))), qRound(view()->trackRect().bottom()) - 4);
     EXPECT_GT(key.blue(), key.red() + 10);

@@ -173,11 +173,11 @@ TEST_F(StyleSheetTest, RotationShowsOneDecimalAndStaysInRange)
     }
 }
 
-TEST_F(StyleSheetTest, ColourOverrideShowsInLineModeOnlyAndSwatchesKeepAlpha)
+TEST_F(StyleSheetTest, ColorOverrideShowsInLineModeOnlyAndSwatchesKeepAlpha)
 {
     auto document = AssDocument::empty();
     AssStyle::Changes change;
-    change.primaryColour = Colour(0x80FFFFFF); // half transparent white
+    change.primaryColour = Color(0x80FFFFFF); // half transparent white
     document->styles.insert(QStringLiteral("Default"),
                             document->styles.value(QStringLiteral("Default"))->copyWith(change));
     const QString id = newEventId();
@@ -186,14 +186,14 @@ TEST_F(StyleSheetTest, ColourOverrideShowsInLineModeOnlyAndSwatchesKeepAlpha)
     editor().loadDocument(document);
     editor().select(id);
     openSheet();
-    auto* human = find<QLabel>(QStringLiteral("colour-text-human"));
+    auto* human = find<QLabel>(QStringLiteral("color-text-human"));
     EXPECT_EQ(human->text(), QStringLiteral("#FF0000 · 50% opaque"));
     EXPECT_EQ(human->toolTip(), QStringLiteral("ASS: &H7F0000FF"));
 
     click(QStringLiteral("apply-to-all"));
     EXPECT_EQ(human->text(), QStringLiteral("#FFFFFF · 50% opaque"));
-    click(QStringLiteral("swatch-text-4")); // 0xFFE53935, alpha of the shown colour kept
-    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->primaryColour, Colour(0x80E53935));
+    click(QStringLiteral("swatch-text-4")); // 0xFFE53935, alpha of the shown color kept
+    EXPECT_EQ(state().document->styles.value(QStringLiteral("Default"))->primaryColour, Color(0x80E53935));
 }
 
 TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
@@ -208,11 +208,11 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     EXPECT_EQ(state().document->styles.value(QStringLiteral("Default")), style);
     EXPECT_EQ(texts()[0], QStringLiteral("One"));
     const AssStylePtr effective = LineOverrides::effective(*state().document->events[1], *style);
-    EXPECT_EQ(effective->primaryColour, Colour(0xFFFFE000));
+    EXPECT_EQ(effective->primaryColour, Color(0xFFFFE000));
     EXPECT_EQ(effective->outline, 3.0);
     EXPECT_NE(effective->bold, 0);
     EXPECT_EQ(history().state().present.label, QStringLiteral("line:preset:yellow"));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("colour-text-human"))->text(), QStringLiteral("#FFE000"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("color-text-human"))->text(), QStringLiteral("#FFE000"));
 
     // A box preset is refused per line, with the reason.
     const auto before = state().document;
@@ -227,7 +227,7 @@ TEST_F(StyleSheetTest, PresetPerLineAndOnTheStyle)
     click(QStringLiteral("preset-darkBox"));
     const AssStyle& boxed = *state().document->styles.value(QStringLiteral("Default"));
     EXPECT_EQ(boxed.borderStyle, BorderStyle::opaqueBox);
-    EXPECT_EQ(boxed.outlineColour, Colour(0xB3000000));
+    EXPECT_EQ(boxed.outlineColour, Color(0xB3000000));
     EXPECT_EQ(texts()[0], QStringLiteral("One"));
     EXPECT_FALSE(find(QStringLiteral("stroke-box-hint"))->isHidden());
     EXPECT_FALSE(find(QStringLiteral("swatch-stroke-0"))->isEnabled());

@@ -19,11 +19,11 @@ namespace {
 constexpr int frameW = 960;
 constexpr int frameH = 540;
 
-// Counts opaque-enough frame pixels near a colour (premultiplied RGBA from the renderer).
+// Counts opaque-enough frame pixels near a color (premultiplied RGBA from the renderer).
 struct Frame {
     LirRender render;
 
-    int near(Colour c, int minAlpha = 200, int tolerance = 40) const
+    int near(Color c, int minAlpha = 200, int tolerance = 40) const
     {
         if (!render.frame) {
             return 0;

@@ -359,10 +359,10 @@ TEST_F(PaneShotTest, PaintsPlayheadAndBlocks)
 {
     const QImage image = shoot(1002, QStringLiteral("timeline-50.png"));
     const QRectF track = view()->trackRect().translated(view()->pos());
-    // The playhead line in the accent colour at the centre of the track.
+    // The playhead line in the accent color at the centre of the track.
     const QPoint centre(qRound(view()->pos().x() + view()->width() / 2.0) - 1, qRound(track.bottom()) - 3);
     EXPECT_EQ(image.pixel(centre), 0xFF6C5CE7);
-    // The selected line (4.5 s .. 5.7 s lies left of the playhead) in the accent colour.
+    // The selected line (4.5 s .. 5.7 s lies left of the playhead) in the accent color.
     const QRectF selected = view()->blockRect(state().selectedIds.first()).value().translated(view()->pos());
     EXPECT_EQ(image.pixel(QPoint(qRound(selected.center().x()), qRound(selected.top()) + 3)), 0xFF6C5CE7);
 }

@@ -1,4 +1,4 @@
-#include "features/style_editor/colour_strip.h"
+#include "features/style_editor/color_strip.h"
 
 #include "common/color_picker.h"
 #include "common/icons.h"
@@ -19,21 +19,21 @@ namespace lirenna {
 
 namespace {
 
-QColor toQColor(Colour c)
+QColor toQColor(Color c)
 {
     return QColor(c.red(), c.green(), c.blue(), c.alpha());
 }
 
-bool sameRgb(Colour a, Colour b)
+bool sameRgb(Color a, Color b)
 {
     return (a.argb & 0xFFFFFFu) == (b.argb & 0xFFFFFFu);
 }
 
 } // namespace
 
-SwatchButton::SwatchButton(Colour colour, bool custom, QWidget* parent)
+SwatchButton::SwatchButton(Color color, bool custom, QWidget* parent)
     : QAbstractButton(parent)
-    , _colour(colour)
+    , _color(color)
     , _custom(custom)
 {
     setCursor(Qt::PointingHandCursor);
@@ -41,10 +41,10 @@ SwatchButton::SwatchButton(Colour colour, bool custom, QWidget* parent)
     setFixedSize(30, 30);
 }
 
-void SwatchButton::setColour(Colour colour)
+void SwatchButton::setColor(Color color)
 {
-    if (_colour != colour) {
-        _colour = colour;
+    if (_color != color) {
+        _color = color;
         update();
     }
 }
@@ -75,7 +75,7 @@ void SwatchButton::paintEvent(QPaintEvent*)
         p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
         if (_selected) {
             p.setPen(Qt::NoPen);
-            p.setBrush(toQColor(_colour.withAlpha(255)));
+            p.setBrush(toQColor(_color.withAlpha(255)));
             p.drawEllipse(r.center(), r.width() * 0.22, r.width() * 0.22);
         } else {
             StyleIcons::icon(StyleIcons::Kind::pipette, AppTheme::inkAt(200), 14)
@@ -83,7 +83,7 @@ void SwatchButton::paintEvent(QPaintEvent*)
         }
     } else {
         p.setPen(QPen(AppTheme::inkAt(60), 1));
-        p.setBrush(toQColor(_colour));
+        p.setBrush(toQColor(_color));
         p.drawEllipse(r.adjusted(2, 2, -2, -2));
     }
     if (_selected) {
@@ -98,29 +98,29 @@ void SwatchButton::paintEvent(QPaintEvent*)
     }
 }
 
-const QList<Colour>& ColourStrip::swatchColours()
+const QList<Color>& ColorStrip::swatchColors()
 {
-    static const QList<Colour> colours = {
-        Colour(0xFFFFFFFF), Colour(0xFF000000), Colour(0xFFFFE000), Colour(0xFFFF9800), Colour(0xFFE53935),
-        Colour(0xFFEC407A), Colour(0xFF6C5CE7), Colour(0xFF1E88E5), Colour(0xFF00E5FF), Colour(0xFF43A047)};
-    return colours;
+    static const QList<Color> colors = {Color(0xFFFFFFFF), Color(0xFF000000), Color(0xFFFFE000), Color(0xFFFF9800),
+                                        Color(0xFFE53935), Color(0xFFEC407A), Color(0xFF6C5CE7), Color(0xFF1E88E5),
+                                        Color(0xFF00E5FF), Color(0xFF43A047)};
+    return colors;
 }
 
-ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent)
+ColorStrip::ColorStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent)
     : QWidget(parent)
     , _name(name)
     , _l10n(l10n)
     , _label(new QLabel(this))
     , _human(new QLabel(this))
-    , _custom(new SwatchButton(Colour(), true, this))
-    , _picker([](QWidget* parent, Colour start, const AppLocalizations& l10n, std::function<void(Colour)> onPicked) {
+    , _custom(new SwatchButton(Color(), true, this))
+    , _picker([](QWidget* parent, Color start, const AppLocalizations& l10n, std::function<void(Color)> onPicked) {
         showColorPicker(parent, l10n, toQColor(start), [onPicked = std::move(onPicked)](const QColor& c) {
-            onPicked(Colour::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
+            onPicked(Color::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
         });
     })
 {
-    setObjectName(QStringLiteral("colour-strip-") + name);
-    _human->setObjectName(QStringLiteral("colour-") + name + QStringLiteral("-human"));
+    setObjectName(QStringLiteral("color-strip-") + name);
+    _human->setObjectName(QStringLiteral("color-") + name + QStringLiteral("-human"));
     _human->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _human->setWordWrap(true);
     _label->setWordWrap(true);
@@ -136,12 +136,12 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
     auto* rows = new FlowLayout;
     rows->setMaxColumns(6);
     rows->setSpacings(2, 2);
-    const auto& colours = swatchColours();
-    for (int i = 0; i < colours.size(); ++i) {
-        auto* swatch = new SwatchButton(colours[i], false, this);
+    const auto& colors = swatchColors();
+    for (int i = 0; i < colors.size(); ++i) {
+        auto* swatch = new SwatchButton(colors[i], false, this);
         swatch->setObjectName(QStringLiteral("swatch-%1-%2").arg(name).arg(i));
         connect(swatch, &QAbstractButton::clicked, this,
-                [this, i] { Q_EMIT colourChosen(swatchColours()[i].withAlpha(_colour.alpha())); });
+                [this, i] { Q_EMIT colorChosen(swatchColors()[i].withAlpha(_color.alpha())); });
         _swatches << swatch;
         rows->addWidget(swatch);
     }
@@ -150,9 +150,9 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
         if (!_picker || !_l10n) {
             return;
         }
-        _picker(this, _colour, *_l10n, [self = QPointer<ColourStrip>(this)](Colour picked) {
+        _picker(this, _color, *_l10n, [self = QPointer<ColorStrip>(this)](Color picked) {
             if (self && self->isEnabled()) {
-                Q_EMIT self->colourChosen(picked);
+                Q_EMIT self->colorChosen(picked);
             }
         });
     });
@@ -161,46 +161,46 @@ ColourStrip::ColourStrip(const QString& name, const AppLocalizations* l10n, QWid
     refresh();
 }
 
-void ColourStrip::setLocalizations(const AppLocalizations* l10n, const QString& label)
+void ColorStrip::setLocalizations(const AppLocalizations* l10n, const QString& label)
 {
     _l10n = l10n;
     _label->setText(label);
     refresh();
 }
 
-void ColourStrip::setColour(Colour colour)
+void ColorStrip::setColor(Color color)
 {
-    if (_colour != colour) {
-        _colour = colour;
+    if (_color != color) {
+        _color = color;
         refresh();
     }
 }
 
-void ColourStrip::refresh()
+void ColorStrip::refresh()
 {
     bool any = false;
     for (SwatchButton* s : std::as_const(_swatches)) {
-        const bool selected = sameRgb(s->colour(), _colour);
+        const bool selected = sameRgb(s->color(), _color);
         any = any || selected;
         s->setSelected(selected);
         if (_l10n) {
-            const QString human = StyleSheetText::humanColour(s->colour(), *_l10n);
+            const QString human = StyleSheetText::humanColor(s->color(), *_l10n);
             s->setToolTip(human);
             s->setAccessibleName(human);
         }
     }
     _custom->setSelected(!any);
-    _custom->setColour(_colour);
+    _custom->setColor(_color);
     if (_l10n) {
-        _human->setText(StyleSheetText::humanColour(_colour, *_l10n));
+        _human->setText(StyleSheetText::humanColor(_color, *_l10n));
         _custom->setToolTip(_l10n->pickColor());
         _custom->setAccessibleName(_l10n->pickColor());
     }
-    _human->setToolTip(StyleSheetText::assTooltip(_colour));
-    _label->setToolTip(StyleSheetText::assTooltip(_colour));
+    _human->setToolTip(StyleSheetText::assTooltip(_color));
+    _label->setToolTip(StyleSheetText::assTooltip(_color));
 }
 
-void ColourStrip::changeEvent(QEvent* event)
+void ColorStrip::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         update();

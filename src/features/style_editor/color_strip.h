@@ -15,15 +15,15 @@ namespace lirenna {
 
 class AppLocalizations;
 
-// A round colour swatch; the custom one shows a hue ring around a dot of the
-// current colour (when selected) or a pipette.
+// A round color swatch; the custom one shows a hue ring around a dot of the
+// current color (when selected) or a pipette.
 class SwatchButton : public QAbstractButton {
     Q_OBJECT
 public:
-    SwatchButton(Colour colour, bool custom, QWidget* parent = nullptr);
+    SwatchButton(Color color, bool custom, QWidget* parent = nullptr);
 
-    Colour colour() const { return _colour; }
-    void setColour(Colour colour);
+    Color color() const { return _color; }
+    void setColor(Color color);
     void setSelected(bool selected);
     QSize sizeHint() const override { return {30, 30}; }
 
@@ -31,30 +31,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Colour _colour;
+    Color _color;
     bool _custom;
     bool _selected = false;
 };
 
-// A colour property: a header with the label and the colour in human form, ten
+// A color property: a header with the label and the color in human form, ten
 // swatches that keep the current alpha, and a custom swatch opening a picker.
-class ColourStrip : public QWidget {
+class ColorStrip : public QWidget {
     Q_OBJECT
 public:
-    // Asks the user for a colour starting at the given one; calls back only when one is picked.
-    using Picker = std::function<void(QWidget* parent, Colour start, const AppLocalizations& l10n,
-                                      std::function<void(Colour)> onPicked)>;
+    // Asks the user for a color starting at the given one; calls back only when one is picked.
+    using Picker = std::function<void(QWidget* parent, Color start, const AppLocalizations& l10n,
+                                      std::function<void(Color)> onPicked)>;
 
-    static const QList<Colour>& swatchColours();
+    static const QList<Color>& swatchColors();
 
-    ColourStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent = nullptr);
+    ColorStrip(const QString& name, const AppLocalizations* l10n, QWidget* parent = nullptr);
 
     void setLocalizations(const AppLocalizations* l10n, const QString& label);
-    void setColour(Colour colour);
-    Colour colour() const { return _colour; }
+    void setColor(Color color);
+    Color color() const { return _color; }
 
 Q_SIGNALS:
-    void colourChosen(Colour colour);
+    void colorChosen(Color color);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -64,7 +64,7 @@ private:
 
     QString _name;
     const AppLocalizations* _l10n;
-    Colour _colour;
+    Color _color;
     QLabel* _label;
     QLabel* _human;
     QList<SwatchButton*> _swatches;

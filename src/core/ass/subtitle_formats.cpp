@@ -1,5 +1,6 @@
 #include "ass/subtitle_formats.h"
 
+#include "ass/ass_generator.h"
 #include "ass/transition_engine.h"
 #include "ass/transition_text.h"
 
@@ -629,6 +630,19 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
     }
     out += cues;
     return out.toUtf8();
+}
+
+QByteArray writeSubtitles(const AssDocument& document, SubtitleFormat format)
+{
+    switch (format) {
+    case SubtitleFormat::srt:
+        return writeSrt(document);
+    case SubtitleFormat::webVtt:
+        return writeWebVtt(document);
+    case SubtitleFormat::ass:
+        break;
+    }
+    return AssGenerator::generate(document).toUtf8();
 }
 
 } // namespace lirenna

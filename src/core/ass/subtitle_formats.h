@@ -60,4 +60,8 @@ QByteArray writeSrt(const AssDocument& document);
 // as line, position and align cue settings; "&", "<" and ">" escaped.
 QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options = {});
 
+// The document's bytes in the given format: one of the writers above, or the ASS
+// script in UTF-8.
+QByteArray writeSubtitles(const AssDocument& document, SubtitleFormat format);
+
 } // namespace lirenna

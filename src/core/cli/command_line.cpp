@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include "ass/ass_generator.h"
 #include "ass/subtitle_formats.h"
 #include "ass/subtitle_import.h"
 #include "editor/editor_services.h"
@@ -133,9 +132,7 @@ int runConvert(const QStringList& arguments, QTextStream& out, QTextStream& err)
             err << "lirenna convert: " << n << (n == 1 ? " line loses its " : " lines lose their ")
                 << lossName(loss.kind) << '\n';
         }
-        const QByteArray bytes = format == SubtitleFormat::srt ? writeSrt(*document)
-            : format == SubtitleFormat::webVtt                 ? writeWebVtt(*document)
-                                                               : AssGenerator::generate(*document).toUtf8();
+        const QByteArray bytes = writeSubtitles(*document, format);
         try {
             writeFileAtomically(target, bytes);
         } catch (const std::exception& e) {

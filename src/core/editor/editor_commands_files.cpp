@@ -1,7 +1,6 @@
 // Opening, importing, exporting and dropping files; the video; the repairs after opening.
 #include "editor/editor_controller.h"
 
-#include "ass/ass_generator.h"
 #include "ass/ass_parser.h"
 #include "ass/subtitle_import.h"
 #include "editor/editor_services.h"
@@ -194,9 +193,7 @@ bool EditorController::_saveTo(std::optional<QString> path, SubtitleFormat forma
     static const QString exportFolderKey = QStringLiteral("subtitleExportFolder");
     try {
         const AssDocument& document = *_state.document;
-        const QByteArray bytes = format == SubtitleFormat::srt ? writeSrt(document)
-            : format == SubtitleFormat::webVtt                 ? writeWebVtt(document)
-                                                               : AssGenerator::generate(document).toUtf8();
+        const QByteArray bytes = writeSubtitles(document, format);
         if (!_acceptLosses(format)) {
             return false;
         }

@@ -47,6 +47,11 @@ std::unique_ptr<ScheduledTimer> QtScheduler::start(std::chrono::milliseconds del
     return std::make_unique<QtTimerHandle>(delay, repeating, std::move(action));
 }
 
+std::chrono::milliseconds QtScheduler::now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 class ManualScheduler::Handle final : public ScheduledTimer {
 public:
     explicit Handle(std::shared_ptr<Entry> entry) : _entry(std::move(entry)) { }

@@ -29,6 +29,8 @@ public:
     // Runs action once after delay, or every delay when repeating. Runs on the caller's thread.
     virtual std::unique_ptr<ScheduledTimer> start(std::chrono::milliseconds delay, bool repeating,
                                                   std::function<void()> action) = 0;
+    // The time on this scheduler's clock: only differences between two readings mean anything.
+    virtual std::chrono::milliseconds now() const = 0;
 };
 
 // QTimer-backed timers for the program.
@@ -36,6 +38,8 @@ class QtScheduler final : public Scheduler {
 public:
     std::unique_ptr<ScheduledTimer> start(std::chrono::milliseconds delay, bool repeating,
                                           std::function<void()> action) override;
+    // The monotonic clock.
+    std::chrono::milliseconds now() const override;
 };
 
 // A clock that moves only when told to: advance() fires every timer that comes due,
@@ -46,7 +50,7 @@ public:
                                           std::function<void()> action) override;
 
     void advance(std::chrono::milliseconds by);
-    std::chrono::milliseconds now() const { return _now; }
+    std::chrono::milliseconds now() const override { return _now; }
     // Timers still waiting to fire.
     int activeCount() const;
 

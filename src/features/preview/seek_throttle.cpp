@@ -2,18 +2,17 @@
 
 namespace lirenna {
 
-SeekThrottle::SeekThrottle(std::function<void(Duration)> seek, std::chrono::milliseconds interval, Clock clock,
+SeekThrottle::SeekThrottle(std::function<void(Duration)> seek, std::chrono::milliseconds interval,
                            std::shared_ptr<Scheduler> timers)
     : _seek(std::move(seek))
     , _interval(interval)
-    , _clock(std::move(clock))
     , _timers(std::move(timers))
 {
 }
 
 void SeekThrottle::add(Duration t)
 {
-    const auto now = _clock();
+    const auto now = _timers->now();
     const bool timerRunning = _timer && _timer->isActive();
     if (timerRunning || (_lastRun && now - *_lastRun < _interval)) {
         _pending = t; // the newest time wins
@@ -24,6 +23,11 @@ void SeekThrottle::add(Duration t)
         return;
     }
     _run(t, now);
+}
+
+bool SeekThrottle::isQuiet() const
+{
+    return !_pending && (!_lastRun || _timers->now() - *_lastRun >= _interval);
 }
 
 void SeekThrottle::cancel()
@@ -45,7 +49,7 @@ void SeekThrottle::_flush()
     auto finished = std::move(_timer);
     const auto pending = std::exchange(_pending, std::nullopt);
     if (pending) {
-        _run(*pending, _clock());
+        _run(*pending, _timers->now());
     }
 }
 

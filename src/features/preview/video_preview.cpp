@@ -55,7 +55,6 @@ VideoPreview::VideoPreview(std::shared_ptr<const AppLocalizations> l10n, Playhea
     if (!_factory) {
         _factory = [](const QString& path) { return std::make_unique<MpvVideoPlayer>(path); };
     }
-    _stopwatch.start();
     _time->setObjectName(QStringLiteral("preview-time"));
     _time->setProperty("role", "time-chip");
     _time->ensurePolished();
@@ -179,12 +178,15 @@ QRect VideoPreview::pictureRect() const
     return videoRect(rect(), _overlayStorage);
 }
 
+bool VideoPreview::seeksSettled() const
+{
+    return !_seekThrottle || _seekThrottle->isQuiet();
+}
+
 SeekThrottle& VideoPreview::throttle()
 {
     if (!_seekThrottle) {
-        _seekThrottle =
-            std::make_unique<SeekThrottle>([this](Duration t) { _seek(t); }, kSeekInterval,
-                                           [this] { return std::chrono::milliseconds(_stopwatch.elapsed()); }, _timers);
+        _seekThrottle = std::make_unique<SeekThrottle>([this](Duration t) { _seek(t); }, kSeekInterval, _timers);
     }
     return *_seekThrottle;
 }

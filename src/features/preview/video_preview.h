@@ -4,7 +4,6 @@
 #include "features/preview/video_player.h"
 #include "history/scheduler.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -73,6 +72,8 @@ public:
     // its time; pauses first while playing. Back is an exact seek to the previous
     // frame's time when the frame times are known, else the player's own step back.
     void stepFrame(int direction);
+    // No seek waits and the next one would run at once: the player is at the last time asked for.
+    bool seeksSettled() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,7 +121,6 @@ private:
     bool _followSteps = false;
     std::optional<Duration> _stepReport;
     std::unique_ptr<SeekThrottle> _seekThrottle;
-    QElapsedTimer _stopwatch;
 
     QWidget* _overlay = nullptr;
     QSize _overlayStorage;

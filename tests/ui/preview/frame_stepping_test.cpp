@@ -229,7 +229,8 @@ TEST_F(FrameSteppingTest, PressingWhilePlayingPausesThenSteps)
             return state().playhead == table.frameTime(k) && shownFrame(refs) == k;
             },
             10s));
-        QTest::qWait(400);
+        // Nothing is left to move it: no seek waits and the player has stopped.
+        ASSERT_TRUE(waitUntil([&] { return preview()->seeksSettled() && !preview()->player()->isPlaying(); }, 10s));
         const int k = table.frameAt(state().playhead);
         EXPECT_EQ(state().playhead, table.frameTime(k));
         EXPECT_EQ(shownFrame(refs), k);
@@ -267,7 +268,7 @@ TEST_F(FrameSteppingTest, AStepRightAfterASeekStartsFromTheSoughtFrame)
         }
         editor().setPlayhead(table.frameTime(50));
         ASSERT_TRUE(settlesOn(50, refs));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntil([&] { return preview()->seeksSettled(); }, 10s));
         editor().setPlayhead(table.frameTime(c.from));
         editor().stepFrame(c.direction);
         EXPECT_TRUE(settlesOn(c.from + c.direction, refs))
@@ -378,7 +379,12 @@ TEST_P(BarLayoutTest, TheBarFitsWideAndAt400Px)
         editor().setVideoPath(rampClip(kRates[0]));
         ASSERT_TRUE(waitUntil([&] { return state().videoDuration.has_value(); }, 20s));
         editor().setPlayhead(1960ms);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+            const auto at = preview()->player()->position();
+            return preview()->seeksSettled() && at && *at > 1800ms && *at < 2100ms;
+            },
+            10s));
         auto* bar = find<ControlsBar>(QStringLiteral("controls-bar"));
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(bar->isVisible());

@@ -10,8 +10,7 @@ namespace {
 struct Probe {
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::vector<std::pair<std::chrono::milliseconds, Duration>> seeks; // (when, to)
-    SeekThrottle throttle{[this](Duration t) { seeks.emplace_back(clock->now(), t); }, 100ms,
-                          [this] { return clock->now(); }, clock};
+    SeekThrottle throttle{[this](Duration t) { seeks.emplace_back(clock->now(), t); }, 100ms, clock};
 };
 
 } // namespace
@@ -61,7 +60,9 @@ TEST(SeekThrottle, CancelDropsThePendingSeekButKeepsTheLastRun)
     p.throttle.add(2s);
     EXPECT_TRUE(p.throttle.hasPending());
     p.throttle.cancel();
+    EXPECT_FALSE(p.throttle.isQuiet()) << "10 ms after a seek the next one still waits";
     p.clock->advance(500ms);
+    EXPECT_TRUE(p.throttle.isQuiet());
     EXPECT_EQ(p.seeks.size(), 1u);
     EXPECT_EQ(p.clock->activeCount(), 0);
     // Within 100 ms of the last seek a new time waits again.

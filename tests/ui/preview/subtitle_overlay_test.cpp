@@ -149,8 +149,11 @@ TEST_F(OverlayTest, QuickEditsSendTheDocumentOnceAfterA30MsPause)
     }
     EXPECT_EQ(documents.size(), 0);
     ASSERT_TRUE(waitUntil([&] { return documents.size() > 0; }, 1s));
-    QTest::qWait(60);
-    EXPECT_EQ(documents.size(), 1);
+    // One later edit: the documents sent are the burst's last and this one, nothing between.
+    layer.setDocument(documentWith(QStringLiteral("after")));
+    ASSERT_TRUE(waitUntil([&] { return documents.last().at(1).toString().contains(QStringLiteral("after")); }, 1s));
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_TRUE(documents.first().at(1).toString().contains(QStringLiteral("abcd")));
 }
 
 TEST_F(OverlayTest, TheForcedPreferenceSwitchesBothControlsToTheApproximateRenderer)

@@ -322,7 +322,7 @@ TEST_F(VideoPreviewTest, PlayheadJumpsSeekByTheThrottleWhilePausedAndOnlyBigJump
     EXPECT_EQ(p->seeks, std::vector<Duration>{1s});
 
     // Playing: 300 ms jumps do not seek, 500 ms jumps seek at once and drop a pending one.
-    QTest::qWait(120); // past the throttle's interval
+    timers->advance(120ms); // past the throttle's interval
     editor.playhead.setValue(1500ms);
     editor.playhead.setValue(1600ms); // waits in the throttle
     EXPECT_EQ(p->seeks.size(), 2u);

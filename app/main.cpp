@@ -2,13 +2,14 @@
 #include "lirenna_app.h"
 
 #include "cli/command_line.h"
+#include "common/app_logo.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
 #include "features/export/export_save_dialog.h"
 #include "features/fonts/font_services.h"
 #include "features/fonts/licenses_dialog.h"
-#include "features/main_window/qt_file_dialogs.h"
 #include "features/locale/ui_locale.h"
+#include "features/main_window/qt_file_dialogs.h"
 #include "state/scope.h"
 #include "storage/box_store.h"
 
@@ -36,7 +37,7 @@ int runWithoutWindow(const lirenna::LaunchRequest& request, int argc, char** arg
         out << lirenna::commandLineHelp();
         return 0;
     case Mode::version:
-        out << "lirenna " << LIRENNA_VERSION << '\n';
+        out << lirenna::versionReport(QStringLiteral(LIRENNA_VERSION));
         return 0;
     case Mode::convert:
         return lirenna::runConvert(request.arguments, out, err);
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
 
     // 1. The toolkit first.
     Application app(argc, argv);
+    // The desktop entry's name ties the windows to the entry's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lirenna.Lirenna"));
+    QApplication::setWindowIcon(appIcon());
     // The video player refuses locales whose decimal separator is a comma.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -50,6 +50,15 @@ def _stop_group(proc, grace=3.0):
             continue
 
 
+def bundle_dir():
+    """The built program's folder (the build's bundle)."""
+    bundle = os.environ.get("LIRENNA_BUNDLE_DIR")
+    if not bundle:
+        here = os.path.dirname(os.path.abspath(__file__))
+        bundle = os.path.join(here, "..", "..", "build", "bundle")
+    return os.path.abspath(bundle)
+
+
 def wait_until(predicate, timeout, what, interval=0.1):
     """Polls `predicate` until it returns something truthy; fails with `what` after `timeout` s."""
     began = time.monotonic()
@@ -171,13 +180,10 @@ class Desktop:
 
     # -- the program ----------------------------------------------------------------
 
-    def start_app(self, home=None, args=(), extra_env=None, log_name="lirenna.log"):
-        """Starts the bundle with its own home folder (a new one unless `home` is given)."""
-        bundle = os.environ.get("LIRENNA_BUNDLE_DIR")
-        if not bundle:
-            here = os.path.dirname(os.path.abspath(__file__))
-            bundle = os.path.join(here, "..", "..", "build", "bundle")
-        binary = os.path.join(bundle, "lirenna")
+    def start_app(self, home=None, args=(), extra_env=None, log_name="lirenna.log", binary=None):
+        """Starts the bundle (or another build of the program: `binary`) with its own home folder (a new one
+        unless `home` is given)."""
+        binary = binary or os.path.join(bundle_dir(), "lirenna")
         if not os.access(binary, os.X_OK):
             _fail(f"the bundle is not built: {binary}")
         if home is None:

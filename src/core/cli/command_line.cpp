@@ -3,7 +3,11 @@
 #include "ass/subtitle_formats.h"
 #include "ass/subtitle_import.h"
 #include "editor/editor_services.h"
+#include "fonts/bundled_fonts_locator.h"
+#include "lir_library.h"
+#include "video/bundled_binary_runner.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -79,6 +83,27 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments)
         }
     }
     return request;
+}
+
+QString versionReport(const QString& version)
+{
+    QString report = QStringLiteral("lirenna %1\n").arg(version);
+    try {
+        report += QStringLiteral("renderer: %1 (%2)\n")
+                      .arg(QString::fromUtf8(LirLibrary::api().versions()), LirLibrary::path());
+    } catch (const LirLookupError& e) {
+        report += QStringLiteral("renderer: not found: %1\n").arg(QString::fromStdString(e.what()));
+    }
+    const QString ffmpeg = BundledBinaryRunner::defaultBinaryPath();
+    const QFileInfo ffmpegInfo(ffmpeg);
+    report += ffmpegInfo.isFile() && ffmpegInfo.isExecutable() ? QStringLiteral("ffmpeg: %1\n").arg(ffmpeg)
+                                                               : QStringLiteral("ffmpeg: not found: %1\n").arg(ffmpeg);
+    const QString fonts = BundledFontsLocator::resolve();
+    const QStringList fontFiles =
+        QDir(fonts).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    report += fontFiles.isEmpty() ? QStringLiteral("fonts: not found: %1\n").arg(fonts)
+                                  : QStringLiteral("fonts: %1 (%2 files)\n").arg(fonts).arg(fontFiles.size());
+    return report;
 }
 
 QString commandLineHelp()

@@ -24,6 +24,11 @@ struct LaunchRequest {
 // folders become warnings; the window opens regardless.
 LaunchRequest parseLaunchArguments(const QStringList& arguments);
 
+// What --version prints: the version, then where the program found its parts (the
+// renderer library with the versions it was built against, FFmpeg, the delivered
+// fonts) or that it did not, one line each.
+QString versionReport(const QString& version);
+
 // The usage text that --help prints.
 QString commandLineHelp();
 

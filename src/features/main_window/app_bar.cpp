@@ -1,5 +1,6 @@
 #include "features/main_window/app_bar.h"
 
+#include "common/app_logo.h"
 #include "common/icons.h"
 #include "common/theme.h"
 #include "features/main_window/editor_actions.h"
@@ -7,10 +8,8 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
 
@@ -43,29 +42,6 @@ QToolButton* actionButton(const QString& name, QAction* action, QWidget* parent)
     nameAfterAction();
     QObject::connect(action, &QAction::changed, b, nameAfterAction);
     return b;
-}
-
-// The program's logo: an accent tile with two subtitle bars.
-void paintLogo(QPainter& p, const QRectF& r)
-{
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor::fromRgba(AppTheme::accent));
-    g.setColorAt(1, QColor::fromRgba(AppTheme::accentLight));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.width() * 0.25, r.width() * 0.25);
-    p.setBrush(AppTheme::inkAt(235));
-    const qreal u = r.width() / 10.0;
-    p.drawRoundedRect(QRectF(r.left() + 2 * u, r.top() + 5.2 * u, 6 * u, 1.3 * u), 0.6 * u, 0.6 * u);
-    p.setBrush(AppTheme::inkAt(170));
-    p.drawRoundedRect(QRectF(r.left() + 3 * u, r.top() + 7.2 * u, 4 * u, 1.3 * u), 0.6 * u, 0.6 * u);
-    QPainterPath play;
-    play.moveTo(r.left() + 4.2 * u, r.top() + 1.8 * u);
-    play.lineTo(r.left() + 6.6 * u, r.top() + 3.1 * u);
-    play.lineTo(r.left() + 4.2 * u, r.top() + 4.4 * u);
-    play.closeSubpath();
-    p.setBrush(AppTheme::inkAt(235));
-    p.drawPath(play);
 }
 
 } // namespace
@@ -109,7 +85,7 @@ void AppBarTitle::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF logo(rtl ? width() - 40 : 0, (height() - 40) / 2.0, 40, 40);
-    paintLogo(p, logo);
+    paintAppLogo(p, logo);
     if (f == Form::logoAndName) {
         QFont font = this->font();
         font.setBold(true);

@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -167,10 +168,14 @@ TEST(FontConfigWriter, WritesSixFilesAndLeavesUnchangedOnesAlone)
             const bool local = path.contains(QLatin1String("-local"));
             EXPECT_EQ(text, w.build(fb, !local));
             EXPECT_EQ(text.count(QStringLiteral("<dir>")), local ? 2 : 2 + w.systemDirs().size());
-            modified.insert(path, QFileInfo(path).lastModified());
+            // Set back to a fixed past time: a rewrite would show as a newer one.
+            QFile stamped(path);
+            const QDateTime past(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+            ASSERT_TRUE(stamped.open(QIODevice::ReadWrite)
+                        && stamped.setFileTime(past, QFileDevice::FileModificationTime));
+            modified.insert(path, past);
         }
     }
-    QThread::msleep(20); // a rewrite would show as a later modification time
     w.writeAll(root);
     for (auto it = modified.cbegin(); it != modified.cend(); ++it) {
         EXPECT_EQ(QFileInfo(it.key()).lastModified(), it.value()) << it.key().toStdString();

@@ -1,13 +1,18 @@
 #include "editor/editor_controller.h"
 
+#include "ass/ass_generator.h"
 #include "editor/editor_services.h"
 #include "editor/video_frame_timing_provider.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
 #include "storage/backup_service.h"
+#include "storage/box_store.h"
 
 #include "l10n/app_localizations.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -54,6 +59,7 @@ EditorController::EditorController(Scope& scope, QObject* parent)
         }
         return state;
     });
+    _backup->setFailureListener([this] { Q_EMIT backupNoticeChanged(); });
 }
 
 // The timers' actions refer to this object: they go first.
@@ -61,6 +67,8 @@ EditorController::~EditorController()
 {
     _playbackClock.reset();
     _gestureWatchdog.reset();
+    _takeOverTimer.reset();
+    _backup->setFailureListener({});
 }
 
 const AppLocalizations& EditorController::_l10n() const
@@ -132,6 +140,46 @@ void EditorController::build()
     });
 }
 
+EditorController::BackupNotice EditorController::backupNotice() const
+{
+    if (_backup->heldElsewhere()) {
+        return BackupNotice::heldElsewhere;
+    }
+    return _backup->failure() ? BackupNotice::failing : BackupNotice::none;
+}
+
+void EditorController::_tryTakeOver()
+{
+    if (!_backup->tryTakeOver()) {
+        return;
+    }
+    auto timer = std::move(_takeOverTimer); // released when this returns
+    // The store still holds the other window's session: kept as a file before this
+    // window's work replaces it, so the work of neither is lost.
+    std::optional<QString> keptAs;
+    try {
+        if (const AssDocumentPtr earlier = _backup->restore(); earlier && !earlier->sameContent(*_state.document)) {
+            const QString path =
+                QDir(BoxStore::directory())
+                    .filePath(QStringLiteral("earlier-sessions/session-%1.ass")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            writeFileAtomically(path, AssGenerator::generate(*earlier).toUtf8());
+            keptAs = path;
+        }
+    } catch (const std::exception& e) {
+        logDiagnostic(QStringLiteral("earlier session not kept"), QString::fromUtf8(e.what()),
+                      QStringLiteral("backup"));
+    }
+    _backup->flush(_state.document, _state.videoPath);
+    if (keptAs) {
+        setStatus([path = *keptAs](const AppLocalizations& l) { return l.backupTakenOverKept(path); });
+    } else {
+        setStatus([](const AppLocalizations& l) { return l.backupTakenOver(); });
+    }
+    Q_EMIT backupNoticeChanged();
+}
+
 void EditorController::_restore()
 {
     try {
@@ -139,6 +187,8 @@ void EditorController::_restore()
         if (_backup->heldElsewhere()) {
             // Another running copy owns the session: this one keeps none.
             setStatus([](const AppLocalizations& l) { return l.backupHeldElsewhere(); });
+            _takeOverTimer = _scheduler->start(takeOverInterval, true, [this] { _tryTakeOver(); });
+            Q_EMIT backupNoticeChanged();
             return;
         }
         const AssDocumentPtr restored = _backup->restore();

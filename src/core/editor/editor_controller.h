@@ -85,6 +85,15 @@ public:
     bool exportSubtitles(SubtitleFormat format);
     // Whether the document differs from the one last imported, saved or started with.
     bool hasUnsavedChanges() const { return _state.document != _savedDocument; }
+    // Whether the session's backup keeps the work of this window: not while its saves
+    // fail (see BackupService::failure), nor while another running copy of the program
+    // holds the session (this window takes it over when that copy closes).
+    enum class BackupNotice { none, failing, heldElsewhere };
+    BackupNotice backupNotice() const;
+    // Closing now would lose work: changes that neither the backup nor a file holds.
+    bool hasWorkWithoutBackup() const { return backupNotice() != BackupNotice::none && hasUnsavedChanges(); }
+    // How often a window without the session asks whether it is free.
+    static constexpr std::chrono::milliseconds takeOverInterval{2000};
     // Where Save writes without asking; none until a file is imported or saved.
     const std::optional<QString>& savePath() const { return _savePath; }
     void openDroppedFiles(const QStringList& paths);
@@ -198,6 +207,8 @@ Q_SIGNALS:
     void changed(lirenna::EditorChanges what);
     // The preview steps its video by one frame in direction's sign.
     void frameStepRequested(int direction);
+    // backupNotice() may have changed.
+    void backupNoticeChanged();
 
 private:
     using CommitOptions = EditorCommitOptions;
@@ -207,6 +218,7 @@ private:
     HistoryEntry _entry(const QString& label) const;
     void _scheduleBackup();
     void _restore();
+    void _tryTakeOver();
     void _applyEntry(const HistoryEntry& entry, const StatusText& message);
     void closeStaleGesture();
     void restartGestureWatchdog();
@@ -248,6 +260,7 @@ private:
     EditorState _state;
     std::unique_ptr<ScheduledTimer> _playbackClock;
     std::unique_ptr<ScheduledTimer> _gestureWatchdog;
+    std::unique_ptr<ScheduledTimer> _takeOverTimer;
     bool _videoClock = false;
     // Line positions by id for the current document; rebuilt on the first look-up after a change.
     mutable QHash<QString, qsizetype> _eventIndex;

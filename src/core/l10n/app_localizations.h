@@ -75,6 +75,19 @@ public:
     QString onboardingStart() const { return text("onboardingStart"); }
     QString backupRestored() const { return text("backupRestored"); }
     QString backupHeldElsewhere() const { return text("backupHeldElsewhere"); }
+    QString backupFailing(const QString& error) const
+    {
+        return format("backupFailing", QStringLiteral("error"), error);
+    }
+    QString saveCopy() const { return text("saveCopy"); }
+    QString closeWithoutBackupTitle() const { return text("closeWithoutBackupTitle"); }
+    QString closeWithoutBackupBody() const { return text("closeWithoutBackupBody"); }
+    QString closeWithoutSaving() const { return text("closeWithoutSaving"); }
+    QString backupTakenOver() const { return text("backupTakenOver"); }
+    QString backupTakenOverKept(const QString& file) const
+    {
+        return format("backupTakenOverKept", QStringLiteral("file"), file);
+    }
     QString undone() const { return text("undone"); }
     QString redone() const { return text("redone"); }
     QString setEdgeTooShort() const { return text("setEdgeTooShort"); }

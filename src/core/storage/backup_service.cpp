@@ -27,25 +27,39 @@ void BackupService::init()
 
 void BackupService::_open()
 {
-    if (!_lock) {
-        // One running copy owns the session. A lock left by a copy that crashed names
-        // a process that no longer runs and is taken over.
-        QDir().mkpath(BoxStore::directory());
-        auto lock = std::make_unique<QLockFile>(BoxStore::pathOf(boxName) + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError) {
-                _heldElsewhere = true;
+    if (!_lock && !_takeLock()) {
+        return;
+    }
+    _openBox();
+}
+
+// One running copy owns the session. A lock left by a copy that crashed names a
+// process that no longer runs and is taken over. False when another copy holds it.
+bool BackupService::_takeLock()
+{
+    QDir().mkpath(BoxStore::directory());
+    auto lock = std::make_unique<QLockFile>(BoxStore::pathOf(boxName) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            if (!_heldElsewhere) {
                 logDiagnostic(QStringLiteral("backup held by another running copy"), QString(),
                               QStringLiteral("backup"));
-                return;
             }
-            // The folder cannot hold a lock file: work without the guard.
-            logDiagnostic(QStringLiteral("backup lock unavailable"), QString::number(int(lock->error())),
-                          QStringLiteral("backup"));
+            _heldElsewhere = true;
+            return false;
         }
-        _lock = std::move(lock);
+        // The folder cannot hold a lock file: work without the guard.
+        logDiagnostic(QStringLiteral("backup lock unavailable"), QString::number(int(lock->error())),
+                      QStringLiteral("backup"));
     }
+    _lock = std::move(lock);
+    _heldElsewhere = false;
+    return true;
+}
+
+void BackupService::_openBox()
+{
     try {
         _box = BoxStore::open(boxName);
         _readStartState();
@@ -60,6 +74,31 @@ void BackupService::_open()
         BoxStore::deleteBox(boxName);
         _box = BoxStore::open(boxName);
         _readStartState();
+    }
+}
+
+bool BackupService::tryTakeOver()
+{
+    if (!_heldElsewhere || !_takeLock()) {
+        return false;
+    }
+    try {
+        _openBox();
+    } catch (const std::exception& e) {
+        _setFailure(QString::fromUtf8(e.what()));
+    }
+    logDiagnostic(QStringLiteral("backup taken over from a copy that closed"), QString(), QStringLiteral("backup"));
+    return true;
+}
+
+void BackupService::_setFailure(std::optional<QString> failure)
+{
+    if (failure == _failure) {
+        return;
+    }
+    _failure = std::move(failure);
+    if (_failureListener) {
+        _failureListener();
     }
 }
 
@@ -180,9 +219,17 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
         _lastVideoPath = std::move(videoPath);
         _lastHistory = std::move(history);
         ++_writes;
+        _retry.reset();
+        _setFailure(std::nullopt);
     } catch (const std::exception& e) {
         logDiagnostic(QStringLiteral("backup save failed: ") + QString::fromUtf8(e.what()), QString::fromUtf8(e.what()),
                       QStringLiteral("backup"));
+        // Tried again on its own, so the warning goes as soon as the disk or folder is back.
+        _retry = _scheduler->start(retryDelay, false, [this, document, videoPath] {
+            auto retry = std::move(_retry);
+            saveNow(document, videoPath);
+        });
+        _setFailure(QString::fromUtf8(e.what()));
     }
 }
 

@@ -44,6 +44,17 @@ public:
     void init();
     // Whether another running copy holds the session (known after init()).
     bool heldElsewhere() const { return _heldElsewhere; }
+    // When another copy held the session: takes it over if that copy has let it go
+    // (closed or died). True when this copy now keeps the backup; the store then still
+    // holds the other copy's session until the next save.
+    bool tryTakeOver();
+
+    // Why the last save failed (the system's words), or none once a save succeeded.
+    // A failed save is tried again after retryDelay, and by any later save.
+    const std::optional<QString>& failure() const { return _failure; }
+    static constexpr std::chrono::milliseconds retryDelay{5000};
+    // Called whenever failure() changes.
+    void setFailureListener(std::function<void()> listener) { _failureListener = std::move(listener); }
 
     // Saves 800 ms after the last of a run of calls, with the last values, and at the
     // latest 2 s after the first call of the run, so a steady run of edits is not left
@@ -78,6 +89,9 @@ private:
     void _open();
     void _readStartState();
     void _savePending();
+    bool _takeLock();
+    void _openBox();
+    void _setFailure(std::optional<QString> failure);
 
     std::shared_ptr<Scheduler> _scheduler;
     std::unique_ptr<QLockFile> _lock;
@@ -97,6 +111,9 @@ private:
     HistoryStore _historyStore;
     QSet<QString> _historyKeys; // head and chunk keys stored now
     int _writes = 0;
+    std::optional<QString> _failure;
+    std::function<void()> _failureListener;
+    std::unique_ptr<ScheduledTimer> _retry;
 };
 
 // The one backup service of the program; created on first read and never disposed.

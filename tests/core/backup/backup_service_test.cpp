@@ -174,3 +174,29 @@ TEST_F(BackupFixture, AFailedSaveIsLoggedAndRetriedByTheNextSave)
     backup->saveNow(doc, std::nullopt); // same object: not skipped, the last save failed
     EXPECT_EQ(backup->writeCount(), 1);
 }
+
+// The failure is told with its reason until a save succeeds, and a failed save is
+// tried again on its own, so the warning goes once the folder is usable again.
+TEST_F(BackupFixture, AFailureIsToldUntilTheRetryAfterFiveSecondsSucceeds)
+{
+    QDir().mkpath(BoxStore::pathOf(BackupService::boxName));
+    auto backup = restart();
+    int told = 0;
+    backup->setFailureListener([&] { ++told; });
+    backup->saveNow(documentWith("x"), std::nullopt);
+    ASSERT_TRUE(backup->failure().has_value());
+    EXPECT_FALSE(backup->failure()->isEmpty());
+    EXPECT_EQ(told, 1);
+    backup->saveNow(documentWith("y"), std::nullopt); // still failing: told once
+    EXPECT_EQ(told, 1);
+
+    QDir(BoxStore::pathOf(BackupService::boxName)).removeRecursively();
+    clock->advance(BackupService::retryDelay - 1ms);
+    EXPECT_EQ(backup->writeCount(), 0);
+    clock->advance(1ms);
+    EXPECT_EQ(backup->writeCount(), 1);
+    EXPECT_FALSE(backup->failure().has_value());
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(backup->restore()->events.first()->text, QStringLiteral("y"));
+    EXPECT_EQ(clock->activeCount(), 0);
+}

@@ -102,6 +102,42 @@ TEST(BackupTwoCopies, ASecondCopyLeavesTheSessionAloneAndACrashedCopyGivesItUp)
     EXPECT_EQ(next.writeCount(), 1);
 }
 
+// The second copy takes the session over once the first has closed: not before.
+TEST(BackupTwoCopies, ASecondCopyTakesTheSessionOverWhenTheFirstCloses)
+{
+    const QString folder = QDir(test::tempDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LIRENNA_HOLD_BACKUP"), folder);
+    first.setProcessEnvironment(env);
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(test::waitUntil([&] {
+        first.waitForReadyRead(100);
+        out += first.readAllStandardOutput();
+        return out.contains("ready 1");
+    })) << out.constData();
+
+    BoxStore::init(folder);
+    BackupService second(std::make_shared<ManualScheduler>());
+    second.init();
+    ASSERT_TRUE(second.heldElsewhere());
+    EXPECT_FALSE(second.tryTakeOver());
+    EXPECT_TRUE(second.heldElsewhere());
+
+    first.closeWriteChannel(); // the first copy closes
+    ASSERT_TRUE(first.waitForFinished());
+    EXPECT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(second.tryTakeOver());
+    EXPECT_FALSE(second.heldElsewhere());
+    EXPECT_EQ(firstText(second.restore()), QStringLiteral("first copy"));
+    second.saveNow(documentWith(QStringLiteral("second copy")), std::nullopt);
+    EXPECT_EQ(second.writeCount(), 1);
+    EXPECT_EQ(firstText(second.restore()), QStringLiteral("second copy"));
+}
+
 TEST(BackupTwoCopies, ABusyStoreIsLeftAsItIs)
 {
     const QString folder = QDir(test::tempDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));

@@ -111,6 +111,10 @@ void LirennaApp::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!_screen->confirmCloseWithoutBackup()) {
+        event->ignore();
+        return;
+    }
     _screen->flushBackup();
     _scope.read(backupServiceProvider)->markCleanExit();
     QMainWindow::closeEvent(event);

@@ -14,6 +14,7 @@
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
 #include "features/main_window/app_bar.h"
+#include "features/main_window/backup_notice_bar.h"
 #include "features/main_window/editor_actions.h"
 #include "features/main_window/editor_screen_parts.h"
 #include "features/preview/controls_bar.h"
@@ -36,6 +37,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -146,6 +148,7 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     _actions = new EditorActions(_scope, this);
     _appBar = new AppBar(*_actions, this);
     layout->addWidget(_appBar);
+    layout->addWidget(new BackupNoticeBar(_scope, this));
     _scaffold = new AdaptiveScaffold(buildPortrait(), buildLandscape(), this);
     layout->addWidget(_scaffold, 1);
     _dropOverlay = new DropOverlay(this);
@@ -520,6 +523,32 @@ void EditorScreen::refreshStats()
     const Duration span = playheadSpan(state.document->events, state.videoDuration);
     _statTime->setText(formatPlayheadTime(_playhead->value(), playheadTimeUsesHours(span)));
     _statActive->setText(l10n->activeCount(activeCount(state.document->events, _playhead->value().count())));
+}
+
+bool EditorScreen::confirmCloseWithoutBackup()
+{
+    const auto editor = _scope.read(editorControllerProvider);
+    if (!editor->hasWorkWithoutBackup()) {
+        return true;
+    }
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    QMessageBox box(QMessageBox::Warning, l10n->closeWithoutBackupTitle(), l10n->closeWithoutBackupBody(),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("close-without-backup"));
+    QPushButton* save = box.addButton(l10n->saveCopy(), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("close-without-backup-save"));
+    QPushButton* discard = box.addButton(l10n->closeWithoutSaving(), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("close-without-backup-discard"));
+    QPushButton* keep = box.addButton(l10n->cancel(), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("close-without-backup-cancel"));
+    box.setDefaultButton(save);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        return true;
+    }
+    // Closes once the copy is written; a cancelled or failed save keeps the window.
+    return box.clickedButton() == save && editor->saveAssAs();
 }
 
 void EditorScreen::flushBackup()

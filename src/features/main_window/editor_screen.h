@@ -52,6 +52,9 @@ public:
 
     // Saves the session now (the application went to the background or closes).
     void flushBackup();
+    // Before the window closes with work that neither the backup nor a file holds:
+    // offers to save a copy; whether the window may close.
+    bool confirmCloseWithoutBackup();
 
     // The screen's dialogs.
     void confirmClear();

@@ -6,12 +6,15 @@
 #include "features/main_window/qt_file_dialogs.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
+#include "storage/backup_service.h"
+#include "storage/box_store.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -598,6 +602,54 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     menu = find<QToolButton>(QStringLiteral("menu-button"));
     EXPECT_TRUE(menu->accessibleDescription().startsWith(QStringLiteral("Import ASS/SRT, Export ASS, Save as…")))
         << menu->accessibleDescription().toStdString();
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// While the backup's saves fail, a lasting notice says why and offers a copy; closing
+// with work that nothing holds asks first; the notice goes once a save succeeds.
+TEST_F(ScreenTest, AFailingBackupIsToldAndClosingAsksBeforeLosingWork)
+{
+    QDir().mkpath(BoxStore::pathOf(BackupService::boxName)); // the store cannot open
+    show();
+    closeDialogs();
+    auto* notice = find<QWidget>(QStringLiteral("backup-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(screen->confirmCloseWithoutBackup()) << "nothing to lose yet";
+
+    editor().addSubtitle();
+    session->clock->advance(BackupService::saveCeiling);
+    ASSERT_TRUE(notice->isVisible());
+    const QString lead = QStringLiteral("Changes are not being backed up: ");
+    const QString text = find<QLabel>(QStringLiteral("backup-notice-text"))->text();
+    EXPECT_TRUE(text.startsWith(lead) && text.size() > lead.size()) << text.toStdString();
+
+    const auto answer = [](const char* button) {
+        onNextDialog<QMessageBox>(
+            [button](QMessageBox* box) { box->findChild<QPushButton*>(QString::fromLatin1(button))->click(); });
+    };
+    answer("close-without-backup-cancel");
+    EXPECT_FALSE(screen->confirmCloseWithoutBackup());
+    answer("close-without-backup-discard");
+    EXPECT_TRUE(screen->confirmCloseWithoutBackup());
+    // A cancelled copy keeps the window; a written one lets it close.
+    answer("close-without-backup-save");
+    EXPECT_FALSE(screen->confirmCloseWithoutBackup());
+    const QString copy = file(QStringLiteral("copy.ass"));
+    session->dialogs->answers.push_back(copy);
+    answer("close-without-backup-save");
+    EXPECT_TRUE(screen->confirmCloseWithoutBackup());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(screen->confirmCloseWithoutBackup()) << "the copy holds the work";
+
+    // The folder is usable again: the retry saves and the notice goes.
+    QDir(BoxStore::pathOf(BackupService::boxName)).removeRecursively();
+    session->clock->advance(BackupService::retryDelay);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_GE(session->backup().writeCount(), 1);
 }
 
 } // namespace lirenna::test

@@ -157,6 +157,24 @@ public:
     void reorderEvents(int from, int to);
     void clearAll();
 
+    // --- timing from the keyboard ---------------------------------------------------
+    // The line after (direction > 0) or before the current one (the last selected) in
+    // the list's order, or, with nothing selected, the first line from the playhead on
+    // (the last before it). Selects it and asks the screens to show it; while paused
+    // the playhead goes to its start. False when there is no such line.
+    bool selectNeighbourLine(int direction);
+    // Selects the line under the playhead (after the current one when several are);
+    // false when none is.
+    bool selectLineAtPlayhead();
+    // Sets the selected line's end at the playhead (as setSelectedEdgeToPlayhead), then
+    // goes to the next line; false when the end was not set.
+    bool setEndAndSelectNext();
+    // Moves the selected lines' start, end or both by one frame while the video's frames
+    // are known, else by 10 ms; coarse: by 100 ms (the whole number of frames nearest
+    // it). Starts stop at 0; an edge move that would leave a line shorter than
+    // minimumLength changes nothing and says so.
+    bool nudgeSelected(LinePart part, int direction, bool coarse);
+
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
     // Stores style, with one property set to value (kept inside its range), under its name.
@@ -198,6 +216,8 @@ Q_SIGNALS:
     void changed(lirenna::EditorChanges what);
     // The preview steps its video by one frame in direction's sign.
     void frameStepRequested(int direction);
+    // The list and the timeline bring the line with that id into view.
+    void lineRevealRequested(const QString& id);
 
 private:
     using CommitOptions = EditorCommitOptions;
@@ -239,6 +259,8 @@ private:
     std::optional<Duration> playheadFrameBoundary() const;
     // The frame table of the editor's video when it is already read; null otherwise.
     const FrameTable* knownFrameTable() const;
+    // Selects the line alone and shows it; while paused the playhead goes to its start.
+    void goToLine(const AssEventPtr& event);
 
     Scope& _scope;
     std::shared_ptr<HistoryController> _history;

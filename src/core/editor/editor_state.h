@@ -16,6 +16,9 @@ enum class SubtitleEdge { start, end };
 
 QString subtitleEdgeName(SubtitleEdge edge);
 
+// What a nudge moves: one edge of a line, or the whole line.
+enum class LinePart { start, end, whole };
+
 class FrameTable;
 
 // A move of whole lines, counted from where they stood when the gesture began:

@@ -158,4 +158,41 @@ bool EditorController::nudgeSelected(LinePart part, int direction, bool coarse)
     return _state.document != before;
 }
 
+bool EditorController::listen(ListenSpan span, Duration length)
+{
+    const AssEventPtr line = _state.selectedIds.isEmpty() ? nullptr : eventById(_state.selectedIds.last());
+    if (!line) {
+        return false;
+    }
+    Duration from = line->start;
+    Duration until = line->end;
+    switch (span) {
+    case ListenSpan::line:
+        break;
+    case ListenSpan::beforeStart:
+        from = line->start - length;
+        until = line->start;
+        break;
+    case ListenSpan::afterEnd:
+        from = line->end;
+        until = line->end + length;
+        break;
+    case ListenSpan::firstPart:
+        until = std::min(line->end, line->start + length);
+        break;
+    case ListenSpan::lastPart:
+        from = std::max(line->start, line->end - length);
+        break;
+    case ListenSpan::toEnd:
+        from = _state.playhead;
+        break;
+    }
+    from = std::max(Duration(0), from);
+    if (until <= from) {
+        return false;
+    }
+    playRange(from, until);
+    return true;
+}
+
 } // namespace lirenna

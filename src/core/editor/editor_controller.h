@@ -174,6 +174,15 @@ public:
     // it). Starts stop at 0; an edge move that would leave a line shorter than
     // minimumLength changes nothing and says so.
     bool nudgeSelected(LinePart part, int direction, bool coarse);
+    // Plays from `from` and pauses where the player (or, without a video, the
+    // playback clock) first reports a time at or past `until`, once it has reported
+    // one inside the stretch. A pause or a jump of the playhead while paused ends it.
+    void playRange(Duration from, Duration until);
+    // Plays a stretch of the current line (the last selected); `length` is the span
+    // of the stretches before, after and inside its edges. False without a line or
+    // when the stretch is empty.
+    bool listen(ListenSpan span, Duration length);
+    static constexpr Duration defaultListenLength{500'000};
 
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
@@ -269,6 +278,15 @@ private:
     std::shared_ptr<EditorServices> _services;
     EditorState _state;
     std::unique_ptr<ScheduledTimer> _playbackClock;
+    // The stretch playRange plays, until playback passes its end.
+    struct PlayedRange {
+        Duration from{0};
+        Duration until{0};
+        bool reached = false; // a reported time fell inside the stretch
+    };
+    std::optional<PlayedRange> _range;
+    // Pauses when t ends the stretch being played.
+    void checkRangeEnd(Duration t);
     std::unique_ptr<ScheduledTimer> _gestureWatchdog;
     bool _videoClock = false;
     // Line positions by id for the current document; rebuilt on the first look-up after a change.

@@ -183,3 +183,74 @@ TEST_F(TimingKeysTest, NudgesStopAtZeroAndRefuseTooShortLines)
     ASSERT_TRUE(editor().nudgeSelected(LinePart::start, -1, true));
     EXPECT_EQ(timesMs(), (Times{{0, 1000}, {0, 245}}));
 }
+
+TEST_F(TimingKeysTest, ListeningPlaysAStretchOfTheLineAndStopsAtItsEnd)
+{
+    struct Case {
+        ListenSpan span;
+        qint64 from;
+        qint64 until;
+    };
+    // The line runs from 2 s to 3.2 s; the stretches are 500 ms.
+    const Case cases[] = {
+        {ListenSpan::line, 2000, 3200},      {ListenSpan::beforeStart, 1500, 2000}, {ListenSpan::afterEnd, 3200, 3700},
+        {ListenSpan::firstPart, 2000, 2500}, {ListenSpan::lastPart, 2700, 3200},    {ListenSpan::toEnd, 2930, 3200},
+    };
+    const QStringList ids = loadLines({{2000, 3200, "line"}});
+    EXPECT_FALSE(editor().listen(ListenSpan::line, EditorController::defaultListenLength)); // no current line
+    editor().select(ids[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.span));
+        editor().setPlayhead(ms(2930));
+        ASSERT_TRUE(editor().listen(c.span, EditorController::defaultListenLength));
+        EXPECT_TRUE(state().isPlaying);
+        EXPECT_EQ(state().playhead, ms(c.from));
+        // The clock runs on to the end and stops there, not a tick past it.
+        session->clock->advance(std::chrono::milliseconds(c.until - c.from - 1));
+        EXPECT_TRUE(state().isPlaying);
+        session->clock->advance(100ms);
+        EXPECT_FALSE(state().isPlaying);
+        EXPECT_EQ(state().playhead, ms(c.until));
+        session->clock->advance(1000ms);
+        EXPECT_EQ(state().playhead, ms(c.until));
+    }
+    // Nothing to play after the line's end; before zero the stretch is cut.
+    editor().setPlayhead(ms(3200));
+    EXPECT_FALSE(editor().listen(ListenSpan::toEnd, EditorController::defaultListenLength));
+    loadLines({{200, 1000, "early"}});
+    editor().selectAll();
+    ASSERT_TRUE(editor().listen(ListenSpan::beforeStart, EditorController::defaultListenLength));
+    EXPECT_EQ(state().playhead, ms(0));
+}
+
+TEST_F(TimingKeysTest, WithAVideoTheStretchEndsOnThePlayersReportedTime)
+{
+    const QStringList ids = loadLines({{2000, 3200, "line"}});
+    editor().select(ids[0]);
+    editor().setVideoClock(true);
+    editor().setPlayhead(ms(9000));
+    ASSERT_TRUE(editor().listen(ListenSpan::beforeStart, EditorController::defaultListenLength));
+    EXPECT_EQ(state().playhead, ms(1500));
+    // No clock of its own: time passes only in the player's reports.
+    session->clock->advance(2000ms);
+    EXPECT_TRUE(state().isPlaying);
+    EXPECT_EQ(state().playhead, ms(1500));
+    // A late report of a frame from where the player was does not end the stretch.
+    editor().setPlayhead(ms(9040));
+    EXPECT_TRUE(state().isPlaying);
+    for (const qint64 t : {1500, 1540, 1960}) {
+        editor().setPlayhead(ms(t));
+        EXPECT_TRUE(state().isPlaying) << t;
+    }
+    editor().setPlayhead(ms(2000));
+    EXPECT_FALSE(state().isPlaying);
+    EXPECT_EQ(state().playhead, ms(2000));
+
+    // A pause ends the stretch: the next play runs on.
+    ASSERT_TRUE(editor().listen(ListenSpan::line, EditorController::defaultListenLength));
+    editor().setPlayhead(ms(2040));
+    editor().togglePlay();
+    editor().togglePlay();
+    editor().setPlayhead(ms(3300));
+    EXPECT_TRUE(state().isPlaying);
+}

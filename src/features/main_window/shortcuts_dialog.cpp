@@ -38,7 +38,10 @@ QDialog* openShortcutsDialog(QWidget* parent, const AppLocalizations& l10n, cons
         const QAction* action = actions[row];
         QStringList keys;
         for (const QKeySequence& key : action->shortcuts()) {
-            keys << key.toString(QKeySequence::NativeText);
+            // A standard key the platform leaves unbound is empty.
+            if (!key.isEmpty()) {
+                keys << key.toString(QKeySequence::NativeText);
+            }
         }
         auto* name = new QTableWidgetItem(action->text());
         name->setData(Qt::UserRole, action->objectName());

@@ -414,6 +414,46 @@ void EditorController::setPlayhead(Duration t)
     EditorState::Changes c;
     c.playhead = t;
     setState(_state.copyWith(c));
+    if (!_state.isPlaying) {
+        _range.reset();
+    } else if (_range) {
+        checkRangeEnd(t);
+    }
+}
+
+void EditorController::checkRangeEnd(Duration t)
+{
+    // Reports from before the player got to the stretch (its last frames at the old
+    // position) do not end it.
+    if (!_range->reached && t >= _range->from - Duration(50ms) && t < _range->until) {
+        _range->reached = true;
+    }
+    if (_range->reached && t >= _range->until) {
+        _range.reset();
+        stopPlaybackClock();
+        EditorState::Changes c;
+        c.isPlaying = false;
+        setState(_state.copyWith(c));
+    }
+}
+
+void EditorController::playRange(Duration from, Duration until)
+{
+    from = std::max(Duration(0), from);
+    if (until <= from) {
+        return;
+    }
+    stopPlaybackClock();
+    _range.reset();
+    EditorState::Changes c;
+    c.playhead = from;
+    c.isPlaying = true;
+    setState(_state.copyWith(c));
+    // The clock starts at the stretch; a player says when it got there.
+    _range = PlayedRange{from, until, !_videoClock};
+    if (!_videoClock) {
+        _playbackClock = _scheduler->start(playbackTick, true, [this] { playbackTickElapsed(); });
+    }
 }
 
 void EditorController::stepFrame(int direction)
@@ -460,6 +500,7 @@ void EditorController::togglePlay()
     EditorState::Changes c;
     if (_state.isPlaying) {
         stopPlaybackClock();
+        _range.reset();
         c.isPlaying = false;
         setState(_state.copyWith(c));
         return;
@@ -475,7 +516,13 @@ void EditorController::playbackTickElapsed()
 {
     const Duration next = _state.playhead + playbackTick;
     EditorState::Changes c;
-    if (next > playbackLimit) {
+    if (_range && next >= _range->until) {
+        // The clock stops on the stretch's end, not a tick past it.
+        auto self = std::move(_playbackClock);
+        c.isPlaying = false;
+        c.playhead = _range->until;
+        _range.reset();
+    } else if (next > playbackLimit) {
         auto self = std::move(_playbackClock);
         c.isPlaying = false;
         c.playhead = Duration(0);

@@ -166,6 +166,33 @@ public:
     void reorderEvents(int from, int to);
     void clearAll();
 
+    // --- timing from the keyboard ---------------------------------------------------
+    // The line after (direction > 0) or before the current one (the last selected) in
+    // the list's order, or, with nothing selected, the first line from the playhead on
+    // (the last before it). Selects it and asks the screens to show it; while paused
+    // the playhead goes to its start. False when there is no such line.
+    bool selectNeighbourLine(int direction);
+    // Selects the line under the playhead (after the current one when several are);
+    // false when none is.
+    bool selectLineAtPlayhead();
+    // Sets the selected line's end at the playhead (as setSelectedEdgeToPlayhead), then
+    // goes to the next line; false when the end was not set.
+    bool setEndAndSelectNext();
+    // Moves the selected lines' start, end or both by one frame while the video's frames
+    // are known, else by 10 ms; coarse: by 100 ms (the whole number of frames nearest
+    // it). Starts stop at 0; an edge move that would leave a line shorter than
+    // minimumLength changes nothing and says so.
+    bool nudgeSelected(LinePart part, int direction, bool coarse);
+    // Plays from `from` and pauses where the player (or, without a video, the
+    // playback clock) first reports a time at or past `until`, once it has reported
+    // one inside the stretch. A pause or a jump of the playhead while paused ends it.
+    void playRange(Duration from, Duration until);
+    // Plays a stretch of the current line (the last selected); `length` is the span
+    // of the stretches before, after and inside its edges. False without a line or
+    // when the stretch is empty.
+    bool listen(ListenSpan span, Duration length);
+    static constexpr Duration defaultListenLength{500'000};
+
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
     // Stores style, with one property set to value (kept inside its range), under its name.
@@ -209,6 +236,8 @@ Q_SIGNALS:
     void frameStepRequested(int direction);
     // backupNotice() may have changed.
     void backupNoticeChanged();
+    // The list and the timeline bring the line with that id into view.
+    void lineRevealRequested(const QString& id);
 
 private:
     using CommitOptions = EditorCommitOptions;
@@ -251,6 +280,8 @@ private:
     std::optional<Duration> playheadFrameBoundary() const;
     // The frame table of the editor's video when it is already read; null otherwise.
     const FrameTable* knownFrameTable() const;
+    // Selects the line alone and shows it; while paused the playhead goes to its start.
+    void goToLine(const AssEventPtr& event);
 
     Scope& _scope;
     std::shared_ptr<HistoryController> _history;
@@ -259,6 +290,15 @@ private:
     std::shared_ptr<EditorServices> _services;
     EditorState _state;
     std::unique_ptr<ScheduledTimer> _playbackClock;
+    // The stretch playRange plays, until playback passes its end.
+    struct PlayedRange {
+        Duration from{0};
+        Duration until{0};
+        bool reached = false; // a reported time fell inside the stretch
+    };
+    std::optional<PlayedRange> _range;
+    // Pauses when t ends the stretch being played.
+    void checkRangeEnd(Duration t);
     std::unique_ptr<ScheduledTimer> _gestureWatchdog;
     std::unique_ptr<ScheduledTimer> _takeOverTimer;
     bool _videoClock = false;

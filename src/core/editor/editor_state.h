@@ -16,6 +16,14 @@ enum class SubtitleEdge { start, end };
 
 QString subtitleEdgeName(SubtitleEdge edge);
 
+// What a nudge moves: one edge of a line, or the whole line.
+enum class LinePart { start, end, whole };
+
+// What of the current line a listening command plays: the line, a stretch just
+// before its start or after its end, its first or last stretch, or from the
+// playhead to its end.
+enum class ListenSpan { line, beforeStart, afterEnd, firstPart, lastPart, toEnd };
+
 class FrameTable;
 
 // A move of whole lines, counted from where they stood when the gesture began:

@@ -79,6 +79,41 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"previous-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Comma)}, true},
         {"next-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Period)}, true},
         {"follow-selection", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        // The timing keys are plain keys, number keys and letters, for one hand while
+        // the other holds the mouse; all of them leave typing alone.
+        {"play-line", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_3)}, true},
+        {"play-before-start", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_1)}, true},
+        {"play-after-end", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_5)}, true},
+        {"play-line-start", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_2)}, true},
+        {"play-line-end", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_4)}, true},
+        {"play-to-line-end", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_6)}, true},
+        {"previous-line", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_Up)}, true},
+        {"next-line", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_Down)}, true},
+        {"line-at-playhead", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_G)}, true},
+        {"set-start", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_A)}, true},
+        {"set-end", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_S)}, true},
+        {"set-end-and-next", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_D)}, true},
+        {"nudge-start-earlier", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Q)}, true},
+        {"nudge-start-later", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_W)}, true},
+        {"nudge-end-earlier", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_E)}, true},
+        {"nudge-end-later", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_R)}, true},
+        {"nudge-line-earlier", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Z)}, true},
+        {"nudge-line-later", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_X)}, true},
+        {"nudge-start-earlier-100",
+         std::nullopt,
+         QKeySequence::UnknownKey,
+         {QKeySequence(Qt::SHIFT | Qt::Key_Q)},
+         true},
+        {"nudge-start-later-100", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_W)}, true},
+        {"nudge-end-earlier-100", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_E)}, true},
+        {"nudge-end-later-100", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_R)}, true},
+        {"nudge-line-earlier-100", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_Z)}, true},
+        {"nudge-line-later-100", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_X)}, true},
+        {"keyboard-shortcuts",
+         std::nullopt,
+         QKeySequence::UnknownKey,
+         {QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::Key_F1)},
+         false},
     }};
     return specs;
 }
@@ -148,6 +183,37 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
         }
     });
 
+    const auto listenTo = [&on, controller](Command command, ListenSpan span) {
+        on(command, [controller, span] { controller()->listen(span, std::chrono::milliseconds(listenLengthMs())); });
+    };
+    listenTo(Command::playLine, ListenSpan::line);
+    listenTo(Command::playBeforeStart, ListenSpan::beforeStart);
+    listenTo(Command::playAfterEnd, ListenSpan::afterEnd);
+    listenTo(Command::playLineStart, ListenSpan::firstPart);
+    listenTo(Command::playLineEnd, ListenSpan::lastPart);
+    listenTo(Command::playToLineEnd, ListenSpan::toEnd);
+    on(Command::previousLine, [controller] { controller()->selectNeighbourLine(-1); });
+    on(Command::nextLine, [controller] { controller()->selectNeighbourLine(1); });
+    on(Command::lineAtPlayhead, [controller] { controller()->selectLineAtPlayhead(); });
+    on(Command::setStart, [controller] { controller()->setSelectedEdgeToPlayhead(SubtitleEdge::start); });
+    on(Command::setEnd, [controller] { controller()->setSelectedEdgeToPlayhead(SubtitleEdge::end); });
+    on(Command::setEndAndNext, [controller] { controller()->setEndAndSelectNext(); });
+    const auto nudge = [&on, controller](Command command, LinePart part, int direction, bool coarse) {
+        on(command, [controller, part, direction, coarse] { controller()->nudgeSelected(part, direction, coarse); });
+    };
+    nudge(Command::nudgeStartEarlier, LinePart::start, -1, false);
+    nudge(Command::nudgeStartLater, LinePart::start, 1, false);
+    nudge(Command::nudgeEndEarlier, LinePart::end, -1, false);
+    nudge(Command::nudgeEndLater, LinePart::end, 1, false);
+    nudge(Command::nudgeLineEarlier, LinePart::whole, -1, false);
+    nudge(Command::nudgeLineLater, LinePart::whole, 1, false);
+    nudge(Command::nudgeStartEarlier100, LinePart::start, -1, true);
+    nudge(Command::nudgeStartLater100, LinePart::start, 1, true);
+    nudge(Command::nudgeEndEarlier100, LinePart::end, -1, true);
+    nudge(Command::nudgeEndLater100, LinePart::end, 1, true);
+    nudge(Command::nudgeLineEarlier100, LinePart::whole, -1, true);
+    nudge(Command::nudgeLineLater100, LinePart::whole, 1, true);
+
     QAction* follow = action(Command::playheadFollowsSelection);
     const QString followKey = QString::fromLatin1(SubtitleListPanel::playheadFollowsSelectionKey);
     follow->setCheckable(true);
@@ -200,6 +266,72 @@ void EditorActions::retranslate()
     name(Command::nextFrame, l10n->nextFrame(), l10n->nextFrame());
     const QString follow = l10n->message(QStringLiteral("playheadFollowsSelection"));
     name(Command::playheadFollowsSelection, follow, follow);
+
+    const QHash<QString, QVariant> length{{QStringLiteral("ms"), QString::number(listenLengthMs())}};
+    const auto message = [&l10n, &length](const char* key) { return l10n->message(QString::fromLatin1(key), length); };
+    const QString frameStep = message("nudgeStepNote");
+    // The timing commands' tooltips name their keys.
+    const auto timing = [this, &name](Command command, const QString& text, const QString& note = QString()) {
+        QString tip = note.isEmpty() ? text : text + QStringLiteral(" — ") + note;
+        const QKeySequence keys = action(command)->shortcut();
+        if (!keys.isEmpty()) {
+            tip += QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QStringLiteral(")");
+        }
+        name(command, text, tip);
+    };
+    timing(Command::playLine, message("playLine"));
+    timing(Command::playBeforeStart, message("playBeforeStart"));
+    timing(Command::playAfterEnd, message("playAfterEnd"));
+    timing(Command::playLineStart, message("playLineStart"));
+    timing(Command::playLineEnd, message("playLineEnd"));
+    timing(Command::playToLineEnd, message("playToLineEnd"));
+    timing(Command::previousLine, message("previousLine"));
+    timing(Command::nextLine, message("nextLine"));
+    timing(Command::lineAtPlayhead, message("lineAtPlayhead"));
+    timing(Command::setStart, l10n->setStartToPlayhead());
+    timing(Command::setEnd, l10n->setEndToPlayhead());
+    timing(Command::setEndAndNext, message("setEndAndNext"));
+    timing(Command::nudgeStartEarlier, message("nudgeStartEarlier"), frameStep);
+    timing(Command::nudgeStartLater, message("nudgeStartLater"), frameStep);
+    timing(Command::nudgeEndEarlier, message("nudgeEndEarlier"), frameStep);
+    timing(Command::nudgeEndLater, message("nudgeEndLater"), frameStep);
+    timing(Command::nudgeLineEarlier, message("nudgeLineEarlier"), frameStep);
+    timing(Command::nudgeLineLater, message("nudgeLineLater"), frameStep);
+    timing(Command::nudgeStartEarlier100, message("nudgeStartEarlier100"));
+    timing(Command::nudgeStartLater100, message("nudgeStartLater100"));
+    timing(Command::nudgeEndEarlier100, message("nudgeEndEarlier100"));
+    timing(Command::nudgeEndLater100, message("nudgeEndLater100"));
+    timing(Command::nudgeLineEarlier100, message("nudgeLineEarlier100"));
+    timing(Command::nudgeLineLater100, message("nudgeLineLater100"));
+    timing(Command::keyboardShortcuts, message("keyboardShortcuts"));
+}
+
+QList<EditorActions::Command> EditorActions::timingCommands()
+{
+    QList<Command> commands;
+    for (int i = static_cast<int>(Command::playLine); i < static_cast<int>(Command::keyboardShortcuts); ++i) {
+        commands.append(static_cast<Command>(i));
+    }
+    return commands;
+}
+
+QList<QAction*> EditorActions::actionsWithKeys() const
+{
+    QList<QAction*> list;
+    for (QAction* a : _actions) {
+        if (!a->shortcuts().isEmpty()) {
+            list.append(a);
+        }
+    }
+    return list;
+}
+
+int EditorActions::listenLengthMs()
+{
+    const std::optional<QString> stored = Preferences::getString(QString::fromLatin1(listenLengthKey));
+    bool ok = false;
+    const int ms = stored ? stored->toInt(&ok) : 0;
+    return ok && ms > 0 ? ms : 500;
 }
 
 bool EditorActions::typingTakes(const QKeySequence& keys) const

@@ -39,8 +39,38 @@ public:
         nextFrame,
         // A setting: whether choosing a line in the list moves the playhead to it.
         playheadFollowsSelection,
+        // Timing from the keyboard: listening, moving, setting and nudging.
+        playLine,
+        playBeforeStart,
+        playAfterEnd,
+        playLineStart,
+        playLineEnd,
+        playToLineEnd,
+        previousLine,
+        nextLine,
+        lineAtPlayhead,
+        setStart,
+        setEnd,
+        setEndAndNext,
+        nudgeStartEarlier,
+        nudgeStartLater,
+        nudgeEndEarlier,
+        nudgeEndLater,
+        nudgeLineEarlier,
+        nudgeLineLater,
+        nudgeStartEarlier100,
+        nudgeStartLater100,
+        nudgeEndEarlier100,
+        nudgeEndLater100,
+        nudgeLineEarlier100,
+        nudgeLineLater100,
+        keyboardShortcuts,
     };
-    static constexpr int commandCount = static_cast<int>(Command::playheadFollowsSelection) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::keyboardShortcuts) + 1;
+    // The preference that holds how long the listening commands' stretches are, in ms.
+    static constexpr const char* listenLengthKey = "listenLengthMs";
+    // The commands of the timing keys, in the order the shortcuts window lists them.
+    static QList<Command> timingCommands();
 
     // Makes the actions and adds them to host, so that their keys work anywhere in
     // host's window. The commands that open the screen's dialogs (video export,
@@ -50,6 +80,10 @@ public:
     ~EditorActions() override;
 
     QAction* action(Command command) const { return _actions[static_cast<size_t>(command)]; }
+    // Every command that has keys, in the table's order.
+    QList<QAction*> actionsWithKeys() const;
+    // The stretch the listening commands play (the listenLengthKey preference, 500 ms by default).
+    static int listenLengthMs();
 
     void retranslate();
 

@@ -17,6 +17,7 @@
 #include "features/main_window/backup_notice_bar.h"
 #include "features/main_window/editor_actions.h"
 #include "features/main_window/editor_screen_parts.h"
+#include "features/main_window/shortcuts_dialog.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
 #include "features/style_editor/style_editor_sheet.h"
@@ -38,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -160,6 +162,9 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     connect(_actions->action(Command::language), &QAction::triggered, this, &EditorScreen::pickLanguage);
     connect(_actions->action(Command::clearAll), &QAction::triggered, this, &EditorScreen::confirmClear);
     connect(_actions->action(Command::aboutAndLicenses), &QAction::triggered, this, &EditorScreen::showLicenses);
+    connect(_actions->action(Command::keyboardShortcuts), &QAction::triggered, this, &EditorScreen::showShortcuts);
+    connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);
+    connect(_timeline, &TimelinePane::blockMenuRequested, this, &EditorScreen::showLineMenu);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
         if (what.testAnyFlags(EditorChange::playhead | EditorChange::video | EditorChange::document)) {
             refreshFromState();
@@ -602,6 +607,50 @@ void EditorScreen::pickLanguage()
 void EditorScreen::showLicenses()
 {
     LicensesDialog::openOver(window(), _scope.read(appLocalizationsProvider)->aboutAndLicenses());
+}
+
+void EditorScreen::showShortcuts()
+{
+    // One window at a time: the keys open it again while it shows.
+    if (auto* open = findChild<QDialog*>(QStringLiteral("keyboard-shortcuts-dialog")); open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    openShortcutsDialog(this, *_scope.read(appLocalizationsProvider), _actions->actionsWithKeys());
+}
+
+QMenu* EditorScreen::showLineMenu(const QString& id, const QPoint& globalPos)
+{
+    const auto controller = _scope.read(editorControllerProvider);
+    if (!controller->eventById(id)) {
+        return nullptr;
+    }
+    if (!controller->state().selectedIds.contains(id)) {
+        controller->select(id);
+    }
+    using Command = EditorActions::Command;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("line-context-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    const auto add = [this, menu](std::initializer_list<Command> commands) {
+        for (Command command : commands) {
+            menu->addAction(_actions->action(command));
+        }
+        menu->addSeparator();
+    };
+    add({Command::playLine, Command::playBeforeStart, Command::playAfterEnd, Command::playLineStart,
+         Command::playLineEnd, Command::playToLineEnd});
+    // Setting an edge and nudging one apply to a single line; a whole selection moves together.
+    if (controller->state().selectedIds.size() == 1) {
+        add({Command::setStart, Command::setEnd, Command::setEndAndNext});
+        add({Command::nudgeStartEarlier, Command::nudgeStartLater, Command::nudgeEndEarlier, Command::nudgeEndLater});
+    }
+    add({Command::nudgeLineEarlier, Command::nudgeLineLater});
+    menu->addAction(_actions->action(Command::deleteSelected));
+    menu->popup(globalPos);
+    return menu;
 }
 
 void EditorScreen::maybeShowOnboarding()

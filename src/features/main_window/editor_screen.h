@@ -5,6 +5,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -61,6 +62,11 @@ public:
     void pickLanguage();
     void showLicenses();
     void maybeShowOnboarding();
+    void showShortcuts();
+    // The menu of a line's block or row: the line becomes the current one (selected,
+    // unless it already belongs to the selection) and the menu offers the timing
+    // commands, at a point on the screen.
+    QMenu* showLineMenu(const QString& id, const QPoint& globalPos);
 
 protected:
     bool event(QEvent* event) override;

@@ -114,7 +114,23 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     connect(_view, &SubtitleListView::reorderRequested, this,
             [controller](int from, int to) { controller()->reorderEvents(from, to); });
 
+    _view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = _view->indexAt(pos);
+        if (index.isValid()) {
+            Q_EMIT lineMenuRequested(index.data(SubtitleListModel::IdRole).toString(),
+                                     _view->viewport()->mapToGlobal(pos));
+        }
+    });
+
     const auto editor = _scope.read(editorControllerProvider);
+    // A line reached from the keyboard comes into view.
+    connect(editor.get(), &EditorController::lineRevealRequested, this, [this](const QString& id) {
+        const int row = _model->rowOf(id);
+        if (row >= 0) {
+            _view->scrollTo(_model->index(row));
+        }
+    });
     connect(editor.get(), &EditorController::changed, this, [this](EditorChanges what) {
         if (what.testAnyFlags(EditorChange::document | EditorChange::selection)) {
             refresh();

@@ -28,6 +28,10 @@ public:
     SubtitleListModel* model() const { return _model; }
     SubtitleListView* view() const { return _view; }
 
+Q_SIGNALS:
+    // A right click on the row of the line with that id, at a point on the screen.
+    void lineMenuRequested(const QString& id, const QPoint& globalPos);
+
 protected:
     void changeEvent(QEvent* event) override;
 

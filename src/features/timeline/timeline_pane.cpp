@@ -200,6 +200,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
         editor().retimeEvent(id, start, end);
     };
     cb.onEditBlock = [this](const QString& id) { openEditor(id); };
+    cb.onBlockMenu = [this](const QString& id, const QPoint& at) { Q_EMIT blockMenuRequested(id, at); };
     cb.onMoveBlockTo = [this](const QString& id, const BlockShift& shift) { editor().moveGroupTo(id, shift); };
     cb.onGestureStart = [this] { editor().beginGesture(); };
     cb.onGestureEnd = [this] { editor().endGesture(QStringLiteral("timeline")); };

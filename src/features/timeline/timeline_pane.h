@@ -72,6 +72,10 @@ public:
     // Opens the edit dialog for a line; replaceable so tests can see the request.
     void setEditDialogOpener(std::function<void(const AssEventPtr&)> opener) { _openEditor = std::move(opener); }
 
+Q_SIGNALS:
+    // A right click on the block of the line with that id, at a point on the screen.
+    void blockMenuRequested(const QString& id, const QPoint& globalPos);
+
 private:
     struct Watched {
         AssDocumentPtr document;

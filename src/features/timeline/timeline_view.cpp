@@ -7,6 +7,7 @@
 #include "waveform/waveform_extractor.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -687,6 +688,17 @@ void TimelineView::wheelEvent(QWheelEvent* e)
     }
     const double delta = std::abs(dx) > std::abs(dy) ? dx : dy;
     _scrubTo(playhead() + _durationForPx(delta));
+}
+
+void TimelineView::contextMenuEvent(QContextMenuEvent* e)
+{
+    QString id;
+    if (hitTest(e->pos(), &id) == BlockPart::none || id.isEmpty() || !_callbacks.onBlockMenu) {
+        QWidget::contextMenuEvent(e);
+        return;
+    }
+    e->accept();
+    _callbacks.onBlockMenu(id, e->globalPos());
 }
 
 void TimelineView::keyPressEvent(QKeyEvent* e)

@@ -46,6 +46,8 @@ struct TimelineViewCallbacks {
     // While snapping or frame timing is in force a drag reports where the line, or
     // the selection it belongs to, now lies relative to the gesture's start.
     std::function<void(const QString&, const BlockShift&)> onMoveBlockTo;
+    // A right click (or the menu key) on a block, at a point on the screen.
+    std::function<void(const QString&, const QPoint&)> onBlockMenu;
 };
 
 // The interactive time scale: overview strip, ruler, and the track with one block
@@ -169,6 +171,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

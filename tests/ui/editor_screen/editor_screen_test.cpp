@@ -261,7 +261,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear",
-                           "follow-selection", "about"}));
+                           "follow-selection", "keyboard-shortcuts", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
@@ -269,7 +269,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection",
+                           "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -579,7 +580,7 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Language, Clear all, Move the playhead to a selected line, "
-                  "About and licences"));
+                  "Keyboard shortcuts, About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 

@@ -3,13 +3,13 @@
 #include "common/theme.h"
 #include "features/export/hard_burn_flow.h"
 #include "features/main_window/editor_screen.h"
+#include "features/preview/mpv_api.h"
 #include "state/diagnostic_log.h"
 #include "state/scope.h"
 #include "storage/backup_service.h"
 #include "window/window_title.h"
 
 #include <QCloseEvent>
-#include <QLibrary>
 
 #include <exception>
 
@@ -84,14 +84,9 @@ void installErrorHandlers()
     });
 }
 
-bool registerVideoBackend(const QString& library)
+void registerVideoBackend(const QString& library)
 {
-    QLibrary mpv(library, 2);
-    if (!mpv.load()) {
-        logDiagnostic(QStringLiteral("video back-end registration failed"), mpv.errorString());
-        return false;
-    }
-    return true;
+    mpv::setLibrary(library);
 }
 
 LirennaApp::LirennaApp(Scope& scope, QWidget* parent) : QMainWindow(parent), _scope(scope)

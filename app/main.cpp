@@ -80,7 +80,8 @@ int main(int argc, char** argv)
     // 4. The delivered fonts' licences, read only when the licences are shown.
     registerBundledFontLicenses();
 
-    // 5. The video back end: a failure is logged and the program starts without a player.
+    // 5. The video back end, loaded when the first video opens: a failure is logged
+    //    and the program goes on without a player.
     registerVideoBackend();
 
     // 6. The key-value box store keeps its files in the program's data folder; an

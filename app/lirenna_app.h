@@ -26,6 +26,10 @@ void installErrorHandlers();
 // failure then is logged and the editor goes on without a player.
 void registerVideoBackend(const QString& library = QStringLiteral("mpv"));
 
+// Lets the work kept for after the first frame (FirstFrame) run once the window
+// has painted for the first time.
+void releaseAfterFirstFrame(QWidget& window);
+
 // The main window hosting the editor screen.
 class LirennaApp : public QMainWindow {
     Q_OBJECT

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
     AppTheme::loadUiTypeface(assets);
     AppTheme::apply(app);
-    loadUiScriptFonts(assets);
+    loadUiScriptFontsAfterFirstFrame(assets);
 
     // 4. The delivered fonts' licences, read only when the licences are shown.
     registerBundledFontLicenses();

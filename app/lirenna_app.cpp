@@ -3,13 +3,16 @@
 #include "common/theme.h"
 #include "features/export/hard_burn_flow.h"
 #include "features/main_window/editor_screen.h"
+#include "features/preview/mpv_api.h"
 #include "state/diagnostic_log.h"
+#include "state/first_frame.h"
 #include "state/scope.h"
 #include "storage/backup_service.h"
 #include "window/window_title.h"
 
 #include <QCloseEvent>
-#include <QLibrary>
+#include <QTimer>
+#include <QWindow>
 
 #include <exception>
 
@@ -84,14 +87,42 @@ void installErrorHandlers()
     });
 }
 
-bool registerVideoBackend(const QString& library)
+void registerVideoBackend(const QString& library)
 {
-    QLibrary mpv(library, 2);
-    if (!mpv.load()) {
-        logDiagnostic(QStringLiteral("video back-end registration failed"), mpv.errorString());
+    mpv::setLibrary(library);
+}
+
+namespace {
+
+// Watches the window's first exposure: the toolkit paints and flushes the window
+// while handling it, so the task posted here runs once the frame is on screen.
+class FirstExposure : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [] { FirstFrame::shown(); });
+            deleteLater();
+        }
         return false;
     }
-    return true;
+};
+
+} // namespace
+
+void releaseAfterFirstFrame(QWidget& window)
+{
+    window.winId(); // the native window exists from here on
+    QWindow* handle = window.windowHandle();
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, [] { FirstFrame::shown(); });
+        return;
+    }
+    handle->installEventFilter(new FirstExposure(handle));
 }
 
 LirennaApp::LirennaApp(Scope& scope, QWidget* parent) : QMainWindow(parent), _scope(scope)

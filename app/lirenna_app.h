@@ -22,8 +22,13 @@ public:
 // diagnostic records.
 void installErrorHandlers();
 
-// Whether the video back end (libmpv) can be loaded; logs a failure.
-bool registerVideoBackend(const QString& library = QStringLiteral("mpv"));
+// Chooses the video back end (libmpv). It loads when the first video opens; a
+// failure then is logged and the editor goes on without a player.
+void registerVideoBackend(const QString& library = QStringLiteral("mpv"));
+
+// Lets the work kept for after the first frame (FirstFrame) run once the window
+// has painted for the first time.
+void releaseAfterFirstFrame(QWidget& window);
 
 // The main window hosting the editor screen.
 class LirennaApp : public QMainWindow {

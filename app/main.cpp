@@ -10,6 +10,7 @@
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/ui_locale.h"
 #include "features/main_window/qt_file_dialogs.h"
+#include "state/first_frame.h"
 #include "state/scope.h"
 #include "storage/box_store.h"
 
@@ -74,17 +75,21 @@ int main(int argc, char** argv)
 
     // 2. Error handlers before anything else can fail.
     installErrorHandlers();
+    // What the first frame does not need (the session restore, the font
+    // configuration and scan, the render thread) waits until it is on screen.
+    FirstFrame::hold();
 
     // 3. The UI typeface comes from the delivered assets only, never the network.
     const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
     AppTheme::loadUiTypeface(assets);
     AppTheme::apply(app);
-    loadUiScriptFonts(assets);
+    loadUiScriptFontsAfterFirstFrame(assets);
 
     // 4. The delivered fonts' licences, read only when the licences are shown.
     registerBundledFontLicenses();
 
-    // 5. The video back end: a failure is logged and the program starts without a player.
+    // 5. The video back end, loaded when the first video opens: a failure is logged
+    //    and the program goes on without a player.
     registerVideoBackend();
 
     // 6. The key-value box store keeps its files in the program's data folder; an
@@ -104,11 +109,13 @@ int main(int argc, char** argv)
     installExportServices(scope);
     LirennaApp window(scope);
     window.show();
+    releaseAfterFirstFrame(window);
     // Files named on the command line open as dropped files do, after the session is back
     // (which asks before replacing unsaved work).
     if (!request.files.isEmpty()) {
-        QTimer::singleShot(0, &window, [&scope, files = request.files] {
-            scope.read(editorControllerProvider)->openDroppedFiles(files);
+        afterFirstFrame(&window, [&window, &scope, files = request.files] {
+            QTimer::singleShot(0, &window,
+                               [&scope, files] { scope.read(editorControllerProvider)->openDroppedFiles(files); });
         });
     }
     return app.exec();

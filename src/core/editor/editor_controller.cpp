@@ -5,6 +5,7 @@
 #include "editor/video_frame_timing_provider.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
+#include "state/first_frame.h"
 #include "storage/backup_service.h"
 #include "storage/box_store.h"
 
@@ -127,16 +128,19 @@ void EditorController::build()
     _state = std::move(initial);
     _eventIndexValid = false;
     _savedDocument = _state.document; // nothing of the user's to lose yet
-    // Right after the current task: the history starts at the welcome document, then
-    // the saved session (if any) replaces it. The history reset runs first here
-    // because the restore below does not wait for the store in between.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            _history->pushInitial(*deepClone(*_state.document), {}, std::nullopt);
-        } catch (...) {
-            logCaughtException(QStringLiteral("EditorController::build"));
-        }
-        _restore();
+    // Right after the current task (at start-up, once the window has shown its first
+    // frame): the history starts at the welcome document, then the saved session (if
+    // any) replaces it. The history reset runs first here because the restore below
+    // does not wait for the store in between.
+    afterFirstFrame(this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            try {
+                _history->pushInitial(*deepClone(*_state.document), {}, std::nullopt);
+            } catch (...) {
+                logCaughtException(QStringLiteral("EditorController::build"));
+            }
+            _restore();
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "fonts/font_config_writer.h"
 #include "state/diagnostic_log.h"
+#include "state/first_frame.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -37,7 +38,8 @@ FontsController::FontsController(std::shared_ptr<FontLibrary> library, FontScann
 void FontsController::build()
 {
     _state = FontsState{};
-    QTimer::singleShot(0, this, [this] { refresh(); });
+    // The configuration files and the scan threads wait for the window's first frame.
+    afterFirstFrame(this, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
 }
 
 void FontsController::_setState(FontsState state)

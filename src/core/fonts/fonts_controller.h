@@ -43,7 +43,8 @@ public:
     const FontsState& state() const { return _state; }
     const std::shared_ptr<FontLibrary>& library() const { return _library; }
 
-    // The initial state; schedules refresh() right after the current event.
+    // The initial state; schedules refresh() right after the current event (at
+    // start-up, after the window's first frame).
     void build();
     // Rewrites the configuration if needed and scans again (two passes).
     void refresh();

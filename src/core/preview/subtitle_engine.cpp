@@ -2,6 +2,8 @@
 
 #include "state/diagnostic_log.h"
 
+#include "state/first_frame.h"
+
 #include <QThread>
 
 namespace lirenna {
@@ -208,7 +210,16 @@ void SubtitleEngine::_start()
         Qt::QueuedConnection);
     connect(_thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
-    _thread->start();
+    // At start-up the thread starts once the window has shown its first frame.
+    afterFirstFrame(this, [this] { _startThread(); });
+}
+
+void SubtitleEngine::_startThread()
+{
+    if (_thread && !_threadStarted) {
+        _threadStarted = true;
+        _thread->start();
+    }
 }
 
 void SubtitleEngine::setConf(const QString& path, int revision)
@@ -281,6 +292,8 @@ void SubtitleEngine::dispose()
         return;
     }
     _disposed = true;
+    // A thread that never ran still ends the usual way, which releases the worker.
+    _startThread();
     if (_thread) {
         // The worker ignores whatever is still queued and ends after the current call.
         _thread->requestInterruption();

@@ -99,6 +99,7 @@ Q_SIGNALS:
 
 private:
     void _start();
+    void _startThread();
     void _onReady(const QString& versions);
     void _onFrame(int version, const lirenna::SubtitleFrame& frame);
     void _onDetached(int id, const lirenna::SubtitleFrame& frame);
@@ -108,6 +109,7 @@ private:
 
     EngineStatus _status = EngineStatus::starting;
     QThread* _thread = nullptr;
+    bool _threadStarted = false;
     int _docVersion = 0;
     bool _inFlight = false;
     std::optional<qint64> _pendingTimeMs;

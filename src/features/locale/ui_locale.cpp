@@ -1,6 +1,7 @@
 #include "features/locale/ui_locale.h"
 
 #include "l10n/locale_controller.h"
+#include "state/first_frame.h"
 #include "state/scope.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QSet>
+#include <QTimer>
 #include <QTranslator>
 
 namespace lirenna {
@@ -16,38 +19,73 @@ namespace {
 
 QTranslator* installedTranslator = nullptr;
 QStringList scriptFamilies; // families of the delivered script fonts, in load order
+QString scriptFontDir; // where the script fonts not registered yet are
+QSet<QString> registeredScriptFonts; // file prefixes already registered
 
 struct ScriptFont {
     const char* file;
     const char* script; // which locale prefers it first
+    const char* language; // the UI language whose texts need it
 };
 
 const ScriptFont kScriptFonts[] = {
-    {"NotoSansArabic", ""}, {"NotoSansDevanagari", ""}, {"NotoSansThai", ""},      {"NotoSansJP", "ja"},
-    {"NotoSansKR", "ko"},   {"NotoSansSC", "zh"},       {"NotoSansTC", "zh-Hant"},
+    {"NotoSansArabic", "", "ar"},    {"NotoSansDevanagari", "", "hi"}, {"NotoSansThai", "", "th"},
+    {"NotoSansJP", "ja", "ja"},      {"NotoSansKR", "ko", "ko"},       {"NotoSansSC", "zh", "zh"},
+    {"NotoSansTC", "zh-Hant", "zh"},
 };
+
+void registerScriptFont(const QDir& dir, const ScriptFont& f)
+{
+    const QString prefix = QString::fromLatin1(f.file);
+    if (registeredScriptFonts.contains(prefix)) {
+        return;
+    }
+    registeredScriptFonts.insert(prefix);
+    for (const QString& file : dir.entryList({prefix + QStringLiteral("_*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            continue;
+        }
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!scriptFamilies.contains(family)) {
+                scriptFamilies << family;
+            }
+        }
+    }
+}
+
+// The fonts of one UI language, or all of them (every = true).
+void registerScriptFonts(const QString& language, bool every = false)
+{
+    if (scriptFontDir.isEmpty()) {
+        return;
+    }
+    const QDir dir(scriptFontDir);
+    for (const ScriptFont& f : kScriptFonts) {
+        if (every || language == QLatin1String(f.language)) {
+            registerScriptFont(dir, f);
+        }
+    }
+}
+
+QString scriptFontFolder(const QString& assetsDir)
+{
+    return QDir(assetsDir).filePath(QStringLiteral("subtitle_fonts"));
+}
 
 } // namespace
 
 bool loadUiScriptFonts(const QString& assetsDir)
 {
-    const QDir dir(QDir(assetsDir).filePath(QStringLiteral("subtitle_fonts")));
-    scriptFamilies.clear();
-    for (const ScriptFont& f : kScriptFonts) {
-        const QString prefix = QString::fromLatin1(f.file);
-        for (const QString& file : dir.entryList({prefix + QStringLiteral("_*.ttf")}, QDir::Files)) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-            if (id < 0) {
-                continue;
-            }
-            for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
-                if (!scriptFamilies.contains(family)) {
-                    scriptFamilies << family;
-                }
-            }
-        }
-    }
+    scriptFontDir = scriptFontFolder(assetsDir);
+    registerScriptFonts({}, true);
     return !scriptFamilies.isEmpty();
+}
+
+void loadUiScriptFontsAfterFirstFrame(const QString& assetsDir)
+{
+    scriptFontDir = scriptFontFolder(assetsDir);
+    afterFirstFrame(qApp, [] { QTimer::singleShot(0, qApp, [] { registerScriptFonts({}, true); }); });
 }
 
 QString qtTranslationName(const AppLocale& locale)
@@ -86,6 +124,8 @@ void applyUiLocale(const AppLocale& locale)
     }
 
     QGuiApplication::setLayoutDirection(locale.languageCode == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+
+    registerScriptFonts(locale.languageCode);
 
     if (!scriptFamilies.isEmpty()) {
         QFont font = QApplication::font();

@@ -22,6 +22,11 @@ void bindUiLocale(Scope& scope);
 // glyphs whatever the system has installed. False when none was found.
 bool loadUiScriptFonts(const QString& assetsDir);
 
+// The same fonts for start-up: only those the UI language's script needs are
+// registered before the first frame (by applyUiLocale), the others once the window
+// has shown its first frame.
+void loadUiScriptFontsAfterFirstFrame(const QString& assetsDir);
+
 // The toolkit translation file for a UI locale ("qtbase_zh_TW"), or empty when the
 // toolkit ships none (its texts then stay English).
 QString qtTranslationName(const AppLocale& locale);

@@ -1,9 +1,8 @@
 #include "features/preview/mpv_video_player.h"
 
-#include <cstring>
+#include "features/preview/mpv_api.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include <cstring>
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -16,9 +15,9 @@ namespace lirenna {
 
 namespace {
 
-QString errorText(int code)
+QString errorText(const mpv::Api* api, int code)
 {
-    return QString::fromUtf8(mpv_error_string(code));
+    return api ? QString::fromUtf8(api->errorString(code)) : QStringLiteral("error %1").arg(code);
 }
 
 Duration secondsToDuration(double seconds)
@@ -40,7 +39,13 @@ MpvVideoPlayer::~MpvVideoPlayer()
 void MpvVideoPlayer::initialize(Initialized done)
 {
     _initDone = std::move(done);
-    _mpv = mpv_create();
+    QString loadError;
+    _api = mpv::load(&loadError);
+    if (!_api) {
+        fail(loadError);
+        return;
+    }
+    _mpv = _api->create();
     if (!_mpv) {
         fail(QStringLiteral("libmpv could not create a player"));
         return;
@@ -62,22 +67,22 @@ void MpvVideoPlayer::initialize(Initialized done)
         {"osc", "no"},
     };
     for (const auto& [name, value] : options) {
-        mpv_set_option_string(_mpv, name, value);
+        _api->setOptionString(_mpv, name, value);
     }
-    if (const int rc = mpv_initialize(_mpv); rc < 0) {
-        fail(errorText(rc));
+    if (const int rc = _api->initialize(_mpv); rc < 0) {
+        fail(errorText(_api, rc));
         return;
     }
-    char apiType[] = MPV_RENDER_API_TYPE_SW;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (const int rc = mpv_render_context_create(&_render, _mpv, params); rc < 0) {
+    char apiType[] = "sw";
+    mpv::RenderParam params[] = {{mpv::renderParamApiType, apiType}, {mpv::renderParamInvalid, nullptr}};
+    if (const int rc = _api->renderContextCreate(&_render, _mpv, params); rc < 0) {
         _render = nullptr;
-        fail(errorText(rc));
+        fail(errorText(_api, rc));
         return;
     }
-    mpv_observe_property(_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_set_wakeup_callback(_mpv, &MpvVideoPlayer::onWakeup, this);
-    mpv_render_context_set_update_callback(_render, &MpvVideoPlayer::onUpdate, this);
+    _api->observeProperty(_mpv, 0, "time-pos", mpv::formatDouble);
+    _api->setWakeupCallback(_mpv, &MpvVideoPlayer::onWakeup, this);
+    _api->renderContextSetUpdateCallback(_render, &MpvVideoPlayer::onUpdate, this);
     const QByteArray file = QFileInfo(_path).absoluteFilePath().toUtf8();
     const char* args[] = {"loadfile", file.constData(), nullptr};
     const std::uint64_t id = addReply([this](const QString& error) {
@@ -85,9 +90,9 @@ void MpvVideoPlayer::initialize(Initialized done)
             fail(error);
         }
     });
-    if (const int rc = mpv_command_async(_mpv, id, args); rc < 0) {
+    if (const int rc = _api->commandAsync(_mpv, id, args); rc < 0) {
         _replies.erase(id);
-        fail(errorText(rc));
+        fail(errorText(_api, rc));
     }
 }
 
@@ -121,11 +126,11 @@ void MpvVideoPlayer::setLooping(bool looping, Done done)
     }
     const char* value = looping ? "inf" : "no";
     const std::uint64_t id = addReply(std::move(done));
-    if (const int rc = mpv_set_property_async(_mpv, id, "loop-file", MPV_FORMAT_STRING, &value); rc < 0) {
+    if (const int rc = _api->setPropertyAsync(_mpv, id, "loop-file", mpv::formatString, &value); rc < 0) {
         auto callback = std::move(_replies[id]);
         _replies.erase(id);
         if (callback) {
-            callback(errorText(rc));
+            callback(errorText(_api, rc));
         }
     }
 }
@@ -142,11 +147,11 @@ void MpvVideoPlayer::command(std::initializer_list<const char*> args, Done done)
     std::vector<const char*> argv(args);
     argv.push_back(nullptr);
     const std::uint64_t id = addReply(std::move(done));
-    if (const int rc = mpv_command_async(_mpv, id, argv.data()); rc < 0) {
+    if (const int rc = _api->commandAsync(_mpv, id, argv.data()); rc < 0) {
         auto callback = std::move(_replies[id]);
         _replies.erase(id);
         if (callback) {
-            callback(errorText(rc));
+            callback(errorText(_api, rc));
         }
     }
 }
@@ -244,7 +249,7 @@ void MpvVideoPlayer::play()
         return;
     }
     int flag = 0;
-    mpv_set_property_async(_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    _api->setPropertyAsync(_mpv, 0, "pause", mpv::formatFlag, &flag);
     _playing = true;
 }
 
@@ -254,7 +259,7 @@ void MpvVideoPlayer::pause()
         return;
     }
     int flag = 1;
-    mpv_set_property_async(_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    _api->setPropertyAsync(_mpv, 0, "pause", mpv::formatFlag, &flag);
     _playing = false;
 }
 
@@ -282,13 +287,13 @@ void MpvVideoPlayer::dispose(std::function<void()> done)
 void MpvVideoPlayer::destroyNow()
 {
     if (_render) {
-        mpv_render_context_set_update_callback(_render, nullptr, nullptr);
-        mpv_render_context_free(_render); // no update callback runs after this returns
+        _api->renderContextSetUpdateCallback(_render, nullptr, nullptr);
+        _api->renderContextFree(_render); // no update callback runs after this returns
         _render = nullptr;
     }
     if (_mpv) {
-        mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(_mpv);
+        _api->setWakeupCallback(_mpv, nullptr, nullptr);
+        _api->terminateDestroy(_mpv);
         _mpv = nullptr;
     }
 }
@@ -329,30 +334,30 @@ bool MpvVideoPlayer::hasMovingPicture() const
 {
     // The chosen video track: none for sound only; "image" for a still picture (a
     // PNG under any name) and for cover art.
-    char* image = mpv_get_property_string(_mpv, "current-tracks/video/image");
+    char* image = _api->getPropertyString(_mpv, "current-tracks/video/image");
     if (!image) {
         return false;
     }
     const bool still = qstrcmp(image, "yes") == 0;
-    mpv_free(image);
+    _api->free(image);
     return !still;
 }
 
 void MpvVideoPlayer::drainEvents()
 {
     while (_mpv && !_disposed) {
-        mpv_event* event = mpv_wait_event(_mpv, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE) {
+        mpv::Event* event = _api->waitEvent(_mpv, 0);
+        if (!event || event->eventId == mpv::eventNone) {
             return;
         }
-        switch (event->event_id) {
-        case MPV_EVENT_FILE_LOADED: {
+        switch (event->eventId) {
+        case mpv::eventFileLoaded: {
             double duration = 0;
-            mpv_get_property(_mpv, "duration", MPV_FORMAT_DOUBLE, &duration);
+            _api->getProperty(_mpv, "duration", mpv::formatDouble, &duration);
             std::int64_t w = 0;
             std::int64_t h = 0;
-            mpv_get_property(_mpv, "width", MPV_FORMAT_INT64, &w);
-            mpv_get_property(_mpv, "height", MPV_FORMAT_INT64, &h);
+            _api->getProperty(_mpv, "width", mpv::formatInt64, &w);
+            _api->getProperty(_mpv, "height", mpv::formatInt64, &h);
             _info = VideoInfo{std::isfinite(duration) && duration > 0 ? secondsToDuration(duration) : Duration{0},
                               QSize(int(w), int(h)), hasMovingPicture()};
             if (!_initialized) {
@@ -363,16 +368,16 @@ void MpvVideoPlayer::drainEvents()
             }
             break;
         }
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<mpv_event_end_file*>(event->data);
-            if (!_initialized && end && end->reason == MPV_END_FILE_REASON_ERROR) {
+        case mpv::eventEndFile: {
+            const auto* end = static_cast<mpv::EventEndFile*>(event->data);
+            if (!_initialized && end && end->reason == mpv::endFileReasonError) {
                 if (auto done = std::exchange(_initDone, {})) {
-                    done(std::nullopt, errorText(end->error));
+                    done(std::nullopt, errorText(_api, end->error));
                 }
             }
             break;
         }
-        case MPV_EVENT_PLAYBACK_RESTART:
+        case mpv::eventPlaybackRestart:
             // libmpv says this only once the first frame after the (re)start has
             // reached its output. When this thread was too slow to take that frame
             // (it waits 0.2 s), libmpv made it the current one without flagging it as
@@ -397,25 +402,25 @@ void MpvVideoPlayer::drainEvents()
                 }
             }
             break;
-        case MPV_EVENT_COMMAND_REPLY:
-        case MPV_EVENT_SET_PROPERTY_REPLY: {
-            if (event->reply_userdata == 0) {
+        case mpv::eventCommandReply:
+        case mpv::eventSetPropertyReply: {
+            if (event->replyUserdata == 0) {
                 break;
             }
-            auto it = _replies.find(event->reply_userdata);
+            auto it = _replies.find(event->replyUserdata);
             if (it == _replies.end()) {
                 break;
             }
             Done done = std::move(it->second);
             _replies.erase(it);
             if (done) {
-                done(event->error < 0 ? errorText(event->error) : QString());
+                done(event->error < 0 ? errorText(_api, event->error) : QString());
             }
             break;
         }
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            const auto* change = static_cast<mpv_event_property*>(event->data);
-            if (change && change->format == MPV_FORMAT_DOUBLE && qstrcmp(change->name, "time-pos") == 0) {
+        case mpv::eventPropertyChange: {
+            const auto* change = static_cast<mpv::EventProperty*>(event->data);
+            if (change && change->format == mpv::formatDouble && qstrcmp(change->name, "time-pos") == 0) {
                 const Duration t = secondsToDuration(*static_cast<double*>(change->data));
                 if (t != _position) {
                     _position = t;
@@ -437,8 +442,8 @@ void MpvVideoPlayer::renderIfNeeded(bool force)
     if (!_render || _disposed) {
         return;
     }
-    const std::uint64_t flags = mpv_render_context_update(_render);
-    const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
+    const std::uint64_t flags = _api->renderContextUpdate(_render);
+    const bool newFrame = (flags & mpv::renderUpdateFrame) != 0;
     _hasFrame = _hasFrame || newFrame;
     if (!(newFrame || (force && _hasFrame))) {
         return;
@@ -458,15 +463,15 @@ void MpvVideoPlayer::renderIfNeeded(bool force)
     char format[] = "bgr0";
     std::size_t stride = std::size_t(_buffer.bytesPerLine());
     int block = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, _buffer.bits()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
+    mpv::RenderParam params[] = {
+        {mpv::renderParamSwSize, size},
+        {mpv::renderParamSwFormat, format},
+        {mpv::renderParamSwStride, &stride},
+        {mpv::renderParamSwPointer, _buffer.bits()},
+        {mpv::renderParamBlockForTargetTime, &block},
+        {mpv::renderParamInvalid, nullptr},
     };
-    if (mpv_render_context_render(_render, params) < 0) {
+    if (_api->renderContextRender(_render, params) < 0) {
         return;
     }
     // A copy of the rows, so a picture still held elsewhere is never written into.

@@ -8,14 +8,17 @@
 #include <map>
 #include <memory>
 
-struct mpv_handle;
-struct mpv_render_context;
-
 namespace lirenna {
+
+namespace mpv {
+struct Api;
+struct Handle;
+struct RenderContext;
+} // namespace mpv
 
 // The video player on libmpv's render API, rendering in software into a QImage
 // on the UI thread. libmpv's own threads only post queued calls to the UI thread;
-// every mpv_* call stays in this class.
+// every libmpv call stays in this class. The library loads with the first player.
 class MpvVideoPlayer final : public VideoPlayer {
     Q_OBJECT
 public:
@@ -60,8 +63,9 @@ private:
     void destroyNow();
 
     QString _path;
-    mpv_handle* _mpv = nullptr;
-    mpv_render_context* _render = nullptr;
+    const mpv::Api* _api = nullptr;
+    mpv::Handle* _mpv = nullptr;
+    mpv::RenderContext* _render = nullptr;
     Initialized _initDone;
     bool _initialized = false;
     bool _playing = false;

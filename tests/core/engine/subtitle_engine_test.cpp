@@ -1,6 +1,7 @@
 #include "../renderer/local_fonts.h"
 #include "preview/subtitle_engine.h"
 #include "state/diagnostic_log.h"
+#include "state/first_frame.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,31 @@ TEST_F(EngineTest, DisposalCompletesOutstandingRenders)
     QSignalSpy ended(&engine, &SubtitleEngine::workerFinished);
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_NE(engine.status(), EngineStatus::failed);
+}
+
+// At start-up the render thread waits for the window's first frame: what is sent
+// before waits in its queue, and an engine disposed before still ends cleanly.
+TEST_F(EngineTest, RenderThreadStartsAfterTheFirstFrame)
+{
+    FirstFrame::hold();
+    SubtitleEngine engine;
+    QList<SubtitleFrame> frames;
+    engine.onFrame = [&](const SubtitleFrame& f) { frames << f; };
+    engine.setConf(conf, 0);
+    engine.setDocument(script(QStringLiteral("Hello")));
+    engine.setSizes(640, 360, 640, 360);
+    engine.requestRender(1000);
+    EXPECT_EQ(engine.status(), EngineStatus::starting);
+    SubtitleEngine early;
+    QSignalSpy earlyEnded(&early, &SubtitleEngine::workerFinished);
+    early.dispose();
+
+    FirstFrame::shown();
+    ASSERT_TRUE(waitUntil([&] { return frames.size() == 1; }));
+    EXPECT_EQ(frames[0].timeMs, 1000);
+    EXPECT_EQ(frames[0].result, LirResult::changed);
+    EXPECT_EQ(engine.status(), EngineStatus::ready);
+    ASSERT_TRUE(earlyEnded.count() == 1 || earlyEnded.wait(10000));
 }
 
 // libass reports from the render thread; the record reaches the log's observers

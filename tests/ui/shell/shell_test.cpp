@@ -3,6 +3,7 @@
 #include "common/responsive.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
+#include "features/preview/mpv_api.h"
 #include "lirenna_app.h"
 #include "state/diagnostic_log.h"
 #include "state/scope.h"
@@ -171,8 +172,14 @@ TEST(ErrorHandlers, LogInsteadOfStopping)
     // Qt's own warnings become records with the toolkit's prefix.
     qWarning("layout went wrong");
 
-    // A video back end that cannot be loaded is logged and reported, not fatal.
-    EXPECT_FALSE(registerVideoBackend(QStringLiteral("lirenna-no-such-player")));
+    // A video back end that cannot be loaded is logged, once, when the first video
+    // opens, and reported, not fatal.
+    registerVideoBackend(QStringLiteral("lirenna-no-such-player"));
+    QString error;
+    EXPECT_EQ(mpv::load(&error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(mpv::load(), nullptr);
+    registerVideoBackend();
     removeDiagnosticObserver(id);
     qInstallMessageHandler(nullptr);
 

@@ -197,6 +197,7 @@ public:
     QString emptyText() const { return text("emptyText"); }
     QString subtitlesDeleted(qint64 count) const { return format("subtitlesDeleted", QStringLiteral("count"), count); }
     QString undo() const { return text("undo"); }
+    QString redo() const { return text("redo"); }
     QString editSubtitle() const { return text("editSubtitle"); }
     QString start() const { return text("start"); }
     QString end() const { return text("end"); }

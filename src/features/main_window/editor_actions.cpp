@@ -247,10 +247,10 @@ void EditorActions::retranslate()
         action(command)->setToolTip(tip);
     };
     name(Command::undo, l10n->undo(), l10n->undoTooltip());
-    name(Command::redo, l10n->redoTooltip(), l10n->redoTooltip());
+    name(Command::redo, l10n->redo(), l10n->redoTooltip());
     name(Command::addSubtitle, l10n->addSubtitle(), l10n->addSubtitleTooltip());
     name(Command::exportVideo, l10n->exportVideo(), l10n->exportVideo());
-    name(Command::pickVideo, l10n->pickVideoTooltip(), l10n->pickVideoTooltip());
+    name(Command::pickVideo, l10n->pickVideo(), l10n->pickVideoTooltip());
     name(Command::importAss, l10n->importSubtitles(), l10n->importSubtitles());
     name(Command::exportAss, l10n->exportAss(), l10n->exportAssTooltip());
     name(Command::saveAs, l10n->saveAs(), l10n->saveAs());

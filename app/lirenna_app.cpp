@@ -117,6 +117,10 @@ protected:
 void releaseAfterFirstFrame(QWidget& window)
 {
     window.winId(); // the native window exists from here on
+    // A window that is never exposed (started minimised, on another workspace) must
+    // still restore its session before anything is edited and saved over it: the
+    // held work runs after a second at the latest.
+    QTimer::singleShot(1000, [] { FirstFrame::shown(); });
     QWindow* handle = window.windowHandle();
     if (!handle || handle->isExposed()) {
         QTimer::singleShot(0, [] { FirstFrame::shown(); });

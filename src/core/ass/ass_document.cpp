@@ -17,9 +17,21 @@ void take(T& field, const std::optional<T>& change)
     }
 }
 
+// The decimal digits of v, without a temporary string: a script's lines are
+// written often (every save and backup), and most of their fields are numbers.
 void appendInt(QString& out, std::int64_t v)
 {
-    out.append(QString::number(v));
+    char16_t digits[24];
+    int n = 24;
+    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    do {
+        digits[--n] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (v < 0) {
+        digits[--n] = u'-';
+    }
+    out.append(QStringView(digits + n, 24 - n));
 }
 
 } // namespace

@@ -73,20 +73,28 @@ void appendAssTime(QString& out, Duration duration)
     // Truncated toward zero to whole centiseconds first, so a time between -10 ms and
     // zero is written "0:00:00.00" rather than a "-0:00:00.00" that reads back as zero.
     const std::int64_t ms = duration_cast<milliseconds>(duration).count() / 10 * 10;
-    if (ms < 0) {
-        out.append(u'-');
-    }
     // Work on the unsigned magnitude so the most negative count is handled too.
     const std::uint64_t abs = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    out.append(QString::number(abs / 3600000));
+    // Written into one buffer from the right and appended once: no temporary string.
+    char16_t text[40];
+    int n = 40;
     const unsigned fields[3] = {static_cast<unsigned>((abs % 3600000) / 60000),
                                 static_cast<unsigned>((abs % 60000) / 1000), static_cast<unsigned>((abs % 1000) / 10)};
     const char16_t seps[3] = {u':', u':', u'.'};
-    for (int i = 0; i < 3; ++i) {
-        out.append(QChar(seps[i]));
-        out.append(QChar(u'0' + fields[i] / 10));
-        out.append(QChar(u'0' + fields[i] % 10));
+    for (int i = 2; i >= 0; --i) {
+        text[--n] = char16_t(u'0' + fields[i] % 10);
+        text[--n] = char16_t(u'0' + fields[i] / 10);
+        text[--n] = seps[i];
     }
+    std::uint64_t hours = abs / 3600000;
+    do {
+        text[--n] = char16_t(u'0' + hours % 10);
+        hours /= 10;
+    } while (hours);
+    if (ms < 0) {
+        text[--n] = u'-';
+    }
+    out.append(QStringView(text + n, 40 - n));
 }
 
 QString formatAssTime(Duration duration)

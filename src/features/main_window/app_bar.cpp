@@ -152,7 +152,7 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu->addActions({actions.action(Command::saveAs), actions.action(Command::exportSrt),
                        actions.action(Command::exportWebVtt), actions.action(Command::language),
                        actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
-                       actions.action(Command::aboutAndLicenses)});
+                       actions.readingMenu()->menuAction(), actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
@@ -160,6 +160,7 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
                             Command::clearAll, Command::playheadFollowsSelection, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
+    connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);
     nameMenuButton();
 
     for (QWidget* w : std::initializer_list<QWidget*>{_undo, _redo, divider, _add, _exportVideo, _pickVideo, _import,

@@ -6,6 +6,7 @@
 #include <array>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace lirenna {
@@ -39,8 +40,13 @@ public:
         nextFrame,
         // A setting: whether choosing a line in the list moves the playhead to it.
         playheadFollowsSelection,
+        // The reading rules: walk through the lines that break them, and the two fixes.
+        nextReadingProblem,
+        previousReadingProblem,
+        extendToReadingSpeed,
+        enforceMinimumGap,
     };
-    static constexpr int commandCount = static_cast<int>(Command::playheadFollowsSelection) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::enforceMinimumGap) + 1;
 
     // Makes the actions and adds them to host, so that their keys work anywhere in
     // host's window. The commands that open the screen's dialogs (video export,
@@ -50,6 +56,9 @@ public:
     ~EditorActions() override;
 
     QAction* action(Command command) const { return _actions[static_cast<size_t>(command)]; }
+    // The menu of the reading rules: the four reading commands and a checkable entry
+    // per profile ("reading-profile-<id>"), the one in force checked.
+    QMenu* readingMenu() const { return _readingMenu; }
 
     void retranslate();
 
@@ -58,6 +67,7 @@ protected:
 
 private:
     void refreshHistory();
+    void refreshReadingMenu();
     // Whether keys belong to a command that leaves its keys to a text field with
     // the focus (Space, Delete, Ctrl+Z, ...: they also edit text).
     bool typingTakes(const QKeySequence& keys) const;
@@ -65,6 +75,7 @@ private:
     Scope& _scope;
     QWidget* _host;
     std::array<QAction*, commandCount> _actions{};
+    QMenu* _readingMenu = nullptr;
 };
 
 } // namespace lirenna

@@ -3,9 +3,12 @@
 #include "common/adaptive_scaffold.h"
 #include "editor/playhead_time.h"
 #include "features/fonts/licenses_dialog.h"
+#include "features/main_window/editor_actions.h"
 #include "features/main_window/qt_file_dialogs.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
+#include "reading/reading_controller.h"
+#include "storage/preferences.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -257,7 +260,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear",
-                           "follow-selection", "about"}));
+                           "follow-selection", "reading", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
@@ -265,7 +268,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "about"}));
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "reading",
+                           "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -575,7 +579,7 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Language, Clear all, Move the playhead to a selected line, "
-                  "About and licences"));
+                  "Reading rules: Relaxed, About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 
@@ -598,6 +602,57 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     menu = find<QToolButton>(QStringLiteral("menu-button"));
     EXPECT_TRUE(menu->accessibleDescription().startsWith(QStringLiteral("Import ASS/SRT, Export ASS, Save as…")))
         << menu->accessibleDescription().toStdString();
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// F8 and Shift+F8 walk through the lines that break a reading rule, selecting each and
+// moving the playhead to it; the reading menu holds the commands and the profiles.
+TEST_F(ScreenTest, ReadingProblemKeysAndTheReadingMenu)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    const QStringList ids = loadLines(
+        {{0, 2000, "fine"}, {3000, 4000, "abcdefghijklmnopqrstuvwxy"}, {5000, 7000, "fine"}, {8000, 9200, "short"}});
+    show();
+    closeDialogs();
+    editor().clearSelection();
+    QTest::keyClick(screen, Qt::Key_F8);
+    EXPECT_EQ(state().selectedIds, QStringList{ids[1]});
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(3000));
+    QTest::keyClick(screen, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(state().statusMessage, "No further reading problems");
+
+    auto* actions = screen->findChild<EditorActions*>(QStringLiteral("editor-actions"));
+    QMenu* menu = actions->readingMenu();
+    EXPECT_EQ(menu->title(), "Reading rules: Relaxed");
+    QStringList names;
+    for (QAction* a : menu->actions()) {
+        names << a->objectName();
+    }
+    EXPECT_EQ(names,
+              (QStringList{"next-reading-problem", "previous-reading-problem", "extend-to-reading-speed",
+                           "enforce-minimum-gap", "", "reading-profile-relaxed", "reading-profile-strict"}));
+    // Under Strict, 1.2 s is too short: the walk finds the last line too.
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == "reading-profile-strict") {
+            a->trigger();
+        }
+    }
+    EXPECT_EQ(actions->readingMenu()->title(), "Reading rules: Strict");
+    QTest::keyClick(screen, Qt::Key_F8);
+    EXPECT_EQ(state().selectedIds, QStringList{ids[3]});
+
+    // Extend acts on the selection and is one undo step.
+    actions->action(EditorActions::Command::extendToReadingSpeed)->trigger();
+    EXPECT_EQ(state().document->events.at(3)->end, std::chrono::milliseconds(9200));
+    editor().select(ids[1]);
+    actions->action(EditorActions::Command::extendToReadingSpeed)->trigger();
+    EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4670));
+    editor().undo();
+    EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4000));
+    Preferences::remove(ReadingController::preferenceKey);
 }
 
 } // namespace lirenna::test

@@ -2,16 +2,17 @@
 
 #include "common/theme.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirenna {
 
-void paintReadingBadge(QPainter& painter, const QRectF& box, ReadingLevel level)
+namespace {
+
+void drawBadge(QPainter& painter, const QRectF& box, ReadingLevel level)
 {
-    if (level == ReadingLevel::ok) {
-        return;
-    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double side = std::min(box.width(), box.height());
@@ -44,6 +45,35 @@ void paintReadingBadge(QPainter& painter, const QRectF& box, ReadingLevel level)
         painter.drawPoint(QPointF(x, square.top() + side * 0.82));
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintReadingBadge(QPainter& painter, const QRectF& box, ReadingLevel level)
+{
+    if (level == ReadingLevel::ok) {
+        return;
+    }
+    // Drawn once per level, size and pixel ratio, then only placed: a list repaint
+    // places a dozen of them.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int side = qRound(std::min(box.width(), box.height()));
+    if (side <= 0) {
+        return;
+    }
+    const quint64 key = (quint64(level) << 48) | (quint64(side) << 16) | quint64(qRound(dpr * 100));
+    static QHash<quint64, QImage> pictures;
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        QImage picture(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        drawBadge(p, QRectF(0, 0, side, side), level);
+        p.end();
+        it = pictures.insert(key, picture);
+    }
+    painter.drawImage(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), *it);
 }
 
 } // namespace lirenna

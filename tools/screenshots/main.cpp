@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         {QStringLiteral("edit_dialog"), &shots::editDialog},
         {QStringLiteral("font_picker"), &shots::fontPicker},
         {QStringLiteral("editor_layout"), &shots::editorLayout},
+        {QStringLiteral("reading_badges"), &shots::readingBadges},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

@@ -49,6 +49,7 @@ bool save(QWidget& widget, const QDir& out, const QString& name);
 bool editDialog(const QDir& out, const QString& work);
 bool fontPicker(const QDir& out, const QString& work);
 bool editorLayout(const QDir& out, const QString& work);
+bool readingBadges(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

@@ -90,6 +90,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          false},
         {"extend-to-reading-speed", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"enforce-minimum-gap", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"edit-reading-rules", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -208,6 +209,7 @@ void EditorActions::refreshReadingMenu()
     _readingMenu->addActions({action(Command::nextReadingProblem), action(Command::previousReadingProblem),
                               action(Command::extendToReadingSpeed), action(Command::enforceMinimumGap)});
     _readingMenu->addSeparator();
+    _readingMenu->addAction(action(Command::editReadingRules));
     auto* group = new QActionGroup(_readingMenu);
     for (const ReadingProfile& profile : settings.profiles) {
         QAction* choice = _readingMenu->addAction(readingProfileName(*l10n, profile.id));
@@ -265,6 +267,7 @@ void EditorActions::retranslate()
     named(Command::previousReadingProblem, "previousReadingProblem");
     named(Command::extendToReadingSpeed, "extendToReadingSpeed");
     named(Command::enforceMinimumGap, "enforceMinimumGap");
+    named(Command::editReadingRules, "editReadingRules");
     refreshReadingMenu();
 }
 

@@ -45,8 +45,9 @@ public:
         previousReadingProblem,
         extendToReadingSpeed,
         enforceMinimumGap,
+        editReadingRules, // opens the screen's dialog
     };
-    static constexpr int commandCount = static_cast<int>(Command::enforceMinimumGap) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::editReadingRules) + 1;
 
     // Makes the actions and adds them to host, so that their keys work anywhere in
     // host's window. The commands that open the screen's dialogs (video export,

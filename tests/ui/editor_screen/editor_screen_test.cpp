@@ -5,6 +5,8 @@
 #include "features/fonts/licenses_dialog.h"
 #include "features/main_window/editor_actions.h"
 #include "features/main_window/qt_file_dialogs.h"
+#include "features/reading/reading_rules_dialog.h"
+#include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
 #include "reading/reading_controller.h"
@@ -12,8 +14,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -633,7 +638,8 @@ TEST_F(ScreenTest, ReadingProblemKeysAndTheReadingMenu)
     }
     EXPECT_EQ(names,
               (QStringList{"next-reading-problem", "previous-reading-problem", "extend-to-reading-speed",
-                           "enforce-minimum-gap", "", "reading-profile-relaxed", "reading-profile-strict"}));
+                           "enforce-minimum-gap", "", "edit-reading-rules", "reading-profile-relaxed",
+                           "reading-profile-strict"}));
     // Under Strict, 1.2 s is too short: the walk finds the last line too.
     for (QAction* a : menu->actions()) {
         if (a->objectName() == "reading-profile-strict") {
@@ -652,6 +658,46 @@ TEST_F(ScreenTest, ReadingProblemKeysAndTheReadingMenu)
     EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4670));
     editor().undo();
     EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4000));
+    Preferences::remove(ReadingController::preferenceKey);
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// The dialog edits the profile in force and the counting; Save stores them and every
+// line is checked again, Cancel changes nothing.
+TEST_F(ScreenTest, ReadingRulesDialogEditsTheProfileInForce)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    const QStringList ids = loadLines({{0, 2000, "Twenty characters!!!"}});
+    show();
+    closeDialogs();
+    const auto reading = session->scope.read(readingProvider);
+    auto* list = find<SubtitleListPanel>(QStringLiteral("subtitle-list"));
+    const QModelIndex row = list->model()->index(0);
+    EXPECT_EQ(row.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::ok));
+
+    {
+        ReadingRulesDialog dialog(session->scope, screen);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("reading-max-cps"))->setValue(9.5);
+        dialog.findChild<QCheckBox*>(QStringLiteral("reading-count-punctuation"))->setChecked(false);
+        dialog.findChild<QPushButton*>(QStringLiteral("reading-rules-cancel"))->click();
+    }
+    EXPECT_EQ(reading->settings(), ReadingSettings::defaults());
+
+    ReadingRulesDialog dialog(session->scope, screen);
+    EXPECT_EQ(dialog.windowTitle(), "Reading rules: Relaxed");
+    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("reading-max-cps"))->setValue(8.5);
+    dialog.findChild<QSpinBox*>(QStringLiteral("reading-min-gap"))->setValue(150);
+    dialog.findChild<QCheckBox*>(QStringLiteral("reading-count-punctuation"))->setChecked(false);
+    dialog.findChild<QPushButton*>(QStringLiteral("reading-rules-save"))->click();
+    EXPECT_DOUBLE_EQ(reading->settings().profile().maxCps, 8.5);
+    EXPECT_EQ(reading->settings().profile().minGap, std::chrono::milliseconds(150));
+    EXPECT_FALSE(reading->settings().counting.punctuation);
+    // 17 characters without the "!!!" in 2 s: 8.5 CPS, exactly the new limit.
+    EXPECT_DOUBLE_EQ(row.data(SubtitleListModel::ReadingCpsRole).toDouble(), 8.5);
+    EXPECT_EQ(row.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::warning));
     Preferences::remove(ReadingController::preferenceKey);
 }
 

@@ -41,10 +41,9 @@ void isolateUserFolders(const QTemporaryDir& home)
 int main(int argc, char** argv)
 {
     const std::map<QString, bool (*)(const QDir&, const QString&)> generators{
-        {QStringLiteral("edit_dialog"), &shots::editDialog},
-        {QStringLiteral("font_picker"), &shots::fontPicker},
-        {QStringLiteral("editor_layout"), &shots::editorLayout},
-        {QStringLiteral("timing_keys"), &shots::timingKeys},
+        {QStringLiteral("edit_dialog"), &shots::editDialog},       {QStringLiteral("font_picker"), &shots::fontPicker},
+        {QStringLiteral("editor_layout"), &shots::editorLayout},   {QStringLiteral("timing_keys"), &shots::timingKeys},
+        {QStringLiteral("reading_badges"), &shots::readingBadges},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

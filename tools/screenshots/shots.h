@@ -50,6 +50,7 @@ bool editDialog(const QDir& out, const QString& work);
 bool fontPicker(const QDir& out, const QString& work);
 bool editorLayout(const QDir& out, const QString& work);
 bool timingKeys(const QDir& out, const QString& work);
+bool readingBadges(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

@@ -25,6 +25,7 @@ class BackupService;
 class ScheduledTimer;
 struct EditorServices;
 class FileDialogs;
+struct ReadingFix;
 
 // A status message made from the catalogue of the current language, so that the status
 // line can say it again in another language.
@@ -192,6 +193,16 @@ public:
     // when the stretch is empty.
     bool listen(ListenSpan span, Duration length);
     static constexpr Duration defaultListenLength{500'000};
+    // --- reading rules ------------------------------------------------------------
+    // Extend to reading speed and Enforce minimum gap (reading/reading_fixes.h) for the
+    // selected lines under the rules in force, each one step of the history. Lines a
+    // fix cannot bring within the rule stay selected and the status line counts them.
+    void extendSelectedToReadingSpeed();
+    void enforceMinimumGapOfSelected();
+    // Selects the next (direction > 0) or previous line that breaks a reading rule,
+    // counted from the last selected line, and moves the playhead to its start;
+    // says so in the status line when there is none.
+    void selectReadingProblem(int direction);
 
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);
@@ -249,6 +260,8 @@ private:
     void _restore();
     void _tryTakeOver();
     void _applyEntry(const HistoryEntry& entry, const StatusText& message);
+    // Commits fix as one step labelled label; unfixedMessage counts the lines it left.
+    void applyReadingFix(const ReadingFix& fix, const QString& label, const char* unfixedMessage);
     void closeStaleGesture();
     void restartGestureWatchdog();
     void stopPlaybackClock();

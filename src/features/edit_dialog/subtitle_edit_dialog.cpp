@@ -15,6 +15,7 @@
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "reading/reading_controller.h"
 #include "state/scope.h"
 
 #include <QComboBox>
@@ -213,6 +214,20 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
     _textSlot = new QVBoxLayout;
     _textSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_textSlot);
+
+    // Counted as the list and the timeline count, as the user types.
+    _counts = new QLabel(content);
+    _counts->setObjectName(QStringLiteral("edit-reading-counts"));
+    QPalette countsPalette = _counts->palette();
+    countsPalette.setColor(QPalette::WindowText, AppTheme::inkAt(170));
+    _counts->setPalette(countsPalette);
+    column->addWidget(_counts);
+    _readingReasons = new QLabel(content);
+    _readingReasons->setObjectName(QStringLiteral("edit-reading-reasons"));
+    _readingReasons->setWordWrap(true);
+    _readingReasons->setProperty("role", QStringLiteral("warning"));
+    _readingReasons->hide();
+    column->addWidget(_readingReasons);
 
     _preview = new LinePreviewBox(scope, content);
     column->addWidget(_preview);
@@ -586,8 +601,30 @@ void SubtitleEditDialog::_refresh()
     _refreshPreview();
 }
 
+void SubtitleEditDialog::_refreshCounts()
+{
+    if (!_counts || !_start || !_end || !_text) {
+        return;
+    }
+    AssEvent line = *_event;
+    line.text = rawText();
+    // A time being typed that cannot be read yet counts as the line's own.
+    line.start = readAssTime(_start->text()).value_or(_event->start);
+    line.end = readAssTime(_end->text()).value_or(_event->end);
+    const auto reading = _scope.read(readingProvider);
+    // The gap is the timeline's and the list's business: the dialog checks the line alone.
+    const ReadingResult result = checkReading(line, nullptr, reading->settings());
+    _counts->setText(readingCounts(*_l10n, result.count));
+    const QString reasons =
+        result.worst() == ReadingLevel::ok ? QString() : readingReasons(*_l10n, result, reading->settings().profile());
+    _readingReasons->setText(reasons);
+    _readingReasons->setVisible(!reasons.isEmpty());
+    _counts->setAccessibleDescription(reasons);
+}
+
 void SubtitleEditDialog::_refreshPreview()
 {
+    _refreshCounts();
     // Straight to the preview: it waits for a pause in typing itself, so another
     // wait here would only add to the time before the picture changes.
     _preview->setLine(previewEvent(), previewStyle(),

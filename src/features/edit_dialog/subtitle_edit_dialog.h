@@ -73,6 +73,8 @@ private:
     void _onTextChanged();
     void _refresh();
     void _refreshPreview();
+    // The reading counts under the text, and the rules the line as edited breaks.
+    void _refreshCounts();
     void _pickColor();
     void _pickFont();
     void _importFont();
@@ -93,12 +95,14 @@ private:
     bool _selectionValid = false;
 
     QComboBox* _styles;
-    QLineEdit* _start;
-    QLineEdit* _end;
+    QLineEdit* _start = nullptr;
+    QLineEdit* _end = nullptr;
     QHash<QLineEdit*, QLabel*> _timeErrors;
     QToolButton* _hideTags;
     QVBoxLayout* _textSlot;
     QPlainTextEdit* _text = nullptr;
+    QLabel* _counts = nullptr;
+    QLabel* _readingReasons = nullptr;
     LinePreviewBox* _preview;
     MissingGlyphs* _missing;
 };

@@ -128,7 +128,8 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu->addActions({actions.action(Command::saveAs), actions.action(Command::exportSrt),
                        actions.action(Command::exportWebVtt), actions.action(Command::language),
                        actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
-                       actions.action(Command::keyboardShortcuts), actions.action(Command::aboutAndLicenses)});
+                       actions.readingMenu()->menuAction(), actions.action(Command::keyboardShortcuts),
+                       actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
@@ -137,6 +138,7 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
           Command::playheadFollowsSelection, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
+    connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);
     nameMenuButton();
 
     for (QWidget* w : std::initializer_list<QWidget*>{_undo, _redo, divider, _add, _exportVideo, _pickVideo, _import,

@@ -7,11 +7,14 @@
 #include "history/history_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "reading/reading_controller.h"
 #include "storage/preferences.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 #include <optional>
@@ -114,6 +117,15 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          QKeySequence::UnknownKey,
          {QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::Key_F1)},
          false},
+        {"next-reading-problem", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F8)}, false},
+        {"previous-reading-problem",
+         std::nullopt,
+         QKeySequence::UnknownKey,
+         {QKeySequence(Qt::SHIFT | Qt::Key_F8)},
+         false},
+        {"extend-to-reading-speed", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"enforce-minimum-gap", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"edit-reading-rules", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -175,6 +187,28 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
     on(Command::selectAll, [controller] { controller()->selectAll(); });
     on(Command::previousFrame, [controller] { controller()->stepFrame(-1); });
     on(Command::nextFrame, [controller] { controller()->stepFrame(1); });
+    on(Command::nextReadingProblem, [controller] { controller()->selectReadingProblem(1); });
+    on(Command::previousReadingProblem, [controller] { controller()->selectReadingProblem(-1); });
+    on(Command::extendToReadingSpeed, [controller] { controller()->extendSelectedToReadingSpeed(); });
+    on(Command::enforceMinimumGap, [controller] { controller()->enforceMinimumGapOfSelected(); });
+    // The fixes act on the selection.
+    const auto editor = controller();
+    auto refreshFixes = [this, controller] {
+        const bool any = !controller()->state().selectedIds.isEmpty();
+        action(Command::extendToReadingSpeed)->setEnabled(any);
+        action(Command::enforceMinimumGap)->setEnabled(any);
+    };
+    connect(editor.get(), &EditorController::changed, this, [refreshFixes](EditorChanges what) {
+        if (what.testFlag(EditorChange::selection)) {
+            refreshFixes();
+        }
+    });
+    refreshFixes();
+
+    _readingMenu = new QMenu(host);
+    _readingMenu->setObjectName(QStringLiteral("reading-menu"));
+    _readingMenu->menuAction()->setObjectName(QStringLiteral("reading"));
+    connect(_scope.read(readingProvider).get(), &ReadingController::changed, this, &EditorActions::refreshReadingMenu);
     // Deleting with nothing selected says nothing.
     on(Command::deleteSelected, [controller] {
         const auto c = controller();
@@ -230,6 +264,31 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
 EditorActions::~EditorActions()
 {
     qApp->removeEventFilter(this);
+}
+
+void EditorActions::refreshReadingMenu()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    const auto reading = _scope.read(readingProvider);
+    const ReadingSettings& settings = reading->settings();
+    _readingMenu->clear();
+    _readingMenu->addActions({action(Command::nextReadingProblem), action(Command::previousReadingProblem),
+                              action(Command::extendToReadingSpeed), action(Command::enforceMinimumGap)});
+    _readingMenu->addSeparator();
+    _readingMenu->addAction(action(Command::editReadingRules));
+    auto* group = new QActionGroup(_readingMenu);
+    for (const ReadingProfile& profile : settings.profiles) {
+        QAction* choice = _readingMenu->addAction(readingProfileName(*l10n, profile.id));
+        choice->setObjectName(QStringLiteral("reading-profile-") + profile.id);
+        choice->setCheckable(true);
+        choice->setChecked(profile.id == settings.profile().id);
+        group->addAction(choice);
+        connect(choice, &QAction::triggered, this,
+                [this, id = profile.id] { _scope.read(readingProvider)->setProfile(id); });
+    }
+    _readingMenu->setTitle(
+        l10n->message(QStringLiteral("readingRulesProfile"),
+                      {{QStringLiteral("profile"), readingProfileName(*l10n, settings.profile().id)}}));
 }
 
 void EditorActions::refreshHistory()
@@ -304,6 +363,16 @@ void EditorActions::retranslate()
     timing(Command::nudgeLineEarlier100, message("nudgeLineEarlier100"));
     timing(Command::nudgeLineLater100, message("nudgeLineLater100"));
     timing(Command::keyboardShortcuts, message("keyboardShortcuts"));
+    auto named = [&](Command command, const char* key) {
+        const QString text = l10n->message(QString::fromLatin1(key));
+        name(command, text, text);
+    };
+    named(Command::nextReadingProblem, "nextReadingProblem");
+    named(Command::previousReadingProblem, "previousReadingProblem");
+    named(Command::extendToReadingSpeed, "extendToReadingSpeed");
+    named(Command::enforceMinimumGap, "enforceMinimumGap");
+    named(Command::editReadingRules, "editReadingRules");
+    refreshReadingMenu();
 }
 
 QList<EditorActions::Command> EditorActions::timingCommands()

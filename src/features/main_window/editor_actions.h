@@ -6,6 +6,7 @@
 #include <array>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace lirenna {
@@ -65,8 +66,14 @@ public:
         nudgeLineEarlier100,
         nudgeLineLater100,
         keyboardShortcuts,
+        // The reading rules: walk through the lines that break them, and the two fixes.
+        nextReadingProblem,
+        previousReadingProblem,
+        extendToReadingSpeed,
+        enforceMinimumGap,
+        editReadingRules, // opens the screen's dialog
     };
-    static constexpr int commandCount = static_cast<int>(Command::keyboardShortcuts) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::editReadingRules) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.
@@ -84,6 +91,9 @@ public:
     QList<QAction*> actionsWithKeys() const;
     // The stretch the listening commands play (the listenLengthKey preference, 500 ms by default).
     static int listenLengthMs();
+    // The menu of the reading rules: the four reading commands and a checkable entry
+    // per profile ("reading-profile-<id>"), the one in force checked.
+    QMenu* readingMenu() const { return _readingMenu; }
 
     void retranslate();
 
@@ -92,6 +102,7 @@ protected:
 
 private:
     void refreshHistory();
+    void refreshReadingMenu();
     // Whether keys belong to a command that leaves its keys to a text field with
     // the focus (Space, Delete, Ctrl+Z, ...: they also edit text).
     bool typingTakes(const QKeySequence& keys) const;
@@ -99,6 +110,7 @@ private:
     Scope& _scope;
     QWidget* _host;
     std::array<QAction*, commandCount> _actions{};
+    QMenu* _readingMenu = nullptr;
 };
 
 } // namespace lirenna

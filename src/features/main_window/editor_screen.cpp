@@ -20,6 +20,7 @@
 #include "features/main_window/shortcuts_dialog.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
+#include "features/reading/reading_rules_dialog.h"
 #include "features/style_editor/style_editor_sheet.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
@@ -160,6 +161,10 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     connect(_actions->action(Command::exportVideo), &QAction::triggered, this,
             [this] { exportHardBurn(this, _scope); });
     connect(_actions->action(Command::language), &QAction::triggered, this, &EditorScreen::pickLanguage);
+    connect(_actions->action(Command::editReadingRules), &QAction::triggered, this, [this] {
+        ReadingRulesDialog dialog(_scope, this);
+        dialog.exec();
+    });
     connect(_actions->action(Command::clearAll), &QAction::triggered, this, &EditorScreen::confirmClear);
     connect(_actions->action(Command::aboutAndLicenses), &QAction::triggered, this, &EditorScreen::showLicenses);
     connect(_actions->action(Command::keyboardShortcuts), &QAction::triggered, this, &EditorScreen::showShortcuts);

@@ -1,6 +1,7 @@
 #include "features/subtitle_list/subtitle_list_model.h"
 
 #include "ass/ass_time.h"
+#include "reading/reading_count.h"
 
 #include <algorithm>
 
@@ -48,6 +49,11 @@ const QString& SubtitleListModel::plainFor(const AssEvent& event) const
     return it->second;
 }
 
+ReadingResult SubtitleListModel::readingAt(int row) const
+{
+    return _reading ? _reading(_events, row) : ReadingResult();
+}
+
 QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= _events.size()) {
@@ -67,9 +73,24 @@ QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
     case SelectedRole:
         return _selected.contains(event->id);
     case TimesRole:
-    case Qt::AccessibleDescriptionRole:
         return formatAssTime(event->start) + QStringLiteral(" → ") + formatAssTime(event->end) + QStringLiteral(" • ")
             + event->style;
+    case Qt::AccessibleDescriptionRole: {
+        const QString times = data(index, TimesRole).toString();
+        const QString reasons = data(index, ReadingReasonsRole).toString();
+        return reasons.isEmpty() ? times : times + QLatin1Char('\n') + reasons;
+    }
+    case Qt::ToolTipRole:
+    case ReadingReasonsRole: {
+        const ReadingResult r = readingAt(index.row());
+        return r.worst() == ReadingLevel::ok || !_readingReasons ? QString() : _readingReasons(r);
+    }
+    case ReadingLevelRole:
+        return static_cast<int>(readingAt(index.row()).worst());
+    case ReadingCpsRole: {
+        const ReadingResult r = readingAt(index.row());
+        return r.count.cps ? QVariant(displayedCps(*r.count.cps)) : QVariant();
+    }
     case MissingGlyphsRole:
         return missingFor(*event);
     case MissingGlyphsNoteRole: {
@@ -95,6 +116,8 @@ QHash<int, QByteArray> SubtitleListModel::roleNames() const
     names.insert(TimesRole, "times");
     names.insert(MissingGlyphsRole, "missingGlyphs");
     names.insert(MissingGlyphsKeyRole, "missingGlyphsKey");
+    names.insert(ReadingLevelRole, "readingLevel");
+    names.insert(ReadingCpsRole, "readingCps");
     return names;
 }
 
@@ -114,6 +137,18 @@ void SubtitleListModel::setNoteFormatter(std::function<QString(const QString&)> 
     _noteFormatter = std::move(formatter);
     if (!_events.isEmpty() && _glyphs) {
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {MissingGlyphsNoteRole});
+    }
+}
+
+void SubtitleListModel::setReading(std::function<ReadingResult(const AssEventList&, qsizetype)> result,
+                                   std::function<QString(const ReadingResult&)> reasons)
+{
+    _reading = std::move(result);
+    _readingReasons = std::move(reasons);
+    if (!_events.isEmpty()) {
+        Q_EMIT dataChanged(
+            index(0), index(rowCount() - 1),
+            {ReadingLevelRole, ReadingCpsRole, ReadingReasonsRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
     }
 }
 
@@ -257,6 +292,13 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
     const AssEventList old = _events;
     _events = events;
     QList<qsizetype> rows(differing.cbegin(), differing.cend());
+    // A line's gap is measured to the next one's start: when a start moves, the line
+    // before it reads differently too.
+    for (qsizetype i : differing) {
+        if (i > 0 && events.at(i)->start != old.at(i)->start) {
+            rows.append(i - 1);
+        }
+    }
     for (int row : std::as_const(marks)) {
         if (row >= 0) {
             rows.append(row);

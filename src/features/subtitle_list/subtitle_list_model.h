@@ -2,6 +2,7 @@
 
 #include "ass/ass_document.h"
 #include "fonts/glyph_coverage.h"
+#include "reading/reading_rules.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -27,6 +28,9 @@ public:
         MissingGlyphsKeyRole, // "missing-glyphs-<id>" while the note shows, else empty
         EmptyRole, // bool: the line shows "(empty)"
         MissingGlyphsNoteRole, // the note's text, empty while nothing is missing
+        ReadingLevelRole, // int: the worst ReadingLevel of the line's reading rules
+        ReadingCpsRole, // double: the reading speed as shown (rounded up to 0.1); invalid without duration
+        ReadingReasonsRole, // the rules the line breaks, one sentence a line; empty when none
     };
 
     explicit SubtitleListModel(QObject* parent = nullptr);
@@ -36,6 +40,10 @@ public:
     void setEmptyText(const QString& text);
     // Builds the note from the missing characters joined by spaces.
     void setNoteFormatter(std::function<QString(const QString&)> formatter);
+    // Where a line's reading result comes from (events, row) and how its reasons
+    // read; every row's reading roles change.
+    void setReading(std::function<ReadingResult(const AssEventList&, qsizetype)> result,
+                    std::function<QString(const ReadingResult&)> reasons);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -48,6 +56,7 @@ private:
     void rebuildIndex();
     bool applyStructuralChange(const AssEventList& events);
     QStringList missingFor(const AssEvent& event) const;
+    ReadingResult readingAt(int row) const;
     const QString& plainFor(const AssEvent& event) const;
 
     AssEventList _events;
@@ -56,6 +65,8 @@ private:
     std::optional<GlyphCoverage> _glyphs;
     QString _emptyText;
     std::function<QString(const QString&)> _noteFormatter;
+    std::function<ReadingResult(const AssEventList&, qsizetype)> _reading;
+    std::function<QString(const ReadingResult&)> _readingReasons;
     // By line id, with the text the characters were found in.
     mutable QHash<QString, QPair<QString, QStringList>> _missingCache;
     // The plain text by line id, with the text it was made from.

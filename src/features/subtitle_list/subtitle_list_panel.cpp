@@ -11,6 +11,7 @@
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "reading/reading_controller.h"
 #include "storage/preferences.h"
 
 #include <QEvent>
@@ -138,9 +139,21 @@ SubtitleListPanel::SubtitleListPanel(Scope& scope, QWidget* parent) : QWidget(pa
     });
     const auto fonts = _scope.read(fontsProvider);
     connect(fonts.get(), &FontsController::changed, this, &SubtitleListPanel::refresh);
+    const auto reading = _scope.read(readingProvider);
+    connect(reading.get(), &ReadingController::changed, this, &SubtitleListPanel::connectReading);
 
     retranslate();
     refresh();
+}
+
+void SubtitleListPanel::connectReading()
+{
+    const auto reading = _scope.read(readingProvider);
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    _model->setReading([reading](const AssEventList& events, qsizetype row) { return reading->resultAt(events, row); },
+                       [reading, l10n](const ReadingResult& r) {
+        return readingReasons(*l10n, r, reading->settings().profile());
+    });
 }
 
 void SubtitleListPanel::refresh()
@@ -184,6 +197,7 @@ void SubtitleListPanel::retranslate()
     _empty->setMessage(l10n->noSubtitlesBody());
     _model->setEmptyText(l10n->emptyText());
     _model->setNoteFormatter([l10n](const QString& glyphs) { return l10n->missingGlyphs(glyphs); });
+    connectReading();
     _view->setAccessibleName(l10n->tabList());
     refresh();
 }

@@ -38,6 +38,8 @@ protected:
 private:
     void refresh();
     void retranslate();
+    // Gives the model the reading results and their reasons in the current language.
+    void connectReading();
     // After the line at index was chosen: the playhead goes to its start (see
     // playheadFollowsSelectionKey) when it is selected now.
     void showChosenLine(const QModelIndex& index);

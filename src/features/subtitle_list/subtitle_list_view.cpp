@@ -1,6 +1,7 @@
 #include "features/subtitle_list/subtitle_list_view.h"
 
 #include "common/icons.h"
+#include "common/reading_badge.h"
 #include "common/theme.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 
@@ -110,6 +111,13 @@ QRect SubtitleRowDelegate::checkboxRect(const QRect& row, Qt::LayoutDirection di
     return mirrored(QRect(card.left() + padding, card.top() + padding, box, box), row, direction);
 }
 
+QRect SubtitleRowDelegate::badgeRect(const QRect& row, Qt::LayoutDirection direction)
+{
+    const QRect check = checkboxRect(row, direction);
+    const int side = int(readingBadge::size);
+    return QRect(check.center().x() - side / 2 + 1, check.bottom() + 10, side, side);
+}
+
 QRect SubtitleRowDelegate::handleRect(const QRect& row, Qt::LayoutDirection direction)
 {
     const QRect card = cardRect(row);
@@ -174,6 +182,10 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawPolyline(QPolygonF({check.topLeft() + QPointF(4.5, 9), check.topLeft() + QPointF(7.5, 12.5),
                                    check.topLeft() + QPointF(13.5, 5.5)}));
     }
+
+    // The reading badge under the checkbox.
+    const auto level = static_cast<ReadingLevel>(index.data(SubtitleListModel::ReadingLevelRole).toInt());
+    paintReadingBadge(*p, badgeRect(option.rect, dir), level);
 
     // Buttons.
     const int iconSize = 18;

@@ -34,6 +34,8 @@ public:
     static QRect checkboxRect(const QRect& row, Qt::LayoutDirection direction);
     static QRect editRect(const QRect& row, Qt::LayoutDirection direction);
     static QRect handleRect(const QRect& row, Qt::LayoutDirection direction);
+    // Where a line that breaks a reading rule shows its badge: under the checkbox.
+    static QRect badgeRect(const QRect& row, Qt::LayoutDirection direction);
 
     void setRowWidth(int width) { _rowWidth = width; }
 

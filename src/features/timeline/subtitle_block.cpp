@@ -1,5 +1,6 @@
 #include "features/timeline/subtitle_block.h"
 
+#include "common/reading_badge.h"
 #include "features/timeline/timeline_layout.h"
 
 #include <QFont>
@@ -52,10 +53,10 @@ double innerMargin(bool selected)
 } // namespace
 
 BlockTexts blockTexts(const QFont& base, const QString& label, const AssEvent& event, bool selected, double boxWidth,
-                      double laneHeight)
+                      double laneHeight, bool badge)
 {
     BlockTexts texts;
-    const double width = boxWidth - 2 * innerMargin(selected);
+    const double width = boxWidth - 2 * innerMargin(selected) - (badge ? readingBadge::size + 2 : 0);
     if (boxWidth < 28 || width <= 0) {
         return texts;
     }
@@ -67,7 +68,15 @@ BlockTexts blockTexts(const QFont& base, const QString& label, const AssEvent& e
     return texts;
 }
 
-void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected)
+QRectF readingBadgeRect(const QRectF& box)
+{
+    const double side = readingBadge::size;
+    const double inset = box.width() >= side + 8 ? 4 : (box.width() - side) / 2;
+    return QRectF(box.right() - inset - side, box.top() + 3, side, side);
+}
+
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected,
+                        ReadingLevel badge)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -119,6 +128,7 @@ void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& 
         painter.drawRoundedRect(QRectF(box.left() + 3, gy, 4, 18), 2, 2);
         painter.drawRoundedRect(QRectF(box.right() - 3 - 4, gy, 4, 18), 2, 2);
     }
+    paintReadingBadge(painter, readingBadgeRect(box), badge);
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include "common/theme.h"
 #include "editor/editor_state.h"
 #include "features/timeline/timeline_snap.h"
+#include "reading/reading_rules.h"
 
 #include <QColor>
 #include <QRectF>
@@ -50,11 +51,16 @@ struct BlockTexts {
     QString label;
     QString times;
 };
+// With badge, the texts leave room for the reading badge at the block's end.
 BlockTexts blockTexts(const QFont& base, const QString& label, const AssEvent& event, bool selected, double boxWidth,
-                      double laneHeight);
+                      double laneHeight, bool badge = false);
 
-// Paints a block whose box (without its touch margin) is box.
-void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected);
+// Paints a block whose box (without its touch margin) is box, with the reading
+// badge of level in its top end corner (none for ok).
+void paintSubtitleBlock(QPainter& painter, const QRectF& box, const BlockTexts& texts, bool selected,
+                        ReadingLevel badge = ReadingLevel::ok);
+// Where a block whose box is box shows its reading badge.
+QRectF readingBadgeRect(const QRectF& box);
 
 // What a block reports; the view connects these to its own callbacks.
 struct SubtitleBlockCallbacks {

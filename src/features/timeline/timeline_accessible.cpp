@@ -125,8 +125,13 @@ public:
         case QAccessible::Value:
             return _view->blockValue(_id);
         case QAccessible::Description:
-            // The times first, as the list's rows give them, then what a tap does.
-            return _view->blockTimes(_id) + QStringLiteral(" • ") + _view->l10n().timelineBlockHint();
+            // The times first, as the list's rows give them, then what a tap does, then
+            // the reading rules the line breaks.
+            {
+                const QString base = _view->blockTimes(_id) + QStringLiteral(" • ") + _view->l10n().timelineBlockHint();
+                const QString reasons = _view->blockReadingReasons(_id);
+                return reasons.isEmpty() ? base : base + QLatin1Char('\n') + reasons;
+            }
         default:
             return {};
         }

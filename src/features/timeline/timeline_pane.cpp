@@ -16,6 +16,7 @@
 #include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
 #include "l10n/locale_controller.h"
+#include "reading/reading_controller.h"
 #include "state/diagnostic_log.h"
 #include "storage/preferences.h"
 #include "video/bundled_binary_runner.h"
@@ -219,6 +220,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
         _actions->setPlayhead(editPoint(t));
     });
     _localeListener = scope.listen(appLocalizationsProvider, [this] { retranslate(); });
+    connect(scope.read(readingProvider).get(), &ReadingController::changed, this, &TimelinePane::rebuild);
     retranslate();
     onStateChanged();
 }
@@ -408,6 +410,12 @@ void TimelinePane::rebuild()
     in.length = _length;
     in.zoom = s.timelinePxPerSecond;
     in.selectedIds = QSet<QString>(s.selectedIds.begin(), s.selectedIds.end());
+    const auto reading = _scope.read(readingProvider);
+    in.reading = [reading](const AssEventList& events, qsizetype i) { return reading->resultAt(events, i); };
+    // In the language of the moment, not of the rebuild.
+    in.readingReasons = [this, reading](const ReadingResult& r) {
+        return readingReasons(*_l10n, r, reading->settings().profile());
+    };
     _view->setInputs(std::move(in));
 
     const AssEventPtr single = s.selectedIds.size() == 1 ? editor().eventById(s.selectedIds.first()) : nullptr;

@@ -69,7 +69,10 @@ void TimelineRenderer::rebuild(const TimelineViewInputs& inputs, const QSizeF& s
         b.y = layout.lanes.value(e->id, 0) * (_laneHeight + laneGap) + laneGap;
         b.w = std::max(endX - startX, 2.0);
         b.geometry = BlockGeometry::of(b.w, b.selected);
-        b.texts = blockTexts(font, b.label, *e, b.selected, b.w, _laneHeight);
+        if (inputs.reading) {
+            b.reading = inputs.reading(inputs.events, position);
+        }
+        b.texts = blockTexts(font, b.label, *e, b.selected, b.w, _laneHeight, b.reading.worst() != ReadingLevel::ok);
         _blocks.push_back(std::move(b));
     }
     _overviewDynamic = overviewDynamicPart(_width, {playhead, _pxPerSecond, _length});
@@ -347,7 +350,7 @@ void TimelineRenderer::paintBlocks(QPainter& p, const QRectF& dirty, const Timel
             continue;
         }
         if (b.w > maxBlockPictureWidth) {
-            paintSubtitleBlock(p, box, b.texts, b.selected);
+            paintSubtitleBlock(p, box, b.texts, b.selected, b.reading.worst());
             continue;
         }
         if (b.picture.isNull()) {
@@ -358,7 +361,7 @@ void TimelineRenderer::paintBlocks(QPainter& p, const QRectF& dirty, const Timel
             QPainter bp(&b.picture);
             bp.setFont(scene.font);
             paintSubtitleBlock(bp, QRectF(blockPictureMargin, blockPictureMargin, b.w, _laneHeight), b.texts,
-                               b.selected);
+                               b.selected, b.reading.worst());
         }
         p.drawImage(QPointF(std::round(box.left()) - blockPictureMargin, std::round(box.top()) - blockPictureMargin),
                     b.picture);

@@ -39,6 +39,10 @@ struct TimelineViewInputs {
     Duration length{timeline::emptyProjectLength};
     double zoom = 80.0; // the stored zoom; the view never shows less than the fit zoom
     QSet<QString> selectedIds;
+    // The reading result of events[i]; without one, blocks show no badge.
+    std::function<ReadingResult(const AssEventList&, qsizetype)> reading;
+    // The reasons a result gives, in the current language (tooltip and accessible description).
+    std::function<QString(const ReadingResult&)> readingReasons;
 };
 
 // One event's block on the canvas.
@@ -46,6 +50,7 @@ struct TimelineBlock {
     AssEventPtr event;
     QString label;
     BlockTexts texts;
+    ReadingResult reading;
     QImage picture; // the block drawn once, made when it is first painted
     bool selected = false;
     double x = 0; // canvas coordinates

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QToolTip>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -588,6 +589,19 @@ void TimelineView::_tickFlingAt(double tau)
 bool TimelineView::event(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(e);
+        QString id;
+        const QString reasons =
+            _renderer.hitTest(help->pos(), &id) != BlockPart::none ? blockReadingReasons(id) : QString();
+        if (reasons.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), reasons, this);
+        }
+        return true;
+    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -763,6 +777,15 @@ QString TimelineView::blockTimes(const QString& id) const
 {
     const TimelineBlock* b = _renderer.block(id);
     return b ? _fmtShort(b->event->start) + QStringLiteral(" → ") + _fmtShort(b->event->end) : QString();
+}
+
+QString TimelineView::blockReadingReasons(const QString& id) const
+{
+    const TimelineBlock* b = _renderer.block(id);
+    if (!b || b->reading.worst() == ReadingLevel::ok || !_inputs.readingReasons) {
+        return {};
+    }
+    return _inputs.readingReasons(b->reading);
 }
 
 // --- painting -------------------------------------------------------------------------------------

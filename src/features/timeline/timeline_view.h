@@ -151,6 +151,8 @@ public:
     QString blockName(const QString& id) const;
     QString blockValue(const QString& id) const;
     QString blockTimes(const QString& id) const; // "start → end"
+    // The reading rules the block's line breaks, one a line; empty when none.
+    QString blockReadingReasons(const QString& id) const;
     bool isBlockSelected(const QString& id) const { return _inputs.selectedIds.contains(id); }
     void tapBlock(const QString& id); // accessible press of a block
     const AppLocalizations& l10n() const { return *_l10n; }

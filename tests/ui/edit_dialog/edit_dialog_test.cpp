@@ -18,6 +18,7 @@
 #include "features/preview/subtitle_image.h"
 #include "fonts/fonts_controller.h"
 #include "lir_context.h"
+#include "reading/reading_controller.h"
 #include "storage/preferences.h"
 
 #include <QApplication>
@@ -684,4 +685,30 @@ TEST_F(EditDialogTest, StartsWithinANarrowWindowAndTheScreen)
         EXPECT_GE(d->height(), std::min(480, screenArea.height())) << windowWidth;
         delete d;
     }
+}
+
+// The counts under the text follow the typing and the times, counted as the list counts.
+TEST_F(EditDialogTest, ReadingCountsFollowTheTextAndTheTimes)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    open(QStringLiteral("{\\i1}Hello"), true, 1000, 3000);
+    auto* counts = dialog->findChild<QLabel*>(QStringLiteral("edit-reading-counts"));
+    auto* reasons = dialog->findChild<QLabel*>(QStringLiteral("edit-reading-reasons"));
+    ASSERT_TRUE(counts && reasons);
+    EXPECT_EQ(counts->text(), QStringLiteral("Characters: 5 · CPS: 2.5 · Longest line: 5"));
+    EXPECT_TRUE(reasons->isHidden());
+
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" there, how are you all doing"));
+    EXPECT_EQ(counts->text(), QStringLiteral("Characters: 34 · CPS: 17.0 · Longest line: 34"));
+    EXPECT_FALSE(reasons->isHidden());
+    EXPECT_TRUE(reasons->text().contains(QStringLiteral("close to the limit"))) << reasons->text().toStdString();
+
+    auto* end = dialog->findChild<QLineEdit*>(QStringLiteral("edit-end"));
+    end->setText(QStringLiteral("0:00:02.00"));
+    EXPECT_EQ(counts->text(), QStringLiteral("Characters: 34 · CPS: 34.0 · Longest line: 34"));
+    EXPECT_TRUE(reasons->text().contains(QStringLiteral("over the limit"))) << reasons->text().toStdString();
+    EXPECT_EQ(counts->accessibleDescription(), reasons->text());
+    Preferences::remove(ReadingController::preferenceKey);
 }

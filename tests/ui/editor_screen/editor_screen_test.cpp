@@ -3,16 +3,23 @@
 #include "common/adaptive_scaffold.h"
 #include "editor/playhead_time.h"
 #include "features/fonts/licenses_dialog.h"
+#include "features/main_window/editor_actions.h"
 #include "features/main_window/qt_file_dialogs.h"
+#include "features/reading/reading_rules_dialog.h"
+#include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
+#include "reading/reading_controller.h"
 #include "storage/backup_service.h"
 #include "storage/box_store.h"
+#include "storage/preferences.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -25,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -261,7 +269,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear",
-                           "follow-selection", "keyboard-shortcuts", "about"}));
+                           "follow-selection", "reading", "keyboard-shortcuts", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
@@ -269,7 +277,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection",
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "reading",
                            "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
@@ -580,7 +588,7 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Language, Clear all, Move the playhead to a selected line, "
-                  "Keyboard shortcuts, About and licences"));
+                  "Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 
@@ -651,6 +659,94 @@ TEST_F(ScreenTest, AFailingBackupIsToldAndClosingAsksBeforeLosingWork)
     session->clock->advance(BackupService::retryDelay);
     EXPECT_FALSE(notice->isVisible());
     EXPECT_GE(session->backup().writeCount(), 1);
+}
+
+// F8 and Shift+F8 walk through the lines that break a reading rule, selecting each and
+// moving the playhead to it; the reading menu holds the commands and the profiles.
+TEST_F(ScreenTest, ReadingProblemKeysAndTheReadingMenu)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    const QStringList ids = loadLines(
+        {{0, 2000, "fine"}, {3000, 4000, "abcdefghijklmnopqrstuvwxy"}, {5000, 7000, "fine"}, {8000, 9200, "short"}});
+    show();
+    closeDialogs();
+    editor().clearSelection();
+    QTest::keyClick(screen, Qt::Key_F8);
+    EXPECT_EQ(state().selectedIds, QStringList{ids[1]});
+    EXPECT_EQ(state().playhead, std::chrono::milliseconds(3000));
+    QTest::keyClick(screen, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(state().statusMessage, "No further reading problems");
+
+    auto* actions = screen->findChild<EditorActions*>(QStringLiteral("editor-actions"));
+    QMenu* menu = actions->readingMenu();
+    EXPECT_EQ(menu->title(), "Reading rules: Relaxed");
+    QStringList names;
+    for (QAction* a : menu->actions()) {
+        names << a->objectName();
+    }
+    EXPECT_EQ(names,
+              (QStringList{"next-reading-problem", "previous-reading-problem", "extend-to-reading-speed",
+                           "enforce-minimum-gap", "", "edit-reading-rules", "reading-profile-relaxed",
+                           "reading-profile-strict"}));
+    // Under Strict, 1.2 s is too short: the walk finds the last line too.
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == "reading-profile-strict") {
+            a->trigger();
+        }
+    }
+    EXPECT_EQ(actions->readingMenu()->title(), "Reading rules: Strict");
+    QTest::keyClick(screen, Qt::Key_F8);
+    EXPECT_EQ(state().selectedIds, QStringList{ids[3]});
+
+    // Extend acts on the selection and is one undo step.
+    actions->action(EditorActions::Command::extendToReadingSpeed)->trigger();
+    EXPECT_EQ(state().document->events.at(3)->end, std::chrono::milliseconds(9200));
+    editor().select(ids[1]);
+    actions->action(EditorActions::Command::extendToReadingSpeed)->trigger();
+    EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4670));
+    editor().undo();
+    EXPECT_EQ(state().document->events.at(1)->end, std::chrono::milliseconds(4000));
+    Preferences::remove(ReadingController::preferenceKey);
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// The dialog edits the profile in force and the counting; Save stores them and every
+// line is checked again, Cancel changes nothing.
+TEST_F(ScreenTest, ReadingRulesDialogEditsTheProfileInForce)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    const QStringList ids = loadLines({{0, 2000, "Twenty characters!!!"}});
+    show();
+    closeDialogs();
+    const auto reading = session->scope.read(readingProvider);
+    auto* list = find<SubtitleListPanel>(QStringLiteral("subtitle-list"));
+    const QModelIndex row = list->model()->index(0);
+    EXPECT_EQ(row.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::ok));
+
+    {
+        ReadingRulesDialog dialog(session->scope, screen);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("reading-max-cps"))->setValue(9.5);
+        dialog.findChild<QCheckBox*>(QStringLiteral("reading-count-punctuation"))->setChecked(false);
+        dialog.findChild<QPushButton*>(QStringLiteral("reading-rules-cancel"))->click();
+    }
+    EXPECT_EQ(reading->settings(), ReadingSettings::defaults());
+
+    ReadingRulesDialog dialog(session->scope, screen);
+    EXPECT_EQ(dialog.windowTitle(), "Reading rules: Relaxed");
+    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("reading-max-cps"))->setValue(8.5);
+    dialog.findChild<QSpinBox*>(QStringLiteral("reading-min-gap"))->setValue(150);
+    dialog.findChild<QCheckBox*>(QStringLiteral("reading-count-punctuation"))->setChecked(false);
+    dialog.findChild<QPushButton*>(QStringLiteral("reading-rules-save"))->click();
+    EXPECT_DOUBLE_EQ(reading->settings().profile().maxCps, 8.5);
+    EXPECT_EQ(reading->settings().profile().minGap, std::chrono::milliseconds(150));
+    EXPECT_FALSE(reading->settings().counting.punctuation);
+    // 17 characters without the "!!!" in 2 s: 8.5 CPS, exactly the new limit.
+    EXPECT_DOUBLE_EQ(row.data(SubtitleListModel::ReadingCpsRole).toDouble(), 8.5);
+    EXPECT_EQ(row.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::warning));
+    Preferences::remove(ReadingController::preferenceKey);
 }
 
 } // namespace lirenna::test

@@ -5,6 +5,7 @@
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/subtitle_list/subtitle_list_view.h"
+#include "reading/reading_controller.h"
 #include "storage/preferences.h"
 
 #include <QAction>
@@ -408,6 +409,58 @@ TEST(SubtitleRowText, WrappedRightToLeftLinesEndAtTheRight)
     const auto mirrored =
         SubtitleRowDelegate::textLines(twoLines(QStringLiteral("hello")), font, rect, 2, Qt::RightToLeft);
     EXPECT_NEAR(mirrored[1].x + fm.horizontalAdvance(mirrored[1].text), rect.right() + 1, 1.0);
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// The rows show the core's reading result: level and speed as roles, the reasons as
+// tooltip and accessible description, and a changed line updates the row before it.
+TEST_F(ListTest, RowsCarryTheReadingResultAndFollowEdits)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    // 25 characters in one second; then a line 40 ms after the next one's end.
+    const QStringList ids = loadLines({{0, 1000, "abcdefghijklmnopqrstuvwxy"},
+                                       {2000, 4000, "fine"},
+                                       {5000, 7000, "also fine"},
+                                       {9000, 10200, "last"}});
+    show();
+    settle();
+    auto* model = list()->model();
+    const auto reading = session->scope.read(readingProvider);
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex index = model->index(row);
+        const ReadingResult r = reading->resultAt(state().document->events, row);
+        EXPECT_EQ(index.data(SubtitleListModel::ReadingLevelRole).toInt(), int(r.worst()));
+    }
+    const QModelIndex fast = model->index(0);
+    EXPECT_EQ(fast.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::over));
+    EXPECT_DOUBLE_EQ(fast.data(SubtitleListModel::ReadingCpsRole).toDouble(), 25.0);
+    const QString reasons = fast.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(reasons.contains("25.0 CPS")) << reasons.toStdString();
+    EXPECT_TRUE(fast.data(Qt::AccessibleDescriptionRole).toString().endsWith(reasons));
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::ok));
+    EXPECT_TRUE(model->index(1).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(model->index(3).data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::ok));
+
+    // Moving the third line up to 40 ms after the second changes the second's gap.
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    editor().retimeEvent(ids[2], std::chrono::milliseconds(4040), std::chrono::milliseconds(7000));
+    QSet<int> rows;
+    for (const auto& c : changes) {
+        for (int row = c.at(0).toModelIndex().row(); row <= c.at(1).toModelIndex().row(); ++row) {
+            rows.insert(row);
+        }
+    }
+    EXPECT_EQ(rows, (QSet<int>{1, 2}));
+    EXPECT_EQ(model->index(1).data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::over));
+    EXPECT_TRUE(model->index(1).data(Qt::ToolTipRole).toString().contains("40 ms"));
+
+    // Another profile in force: every row is checked again (1.2 s is under Strict's 1.5 s).
+    reading->setProfile(QStringLiteral("strict"));
+    EXPECT_EQ(model->index(3).data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::over));
+    Preferences::remove(ReadingController::preferenceKey);
 }
 
 } // namespace lirenna::test

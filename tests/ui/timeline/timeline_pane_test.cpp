@@ -8,6 +8,10 @@
 #include "common/snack_bar.h"
 #include "features/timeline/timeline_pane.h"
 #include "features/timeline/timeline_view.h"
+#include "reading/reading_controller.h"
+#include "storage/preferences.h"
+
+#include <QAccessible>
 
 #include <QLayout>
 #include <QPushButton>
@@ -405,6 +409,47 @@ TEST_F(PaneShotTest, TenThousandLinesOverTwoHours)
     if (const QByteArray dir = qgetenv("LIRENNA_SHOT_DIR"); !dir.isEmpty()) {
         image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/timeline-10000.png"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A block whose line breaks a reading rule shows the badge (red for an excess) and
+// gives the reasons to its tooltip and accessible description; a clean one shows none.
+TEST_F(PaneTest, BlocksShowTheReadingBadgeAndItsReasons)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    const QStringList ids = loadLines({{0, 1000, "abcdefghijklmnopqrstuvwxy"}, {3000, 6000, "fine"}});
+    editor().clearSelection();
+    editor().setPlayhead(std::chrono::milliseconds(2000));
+    QCoreApplication::processEvents();
+    const QString reasons = view()->blockReadingReasons(ids[0]);
+    EXPECT_TRUE(reasons.contains("25.0 CPS")) << reasons.toStdString();
+    EXPECT_TRUE(view()->blockReadingReasons(ids[1]).isEmpty());
+
+    QAccessibleInterface* timeline = QAccessible::queryAccessibleInterface(view());
+    QString description;
+    for (int i = 0; i < timeline->childCount(); ++i) {
+        QAccessibleInterface* child = timeline->child(i);
+        if (child->text(QAccessible::Name).startsWith("abcdef")) {
+            description = child->text(QAccessible::Description);
+        }
+    }
+    EXPECT_TRUE(description.endsWith(reasons)) << description.toStdString();
+
+    // The badge's disc is red beside its white cross; the clean block has its own colour there.
+    const QImage image = view()->grab().toImage();
+    auto badgePixel = [&](const QString& id) {
+        const QRectF box = readingBadgeRect(view()->blockRect(id).value());
+        return image.pixelColor(QPointF(box.left() + 2.5, box.center().y()).toPoint());
+    };
+    // blockRect includes the touch margin, which blocks this wide do not have.
+    const QColor fast = badgePixel(ids[0]);
+    EXPECT_GT(fast.red(), 200);
+    EXPECT_LT(fast.green(), 120);
+    EXPECT_LT(badgePixel(ids[1]).red(), 120);
+    Preferences::remove(ReadingController::preferenceKey);
 }
 
 } // namespace

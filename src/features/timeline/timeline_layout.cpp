@@ -154,6 +154,21 @@ LaneLayout assignLanes(const AssEventList& events)
     return layout;
 }
 
+bool sameTimesInPlace(const AssEventList& before, const AssEventList& after)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (qsizetype i : after.differingIndices(before)) {
+        const AssEvent& a = *before.at(i);
+        const AssEvent& b = *after.at(i);
+        if (a.id != b.id || a.start != b.start || a.end != b.end) {
+            return false;
+        }
+    }
+    return true;
+}
+
 qint64 bucketFor(Duration t, double pxPerSecond, double width)
 {
     return static_cast<qint64>(std::floor(seconds(t) * pxPerSecond / width));

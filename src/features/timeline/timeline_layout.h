@@ -70,6 +70,10 @@ double fitPxPerSecond(Duration length, double width);
 Duration projectLength(const AssEventList& events, std::optional<Duration> videoDuration);
 // First-fit packing of overlapping events into lanes.
 LaneLayout assignLanes(const AssEventList& events);
+// Whether the lines of after stand where they stood in before, with the same ids and
+// times (text, style and the like may differ): lanes, the time index and the
+// overview's marks hold then. Costs the lines that differ, not the document.
+bool sameTimesInPlace(const AssEventList& before, const AssEventList& after);
 // Whether a project of that length shows hours in its time texts.
 inline bool usesHours(Duration length)
 {

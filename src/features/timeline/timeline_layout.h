@@ -36,6 +36,9 @@ struct RulerSteps {
 struct LaneLayout {
     int count = 0;
     QHash<QString, int> lanes;
+    // The same lanes by the events' positions, when the layout was packed from them and
+    // no id repeats; empty otherwise (then look up by id).
+    QList<int> byPosition;
 
     bool operator==(const LaneLayout&) const = default;
 };

@@ -81,6 +81,8 @@ void TimelineRenderer::freezeLanes()
 {
     if (!_frozenLanes) {
         _frozenLanes = _lanes;
+        // Lines may change places while the lanes stay frozen: look them up by id.
+        _frozenLanes->byPosition.clear();
     }
 }
 

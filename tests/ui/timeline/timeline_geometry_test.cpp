@@ -119,6 +119,13 @@ TEST(TimelineGeometry, Lanes)
     EXPECT_EQ(r.lanes.value("e2"), 0);
     EXPECT_EQ(r.lanes.value("e1"), 1);
     EXPECT_EQ(r.lanes.value("e0"), 0);
+    EXPECT_EQ(r.byPosition, (QList<int>{0, 1, 0}));
+    // A repeated id has one lane, the one looked up by id: none by position.
+    AssEventList repeated = eventsMs({{0, 2000}, {1000, 3000}});
+    repeated.append(AssEvent::make(QStringLiteral("e0"), ms(1500), ms(2500), QString()));
+    const LaneLayout d = assignLanes(repeated);
+    EXPECT_TRUE(d.byPosition.isEmpty());
+    EXPECT_EQ(d.lanes.value("e0"), 2);
 }
 
 // Lanes, index and marks are kept only while every line keeps its id, place and times.

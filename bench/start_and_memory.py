@@ -109,7 +109,7 @@ def start_figures(desktop):
     print("start to first painted window (s):")
     print("  editor: " + ", ".join(f"{t:.3f}" for t in times["editor"]) + f"  median {e:.3f}")
     print("  bare Qt window: " + ", ".join(f"{t:.3f}" for t in times["bare"]) + f"  median {b:.3f}")
-    print(f"  ratio editor / bare: {e / b:.2f}", flush=True)
+    print(f"  ratio editor / bare: {e / b:.2f} (target <= 1.5)", flush=True)
 
 
 def rss_kib(pid):

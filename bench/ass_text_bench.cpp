@@ -1,7 +1,7 @@
 // Reading and writing a 20,000-line script, with libass's own reader as the
 // reference. Prints the ratios at the end:
-//   parse / libass parse   (target: at most 3)
-//   generate / parse       (target: at most 1)
+//   parse / libass parse   (target: at most 1.0)
+//   generate / parse       (target: at most 0.25)
 //   SRT / ASS writing      (target: at most 1.5)
 #include "ass/ass_generator.h"
 #include "ass/ass_parser.h"
@@ -136,8 +136,8 @@ int main(int argc, char** argv)
     const double writeAss = reporter.times["BM_WriteAss"];
     const double writeSrt = reporter.times["BM_WriteSrt"];
     if (ours > 0 && libass > 0 && generate > 0) {
-        std::printf("ratio parse/libass-parse: %.2f (target <= 3)\n", ours / libass);
-        std::printf("ratio generate/parse:     %.2f (target <= 1)\n", generate / ours);
+        std::printf("ratio parse/libass-parse: %.2f (target <= 1.0)\n", ours / libass);
+        std::printf("ratio generate/parse:     %.2f (target <= 0.25)\n", generate / ours);
     }
     if (writeAss > 0 && writeSrt > 0) {
         std::printf("ratio write-srt/write-ass: %.2f (target <= 1.5)\n", writeSrt / writeAss);

@@ -3,7 +3,8 @@
 // destination answered, temporary script and font configuration written, progress
 // dialog shown and repainted on every report, delivery, clean-up) and the identical
 // command with the same font configuration. The two alternate within each iteration.
-// Counters: direct_s and flow_s (mean wall seconds) and ratio (flow / direct).
+// Counters: direct_s and flow_s (mean wall seconds) and ratio (flow / direct); prints
+// the ratio of the medians against its target.
 
 #include "ass/ass_generator.h"
 #include "editor/editor_controller.h"
@@ -30,7 +31,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <vector>
 
 using namespace lirenna;
 
@@ -146,6 +150,9 @@ double directRun(Fixture& fx, const QString& out)
 double flowRun(Fixture& fx, const QString& out)
 {
     fx.saveDialog->next = out;
+    // The last run's "Video created" names the same file: the wait below must see this run's.
+    auto& editor = *fx.scope->read(editorControllerProvider);
+    editor.clearStatus();
     QElapsedTimer timer;
     timer.start();
     exportHardBurn(fx.screen.get(), *fx.scope);
@@ -156,7 +163,6 @@ double flowRun(Fixture& fx, const QString& out)
     options->findChild<QAbstractButton*>(QStringLiteral("export-format-mp4"))->click();
     options->findChild<QAbstractButton*>(QStringLiteral("export-preset-fast"))->click();
     options->findChild<QAbstractButton*>(QStringLiteral("export-render"))->click();
-    auto& editor = *fx.scope->read(editorControllerProvider);
     const QString done = QStringLiteral("Video created: ") + out;
     bool started = false;
     while (editor.state().statusMessage != done) {
@@ -169,11 +175,21 @@ double flowRun(Fixture& fx, const QString& out)
     return timer.nsecsElapsed() / 1e9;
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_HardBurnFlowAgainstDirect(benchmark::State& state)
 {
-    static Fixture fx;
+    // Its widgets go before the application does.
+    Fixture fx;
     double direct = 0;
     double flow = 0;
+    std::vector<double> directs;
+    std::vector<double> flows;
     int round = 0;
     for (auto _ : state) {
         const QString a = fx.dir.filePath(QStringLiteral("direct.mp4"));
@@ -189,6 +205,8 @@ void BM_HardBurnFlowAgainstDirect(benchmark::State& state)
         }
         direct += d;
         flow += f;
+        directs.push_back(d);
+        flows.push_back(f);
         state.SetIterationTime(f);
         QFile::remove(a);
         QFile::remove(b);
@@ -196,6 +214,8 @@ void BM_HardBurnFlowAgainstDirect(benchmark::State& state)
     state.counters["direct_s"] = direct / round;
     state.counters["flow_s"] = flow / round;
     state.counters["ratio"] = flow / direct;
+    std::printf("export through the flow / by hand, median of %d alternating runs: %.3f (target <= 1.02)\n", round,
+                medianOf(flows) / medianOf(directs));
 }
 BENCHMARK(BM_HardBurnFlowAgainstDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 

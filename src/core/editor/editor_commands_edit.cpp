@@ -227,12 +227,33 @@ void EditorController::deleteSelected()
         return;
     }
     const QSet<QString> selected = selectedSet();
-    QList<AssEventPtr> events;
-    events.reserve(_state.document->events.size());
-    for (const auto& e : _state.document->events) {
-        if (!selected.contains(e->id)) {
-            events.append(e);
+    const AssEventList& source = _state.document->events;
+    QList<qsizetype> doomed;
+    qsizetype position = 0;
+    for (const auto& e : source) {
+        if (selected.contains(e->id)) {
+            doomed.append(position);
         }
+        ++position;
+    }
+    // A few lines are taken out of a copy, so the new document shares the untouched
+    // runs of lines with the old one (history, backup and views compare by runs);
+    // many at once are cheaper to gather anew.
+    AssEventList events;
+    if (doomed.size() <= AssEventList::kChunk) {
+        events = source;
+        for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
+            events.removeAt(*it);
+        }
+    } else {
+        QList<AssEventPtr> kept;
+        kept.reserve(source.size() - doomed.size());
+        for (const auto& e : source) {
+            if (!selected.contains(e->id)) {
+                kept.append(e);
+            }
+        }
+        events = AssEventList(kept);
     }
     CommitOptions o;
     o.selectedIds = QStringList();

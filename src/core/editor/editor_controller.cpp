@@ -87,13 +87,33 @@ QString EditorController::_uiLanguage() const
     return pieces.first();
 }
 
+namespace {
+
+// Whether every line of after has the id the line at its place in before had.
+bool sameIdsInPlace(const AssEventList& before, const AssEventList& after)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (qsizetype i : after.differingIndices(before)) {
+        if (before.at(i)->id != after.at(i)->id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void EditorController::setState(EditorState state)
 {
     const EditorChanges what = changesBetween(_state, state);
     if (!what) {
         return;
     }
-    if (what.testFlag(EditorChange::document)) {
+    // Lines changed in place keep the positions by id.
+    if (what.testFlag(EditorChange::document) && _eventIndexValid
+        && !sameIdsInPlace(_state.document->events, state.document->events)) {
         _eventIndexValid = false;
     }
     _state = std::move(state);

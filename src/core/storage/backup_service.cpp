@@ -206,7 +206,7 @@ void BackupService::saveNow(AssDocumentPtr document, std::optional<QString> vide
         if (history && history->present.document && history->present.document->sameContent(*document)) {
             removals.append(documentKey);
         } else {
-            pairs.append({documentKey, AssGenerator::generate(*document)});
+            pairs.append({documentKey, _documentText.generate(*document)});
         }
         if (videoPath) {
             pairs.append({videoPathKey, *videoPath});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/ass_document.h"
+#include "ass/ass_script_text.h"
 #include "history/history_controller.h"
 #include "history/scheduler.h"
 #include "storage/history_store.h"
@@ -109,6 +110,8 @@ private:
     std::optional<HistoryState> _lastHistory;
     std::function<std::optional<HistoryState>()> _historySource;
     HistoryStore _historyStore;
+    // The document's text when stored on its own, kept by runs of lines between saves.
+    AssScriptText _documentText;
     QSet<QString> _historyKeys; // head and chunk keys stored now
     int _writes = 0;
     std::optional<QString> _failure;

@@ -1,6 +1,5 @@
 #include "features/preview/libass_subtitle_layer.h"
 
-#include "ass/ass_generator.h"
 #include "common/playhead_value.h"
 #include "features/preview/approximate_subtitle_renderer.h"
 #include "features/preview/preview_providers.h"
@@ -109,7 +108,7 @@ bool LibassSubtitleLayer::showsApproximate() const
 void LibassSubtitleLayer::_pushDocument()
 {
     if (_document) {
-        _engine->setDocument(AssGenerator::generate(*_document));
+        _engine->setDocument(_scriptText.generate(*_document));
     }
     _render();
 }

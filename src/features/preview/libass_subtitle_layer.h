@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/ass_document.h"
+#include "ass/ass_script_text.h"
 #include "preview/subtitle_engine.h"
 
 #include <QWidget>
@@ -65,6 +66,8 @@ private:
     AssDocumentPtr _document;
     QSize _storageSize;
     std::shared_ptr<SubtitleEngine> _engine;
+    // The document's text as last sent, kept by runs of lines so an edit rewrites one run.
+    AssScriptText _scriptText;
     QTimer* _docDebounce;
     std::optional<std::array<int, 4>> _sizes;
     QSize _frameSize{0, 0};

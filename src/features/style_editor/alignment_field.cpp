@@ -50,7 +50,16 @@ AlignmentField::AlignmentField(QWidget* parent) : QAbstractButton(parent), _popu
 
 void AlignmentField::setAlignment(int alignment)
 {
-    _alignment = std::clamp(alignment, 1, 9);
+    const int chosen = std::clamp(alignment, 1, 9);
+    if (_drawn && chosen == _alignment) {
+        // Every edit states the alignment again: the icons stay, the marks are checked.
+        for (int a = 1; a <= 9; ++a) {
+            _cells[a - 1]->setChecked(a == _alignment);
+        }
+        return;
+    }
+    _drawn = true;
+    _alignment = chosen;
     for (int a = 1; a <= 9; ++a) {
         QToolButton* cell = _cells[a - 1];
         const bool current = a == _alignment;

@@ -31,6 +31,7 @@ private:
     void togglePopup();
 
     int _alignment = 2;
+    bool _drawn = false; // whether the cells show _alignment yet
     QFrame* _popup;
     QList<QToolButton*> _cells; // index alignment - 1
 };

@@ -152,7 +152,7 @@ void SubtitleListModel::setReading(std::function<ReadingResult(const AssEventLis
     }
 }
 
-void SubtitleListModel::rebuildIndex()
+void SubtitleListModel::rebuildIndex() const
 {
     _rowById.clear();
     _rowById.reserve(_events.size());
@@ -160,36 +160,74 @@ void SubtitleListModel::rebuildIndex()
     for (const AssEventPtr& event : _events) {
         _rowById.insert(event->id, row++);
     }
+    _rowIndexValid = true;
 }
 
+int SubtitleListModel::rowOf(const QString& id) const
+{
+    if (!_rowIndexValid) {
+        rebuildIndex();
+    }
+    return _rowById.value(id, -1);
+}
+
+namespace {
+
+// The same line in both lists: the same object, or one with the same id.
+bool sameLine(const AssEventPtr& a, const AssEventPtr& b)
+{
+    return a == b || a->id == b->id;
+}
+
+} // namespace
+
 // One moved, inserted or removed line between the old and the new list, told to
-// the view as such; false when the change is anything else.
-bool SubtitleListModel::applyStructuralChange(const AssEventList& events)
+// the view as such; none when the change is anything else.
+std::optional<SubtitleListModel::StructuralChange> SubtitleListModel::applyStructuralChange(const AssEventList& events)
 {
     const qsizetype oldSize = _events.size();
     const qsizetype newSize = events.size();
+    StructuralChange change;
     qsizetype head = 0;
     const qsizetype shorter = std::min(oldSize, newSize);
-    while (head < shorter && _events.at(head)->id == events.at(head)->id) {
+    while (head < shorter && sameLine(_events.at(head), events.at(head))) {
+        if (_events.at(head) != events.at(head)) {
+            change.changedRows.append(head);
+        }
         ++head;
     }
     qsizetype tail = 0;
-    while (tail < shorter - head && _events.at(oldSize - 1 - tail)->id == events.at(newSize - 1 - tail)->id) {
+    while (tail < shorter - head && sameLine(_events.at(oldSize - 1 - tail), events.at(newSize - 1 - tail))) {
+        if (_events.at(oldSize - 1 - tail) != events.at(newSize - 1 - tail)) {
+            change.changedRows.append(newSize - 1 - tail);
+        }
         ++tail;
     }
     const qsizetype oldMid = oldSize - head - tail;
     const qsizetype newMid = newSize - head - tail;
+    // The line before the change has another next line now: its gap reads differently.
+    if (head > 0) {
+        change.changedRows.append(head - 1);
+    }
     if (oldMid == 0 && newMid > 0) {
+        for (qsizetype i = head; i < head + newMid; ++i) {
+            change.shownIds.insert(events.at(i)->id);
+        }
         beginInsertRows({}, int(head), int(head + newMid - 1));
         _events = events;
+        _rowIndexValid = false;
         endInsertRows();
-        return true;
+        return change;
     }
     if (newMid == 0 && oldMid > 0) {
+        for (qsizetype i = head; i < head + oldMid; ++i) {
+            change.shownIds.insert(_events.at(i)->id);
+        }
         beginRemoveRows({}, int(head), int(head + oldMid - 1));
         _events = events;
+        _rowIndexValid = false;
         endRemoveRows();
-        return true;
+        return change;
     }
     if (oldMid == newMid && oldMid >= 2) {
         const qsizetype last = head + oldMid - 1;
@@ -198,24 +236,30 @@ bool SubtitleListModel::applyStructuralChange(const AssEventList& events)
         for (qsizetype i = head; down && i < last; ++i) {
             down = _events.at(i + 1)->id == events.at(i)->id;
         }
-        if (down) {
-            beginMoveRows({}, int(head), int(head), {}, int(last + 1));
-            _events = events;
-            endMoveRows();
-            return true;
-        }
-        bool up = _events.at(last)->id == events.at(head)->id;
+        bool up = !down && _events.at(last)->id == events.at(head)->id;
         for (qsizetype i = head; up && i < last; ++i) {
             up = _events.at(i)->id == events.at(i + 1)->id;
         }
-        if (up) {
-            beginMoveRows({}, int(last), int(last), {}, int(head));
+        if (down || up) {
+            for (qsizetype i = head; i <= last; ++i) {
+                const qsizetype from = down ? (i == last ? head : i + 1) : (i == head ? last : i - 1);
+                if (_events.at(from) != events.at(i)) {
+                    change.changedRows.append(i);
+                }
+            }
+            change.shownIds.insert(events.at(down ? last : head)->id);
+            if (down) {
+                beginMoveRows({}, int(head), int(head), {}, int(last + 1));
+            } else {
+                beginMoveRows({}, int(last), int(last), {}, int(head));
+            }
             _events = events;
+            _rowIndexValid = false;
             endMoveRows();
-            return true;
+            return change;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 void SubtitleListModel::update(const AssEventList& events, const QStringList& selectedIds,
@@ -238,32 +282,37 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
         sameIds = events.at(i)->id == _events.at(i)->id;
     }
     if (!sameIds) {
-        const AssEventList old = _events;
-        const bool small = applyStructuralChange(events);
-        if (!small) {
+        const std::optional<StructuralChange> change = applyStructuralChange(events);
+        if (!change) {
             beginResetModel();
             _events = events;
+            _rowIndexValid = false;
             _selected = selected;
             endResetModel();
-            rebuildIndex();
             _missingCache.clear();
             return;
         }
-        rebuildIndex();
-        // Lines that also changed in place, and the selection, are told below.
-        QHash<QString, AssEventPtr> before;
-        for (const AssEventPtr& e : old) {
-            before.insert(e->id, e);
+        // Lines that also changed in place, and the selection marks outside the rows
+        // the change itself showed.
+        QList<qsizetype> rows = change->changedRows;
+        for (const QString& id : selected) {
+            if (!_selected.contains(id) && !change->shownIds.contains(id)) {
+                rows.append(rowOf(id));
+            }
         }
-        for (qsizetype i = 0; i < _events.size(); ++i) {
-            const AssEventPtr& now = _events.at(i);
-            const AssEventPtr was = before.value(now->id);
-            const bool selChanged = selected.contains(now->id) != _selected.contains(now->id);
-            if ((was && was != now) || selChanged) {
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        for (const QString& id : std::as_const(_selected)) {
+            if (!selected.contains(id) && !change->shownIds.contains(id)) {
+                rows.append(rowOf(id));
             }
         }
         _selected = selected;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (qsizetype row : std::as_const(rows)) {
+            if (row >= 0) {
+                Q_EMIT dataChanged(index(int(row)), index(int(row)));
+            }
+        }
         return;
     }
 
@@ -271,12 +320,12 @@ void SubtitleListModel::update(const AssEventList& events, const QStringList& se
     QSet<int> marks;
     for (const QString& id : selected) {
         if (!_selected.contains(id)) {
-            marks.insert(_rowById.value(id, -1));
+            marks.insert(rowOf(id));
         }
     }
     for (const QString& id : std::as_const(_selected)) {
         if (!selected.contains(id)) {
-            marks.insert(_rowById.value(id, -1));
+            marks.insert(rowOf(id));
         }
     }
     _selected = selected;

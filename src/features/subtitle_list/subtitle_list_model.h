@@ -49,18 +49,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int rowOf(const QString& id) const { return _rowById.value(id, -1); }
+    int rowOf(const QString& id) const;
     AssEventPtr eventAt(int row) const;
 
 private:
-    void rebuildIndex();
-    bool applyStructuralChange(const AssEventList& events);
+    // What a structural change touched: the rows (in the new list) of lines that kept
+    // their place in the order but changed, and the ids the change itself shows.
+    struct StructuralChange {
+        QList<qsizetype> changedRows;
+        QSet<QString> shownIds;
+    };
+    void rebuildIndex() const;
+    std::optional<StructuralChange> applyStructuralChange(const AssEventList& events);
     QStringList missingFor(const AssEvent& event) const;
     ReadingResult readingAt(int row) const;
     const QString& plainFor(const AssEvent& event) const;
 
     AssEventList _events;
-    QHash<QString, int> _rowById;
+    // Rows by line id; built on the first look-up after the order changed.
+    mutable QHash<QString, int> _rowById;
+    mutable bool _rowIndexValid = false;
     QSet<QString> _selected;
     std::optional<GlyphCoverage> _glyphs;
     QString _emptyText;

@@ -6,9 +6,10 @@ namespace lirenna {
 
 TimelineIndex::TimelineIndex(const AssEventList& events, const LaneLayout& lanes)
 {
+    const bool byPosition = lanes.byPosition.size() == events.size();
     int position = 0;
     for (const auto& e : events) {
-        const int lane = std::max(0, lanes.lanes.value(e->id, 0));
+        const int lane = std::max(0, byPosition ? lanes.byPosition.at(position) : lanes.lanes.value(e->id, 0));
         if (static_cast<size_t>(lane) >= _lanes.size()) {
             _lanes.resize(static_cast<size_t>(lane) + 1);
         }

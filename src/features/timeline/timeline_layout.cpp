@@ -123,18 +123,27 @@ Duration projectLength(const AssEventList& events, std::optional<Duration> video
 
 LaneLayout assignLanes(const AssEventList& events)
 {
-    std::vector<const AssEvent*> sorted;
+    struct Item {
+        const AssEvent* event;
+        int position;
+    };
+    std::vector<Item> sorted;
     sorted.reserve(static_cast<size_t>(events.size()));
+    int position = 0;
     for (const auto& e : events) {
-        sorted.push_back(e.get());
+        sorted.push_back(Item{e.get(), position++});
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const AssEvent* a, const AssEvent* b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Item& x, const Item& y) {
+        const AssEvent* a = x.event;
+        const AssEvent* b = y.event;
         return a->start != b->start ? a->start < b->start : a->end < b->end;
     });
     std::vector<Duration> laneEnds;
     LaneLayout layout;
     layout.lanes.reserve(events.size());
-    for (const AssEvent* e : sorted) {
+    layout.byPosition.resize(events.size());
+    for (const Item& item : sorted) {
+        const AssEvent* e = item.event;
         int lane = -1;
         for (size_t j = 0; j < laneEnds.size(); ++j) {
             if (e->start >= laneEnds[j]) {
@@ -149,9 +158,28 @@ LaneLayout assignLanes(const AssEventList& events)
             laneEnds.push_back(e->end);
         }
         layout.lanes.insert(e->id, lane);
+        layout.byPosition[item.position] = lane;
     }
     layout.count = static_cast<int>(laneEnds.size());
+    if (layout.lanes.size() != events.size()) {
+        layout.byPosition.clear(); // an id repeats: its lane is the one the id keeps
+    }
     return layout;
+}
+
+bool sameTimesInPlace(const AssEventList& before, const AssEventList& after)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (qsizetype i : after.differingIndices(before)) {
+        const AssEvent& a = *before.at(i);
+        const AssEvent& b = *after.at(i);
+        if (a.id != b.id || a.start != b.start || a.end != b.end) {
+            return false;
+        }
+    }
+    return true;
 }
 
 qint64 bucketFor(Duration t, double pxPerSecond, double width)

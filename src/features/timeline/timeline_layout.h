@@ -36,6 +36,9 @@ struct RulerSteps {
 struct LaneLayout {
     int count = 0;
     QHash<QString, int> lanes;
+    // The same lanes by the events' positions, when the layout was packed from them and
+    // no id repeats; empty otherwise (then look up by id).
+    QList<int> byPosition;
 
     bool operator==(const LaneLayout&) const = default;
 };
@@ -70,6 +73,10 @@ double fitPxPerSecond(Duration length, double width);
 Duration projectLength(const AssEventList& events, std::optional<Duration> videoDuration);
 // First-fit packing of overlapping events into lanes.
 LaneLayout assignLanes(const AssEventList& events);
+// Whether the lines of after stand where they stood in before, with the same ids and
+// times (text, style and the like may differ): lanes, the time index and the
+// overview's marks hold then. Costs the lines that differ, not the document.
+bool sameTimesInPlace(const AssEventList& before, const AssEventList& after);
 // Whether a project of that length shows hours in its time texts.
 inline bool usesHours(Duration length)
 {

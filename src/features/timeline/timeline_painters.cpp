@@ -137,8 +137,9 @@ void paintGrid(QPainter& painter, const QSizeF& size, const TimelinePaintInputs&
 const QImage& OverviewMarks::picture(const AssEventList& events, Duration length, const QSize& size,
                                      qreal devicePixelRatio)
 {
-    if (!_image.isNull() && _hasEvents && _events == events && _length == length && _size == size
-        && _dpr == devicePixelRatio) {
+    if (!_image.isNull() && _hasEvents && _length == length && _size == size && _dpr == devicePixelRatio
+        && (_events == events || sameTimesInPlace(_events, events))) {
+        _events = events; // the marks show times only
         return _image;
     }
     ++_recordings;

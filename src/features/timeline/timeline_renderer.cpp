@@ -34,9 +34,11 @@ void TimelineRenderer::rebuild(const TimelineViewInputs& inputs, const QSizeF& s
     _trackHeight = below - _bandHeight;
 
     if (!_lanesSource || !(*_lanesSource == inputs.events)) {
+        if (!_lanesSource || !sameTimesInPlace(*_lanesSource, inputs.events)) {
+            _lanes = assignLanes(inputs.events);
+            _indexDirty = true;
+        }
         _lanesSource = inputs.events;
-        _lanes = assignLanes(inputs.events);
-        _indexDirty = true;
     }
     const LaneLayout& layout = _frozenLanes ? *_frozenLanes : _lanes;
     if (_indexDirty) {
@@ -82,6 +84,8 @@ void TimelineRenderer::freezeLanes()
 {
     if (!_frozenLanes) {
         _frozenLanes = _lanes;
+        // Lines may change places while the lanes stay frozen: look them up by id.
+        _frozenLanes->byPosition.clear();
     }
 }
 

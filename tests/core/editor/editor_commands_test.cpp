@@ -223,6 +223,47 @@ TEST_F(EditorTest, DeleteAndClearAll)
     EXPECT_EQ(state().videoPath, QStringLiteral("/v/clip.mp4"));
 }
 
+// Deleting a few lines of a long document keeps the other runs of lines shared with
+// the document before (what history, backup and views compare); deleting many at once
+// removes exactly the selected lines too.
+TEST_F(EditorTest, DeleteKeepsTheUntouchedRunsShared)
+{
+    QList<std::tuple<int, int, QString>> lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines.append({i * 1000, i * 1000 + 900, QString::number(i)});
+    }
+    const QStringList ids = loadLines(lines);
+    const AssDocumentPtr before = state().document;
+    editor().setSelection({ids[10], ids[500]});
+    editor().deleteSelected();
+    QSet<const void*> runsBefore;
+    before->events.forEachChunk([&](const QList<AssEventPtr>& run) { runsBefore.insert(run.constData()); });
+    int shared = 0;
+    int runs = 0;
+    state().document->events.forEachChunk([&](const QList<AssEventPtr>& run) {
+        ++runs;
+        shared += runsBefore.contains(run.constData()) ? 1 : 0;
+    });
+    EXPECT_EQ(shared, runs - 2);
+    QStringList want;
+    for (int i = 0; i < 1000; ++i) {
+        if (i != 10 && i != 500) {
+            want << QString::number(i);
+        }
+    }
+    EXPECT_EQ(texts(), want);
+
+    QStringList many;
+    for (int i = 0; i < 998; i += 3) {
+        many << state().document->events.at(i)->id;
+        want[i] = QString();
+    }
+    want.removeAll(QString());
+    editor().setSelection(many);
+    editor().deleteSelected();
+    EXPECT_EQ(texts(), want);
+}
+
 TEST_F(EditorTest, AssigningANewStyleAddsItOnce)
 {
     const QStringList ids = loadLines({{0, 1000, "A"}, {1000, 2000, "B"}, {2000, 3000, "C"}});

@@ -119,6 +119,45 @@ TEST(TimelineGeometry, Lanes)
     EXPECT_EQ(r.lanes.value("e2"), 0);
     EXPECT_EQ(r.lanes.value("e1"), 1);
     EXPECT_EQ(r.lanes.value("e0"), 0);
+    EXPECT_EQ(r.byPosition, (QList<int>{0, 1, 0}));
+    // A repeated id has one lane, the one looked up by id: none by position.
+    AssEventList repeated = eventsMs({{0, 2000}, {1000, 3000}});
+    repeated.append(AssEvent::make(QStringLiteral("e0"), ms(1500), ms(2500), QString()));
+    const LaneLayout d = assignLanes(repeated);
+    EXPECT_TRUE(d.byPosition.isEmpty());
+    EXPECT_EQ(d.lanes.value("e0"), 2);
+}
+
+// Lanes, index and marks are kept only while every line keeps its id, place and times.
+TEST(TimelineGeometry, SameTimesInPlace)
+{
+    const AssEventList before = eventsMs({{0, 2000}, {1000, 3000}, {2000, 4000}});
+    auto with = [&](qsizetype i, AssEventPtr e) {
+        AssEventList after = before;
+        after.replace(i, std::move(e));
+        return after;
+    };
+    AssEventList shorter = before;
+    shorter.removeAt(2);
+    AssEventList swapped = before;
+    swapped.replace(0, before.at(1));
+    swapped.replace(1, before.at(0));
+    const struct {
+        const char* name;
+        AssEventList after;
+        bool same;
+    } cases[] = {
+        {"identical", before, true},
+        {"text", with(1, before.at(1)->copyWith({.text = QStringLiteral("other")})), true},
+        {"start", with(1, before.at(1)->copyWith({.start = ms(1100)})), false},
+        {"end", with(1, before.at(1)->copyWith({.end = ms(2900)})), false},
+        {"id", with(1, AssEvent::make(QStringLiteral("x"), ms(1000), ms(3000), QString())), false},
+        {"removed", shorter, false},
+        {"reordered", swapped, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameTimesInPlace(before, c.after), c.same) << c.name;
+    }
 }
 
 TEST(TimelineGeometry, IndexFindsExactlyTheOverlappingEvents)

@@ -545,6 +545,16 @@ TEST_F(ViewTest, PlayheadStepsRebuildNothingWithinAPage)
     setEvents(spans.mid(1), {}, 120s);
     view->grab();
     EXPECT_EQ(view->overviewMarks().recordings(), std::max(marks, 1) + 1);
+    // A text change keeps every time: the marks stay.
+    TimelineViewInputs in = view->inputs();
+    in.events.replace(3, in.events.at(3)->copyWith({.text = QStringLiteral("new words")}));
+    view->setInputs(in);
+    view->grab();
+    EXPECT_EQ(view->overviewMarks().recordings(), std::max(marks, 1) + 1);
+    // A retimed line draws them again.
+    retime(in.events.at(3)->id, ms(2000), ms(2300));
+    view->grab();
+    EXPECT_EQ(view->overviewMarks().recordings(), std::max(marks, 1) + 2);
 }
 
 TEST_F(ViewTest, BlocksAndGripsAreAccessibleChildren)

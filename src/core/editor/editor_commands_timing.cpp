@@ -195,4 +195,105 @@ bool EditorController::listen(ListenSpan span, Duration length)
     return true;
 }
 
+int EditorController::shiftTimes(Duration offset, ShiftScope scope, LinePart part)
+{
+    const AssEventList& events = _state.document->events;
+    const QSet<QString> selected = selectedSet();
+    qsizetype from = 0;
+    if (scope == ShiftScope::selectedToEnd) {
+        from = events.size();
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            if (selected.contains(events[i]->id)) {
+                from = i;
+                break;
+            }
+        }
+    }
+    constexpr Duration shortest = 10ms;
+    QList<AssEventPtr> lines = events.toList();
+    QSet<QString> changed;
+    int stopped = 0;
+    for (qsizetype i = from; i < lines.size() && offset != Duration(0); ++i) {
+        const AssEvent& e = *lines[i];
+        if (scope == ShiftScope::selected && !selected.contains(e.id)) {
+            continue;
+        }
+        Duration start = part == LinePart::end ? e.start : e.start + offset;
+        Duration end = part == LinePart::start ? e.end : e.end + offset;
+        bool stop = false;
+        if (start < Duration(0)) {
+            // The whole line keeps its length; a moved start alone stops at zero.
+            if (part == LinePart::whole) {
+                end -= start;
+            }
+            start = Duration(0);
+            stop = true;
+        }
+        if (part == LinePart::start && start > end - shortest) {
+            start = std::max(Duration(0), end - shortest);
+            stop = true;
+        }
+        if (part == LinePart::end && end < start + shortest) {
+            end = start + shortest;
+            stop = true;
+        }
+        stopped += stop ? 1 : 0;
+        if (start == e.start && end == e.end) {
+            continue;
+        }
+        AssEvent::Changes c;
+        c.start = start;
+        c.end = end;
+        lines[i] = e.copyWith(c);
+        changed.insert(e.id);
+    }
+    if (changed.isEmpty()) {
+        return 0;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    CommitOptions o;
+    o.changedEvents = changed;
+    _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("shift times"), std::move(o));
+    if (stopped > 0) {
+        setStatus([stopped](const AppLocalizations& l) { return l.timesStopped(stopped); });
+    }
+    return int(changed.size());
+}
+
+std::optional<Duration> EditorController::meanFrameDuration() const
+{
+    const FrameTable* table = knownFrameTable();
+    return table ? std::optional<Duration>(table->meanFrameDuration()) : std::nullopt;
+}
+
+void EditorController::scaleTimes(double ratio)
+{
+    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == 1.0) {
+        return;
+    }
+    const auto scaled = [ratio](Duration t) {
+        const double ms =
+            std::round(double(std::chrono::duration_cast<std::chrono::microseconds>(t).count()) * ratio / 1000.0);
+        return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(qint64(ms)));
+    };
+    QList<AssEventPtr> lines = _state.document->events.toList();
+    QSet<QString> changed;
+    for (AssEventPtr& line : lines) {
+        AssEvent::Changes c;
+        c.start = scaled(line->start);
+        c.end = scaled(line->end);
+        if (*c.start != line->start || *c.end != line->end) {
+            changed.insert(line->id);
+            line = line->copyWith(c);
+        }
+    }
+    if (changed.isEmpty()) {
+        return;
+    }
+    CommitOptions o;
+    o.changedEvents = changed;
+    _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("change frame rate"), std::move(o));
+}
+
 } // namespace lirenna

@@ -184,6 +184,18 @@ public:
     // it). Starts stop at 0; an edge move that would leave a line shorter than
     // minimumLength changes nothing and says so.
     bool nudgeSelected(LinePart part, int direction, bool coarse);
+    // Shift times: moves the start, the end or both of the lines in scope by offset,
+    // one step of the history. A time that would fall before zero stops at zero, and an
+    // edge that would pass the line's other edge stops 10 ms short of it; the status
+    // line counts the lines stopped so. Returns how many lines changed.
+    enum class ShiftScope { selected, selectedToEnd, all };
+    int shiftTimes(Duration offset, ShiftScope scope, LinePart part);
+    // Change frame rate: every line's times multiplied by ratio (23.976 / 25 for
+    // subtitles timed at 23.976 fps on a 25 fps video), to the whole millisecond; one
+    // step of the history.
+    void scaleTimes(double ratio);
+    // The video's mean frame duration once its frame times are known; none before.
+    std::optional<Duration> meanFrameDuration() const;
     // Plays from `from` and pauses where the player (or, without a video, the
     // playback clock) first reports a time at or past `until`, once it has reported
     // one inside the stretch. A pause or a jump of the playhead while paused ends it.

@@ -91,6 +91,7 @@ public:
     QString undone() const { return text("undone"); }
     QString redone() const { return text("redone"); }
     QString setEdgeTooShort() const { return text("setEdgeTooShort"); }
+    QString timesStopped(qint64 count) const { return format("timesStopped", QStringLiteral("count"), count); }
     QString filesOpened(const QString& names) const { return format("filesOpened", QStringLiteral("names"), names); }
     QString unsupportedFiles(const QString& names) const
     {

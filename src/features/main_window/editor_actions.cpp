@@ -126,6 +126,12 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"extend-to-reading-speed", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"enforce-minimum-gap", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"edit-reading-rules", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"shift-times", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)}, true},
+        {"change-frame-rate",
+         std::nullopt,
+         QKeySequence::UnknownKey,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+         true},
     }};
     return specs;
 }
@@ -372,6 +378,8 @@ void EditorActions::retranslate()
     named(Command::extendToReadingSpeed, "extendToReadingSpeed");
     named(Command::enforceMinimumGap, "enforceMinimumGap");
     named(Command::editReadingRules, "editReadingRules");
+    timing(Command::shiftTimes, message("shiftTimes"));
+    timing(Command::changeFrameRate, message("changeFrameRate"));
     refreshReadingMenu();
 }
 

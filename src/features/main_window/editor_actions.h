@@ -72,8 +72,11 @@ public:
         extendToReadingSpeed,
         enforceMinimumGap,
         editReadingRules, // opens the screen's dialog
+        // Times of many lines at once; both open the screen's dialog.
+        shiftTimes,
+        changeFrameRate,
     };
-    static constexpr int commandCount = static_cast<int>(Command::editReadingRules) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::changeFrameRate) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.

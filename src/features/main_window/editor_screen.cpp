@@ -18,6 +18,7 @@
 #include "features/main_window/editor_actions.h"
 #include "features/main_window/editor_screen_parts.h"
 #include "features/main_window/shortcuts_dialog.h"
+#include "features/main_window/timing_dialogs.h"
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
 #include "features/reading/reading_rules_dialog.h"
@@ -39,8 +40,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -168,6 +169,10 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     connect(_actions->action(Command::clearAll), &QAction::triggered, this, &EditorScreen::confirmClear);
     connect(_actions->action(Command::aboutAndLicenses), &QAction::triggered, this, &EditorScreen::showLicenses);
     connect(_actions->action(Command::keyboardShortcuts), &QAction::triggered, this, &EditorScreen::showShortcuts);
+    connect(_actions->action(Command::shiftTimes), &QAction::triggered, this,
+            [this] { openShiftTimesDialog(this, _scope); });
+    connect(_actions->action(Command::changeFrameRate), &QAction::triggered, this,
+            [this] { openFrameRateDialog(this, _scope); });
     connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);
     connect(_timeline, &TimelinePane::blockMenuRequested, this, &EditorScreen::showLineMenu);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {

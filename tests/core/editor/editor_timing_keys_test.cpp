@@ -2,6 +2,8 @@
 // playhead, nudges by a frame or by 10 ms.
 #include "editor_fixture.h"
 
+#include "ass/ass_generator.h"
+
 #include "editor/video_frame_timing_provider.h"
 #include "frames/frame_table.h"
 #include "frames/video_frame_timing.h"
@@ -253,4 +255,80 @@ TEST_F(TimingKeysTest, WithAVideoTheStretchEndsOnThePlayersReportedTime)
     editor().togglePlay();
     editor().setPlayhead(ms(3300));
     EXPECT_TRUE(state().isPlaying);
+}
+
+// Shift times over a scope and an edge, one step each; times never fall below zero and
+// an edge never passes the other one, and the status counts the lines stopped so.
+TEST_F(TimingKeysTest, ShiftTimesByScopeAndEdgeClampsAndIsOneStep)
+{
+    using Scope = EditorController::ShiftScope;
+    const Times start = {{2000, 3000}, {4000, 5000}, {6000, 7000}};
+    struct Case {
+        const char* name;
+        qint64 offset;
+        Scope scope;
+        LinePart part;
+        Times expected;
+        int stopped;
+    };
+    const Case cases[] = {
+        {"all later", 500, Scope::all, LinePart::whole, {{2500, 3500}, {4500, 5500}, {6500, 7500}}, 0},
+        {"-5 s clamps the first at zero with its length",
+         -5000,
+         Scope::all,
+         LinePart::whole,
+         {{0, 1000}, {0, 1000}, {1000, 2000}},
+         2},
+        {"selected only", 1000, Scope::selected, LinePart::whole, {{2000, 3000}, {5000, 6000}, {6000, 7000}}, 0},
+        {"from the selected to the end",
+         -1000,
+         Scope::selectedToEnd,
+         LinePart::whole,
+         {{2000, 3000}, {3000, 4000}, {5000, 6000}},
+         0},
+        {"end only, stopped 10 ms after the start",
+         -1500,
+         Scope::all,
+         LinePart::end,
+         {{2000, 2010}, {4000, 4010}, {6000, 6010}},
+         3},
+        {"start only", 300, Scope::all, LinePart::start, {{2300, 3000}, {4300, 5000}, {6300, 7000}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList ids = loadLines({{2000, 3000, "a"}, {4000, 5000, "b"}, {6000, 7000, "c"}});
+        session->clock->advance(std::chrono::seconds(2));
+        editor().select(ids[1]);
+        const qsizetype depth = history().state().past.size();
+        editor().shiftTimes(ms(c.offset), c.scope, c.part);
+        session->clock->advance(std::chrono::seconds(2));
+        EXPECT_EQ(timesMs(), c.expected);
+        EXPECT_EQ(state().statusMessage.has_value(), c.stopped > 0);
+        if (c.stopped > 0) {
+            EXPECT_TRUE(state().statusMessage->startsWith(QString::number(c.stopped) + u' '))
+                << state().statusMessage->toStdString();
+        }
+        EXPECT_EQ(history().state().past.size(), depth + 1);
+        editor().undo();
+        EXPECT_EQ(timesMs(), start);
+        editor().clearStatus();
+    }
+}
+
+// Change frame rate scales every time; the inverse ratio gives the same centiseconds back.
+TEST_F(TimingKeysTest, FrameRateChangeScalesAndRoundTripsToTheSameCentiseconds)
+{
+    QList<std::tuple<int, int, QString>> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.append({i * 7310 + 130, i * 7310 + 2470, QStringLiteral("line %1").arg(i)});
+    }
+    loadLines(lines);
+    const QString before = AssGenerator::generate(*state().document);
+    const double ratio = 25.0 / (24000.0 / 1001.0);
+    editor().scaleTimes(ratio);
+    EXPECT_EQ(timesMs().value(1), (std::pair<qint64, qint64>{qRound64(7440 * ratio), qRound64(9780 * ratio)}));
+    editor().scaleTimes(1 / ratio);
+    EXPECT_EQ(AssGenerator::generate(*state().document), before);
+    editor().scaleTimes(-1); // refused: nothing changes
+    EXPECT_EQ(AssGenerator::generate(*state().document), before);
 }

@@ -269,7 +269,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "language", "clear",
-                           "follow-selection", "reading", "keyboard-shortcuts", "about"}));
+                           "follow-selection", "shift-times", "change-frame-rate", "reading", "keyboard-shortcuts",
+                           "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
@@ -277,8 +278,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
     EXPECT_EQ(menuEntries(bar),
-              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection", "reading",
-                           "keyboard-shortcuts", "about"}));
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "language", "clear", "follow-selection",
+                           "shift-times", "change-frame-rate", "reading", "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -588,7 +589,7 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Language, Clear all, Move the playhead to a selected line, "
-                  "Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
+                  "Shift times…, Change frame rate…, Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 
@@ -747,6 +748,39 @@ TEST_F(ScreenTest, ReadingRulesDialogEditsTheProfileInForce)
     EXPECT_DOUBLE_EQ(row.data(SubtitleListModel::ReadingCpsRole).toDouble(), 8.5);
     EXPECT_EQ(row.data(SubtitleListModel::ReadingLevelRole).toInt(), int(ReadingLevel::warning));
     Preferences::remove(ReadingController::preferenceKey);
+}
+
+} // namespace lirenna::test
+
+namespace lirenna::test {
+
+// The two timing dialogs from the menu: their fields reach the editor's commands.
+TEST_F(ScreenTest, ShiftTimesAndFrameRateDialogsApplyTheirFields)
+{
+    const QStringList ids = loadLines({{2000, 3000, "a"}, {4000, 5000, "b"}});
+    show();
+    closeDialogs();
+    editor().select(ids[1]);
+    onNextDialog<QDialog>([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("shift-times-dialog"));
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("shift-amount"))->setValue(1.5);
+        d->findChild<QComboBox*>(QStringLiteral("shift-direction"))->setCurrentIndex(1); // earlier
+        // Frames need the video's frame times: without a video the entry is off.
+        auto* unit = d->findChild<QComboBox*>(QStringLiteral("shift-unit"));
+        EXPECT_FALSE(unit->itemData(1, Qt::UserRole - 1).toBool());
+        d->findChild<QPushButton*>(QStringLiteral("shift-apply"))->click();
+    });
+    window->findChild<QAction*>(QStringLiteral("shift-times"))->trigger();
+    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{2000, 3000}, {2500, 3500}}));
+
+    onNextDialog<QDialog>([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("frame-rate-dialog"));
+        d->findChild<QComboBox*>(QStringLiteral("frame-rate-from"))->setCurrentText(QStringLiteral("25"));
+        d->findChild<QComboBox*>(QStringLiteral("frame-rate-to"))->setCurrentText(QStringLiteral("50"));
+        d->findChild<QPushButton*>(QStringLiteral("frame-rate-apply"))->click();
+    });
+    window->findChild<QAction*>(QStringLiteral("change-frame-rate"))->trigger();
+    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 1500}, {1250, 1750}}));
 }
 
 } // namespace lirenna::test

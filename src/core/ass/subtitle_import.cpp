@@ -439,11 +439,19 @@ std::shared_ptr<AssDocument> readSubtitleFile(const QString& path, bool turkish,
     if (bytes.isEmpty()) {
         throw std::runtime_error("file is empty");
     }
-    const QString text = decodeSubtitleText(bytes, turkish);
-    // Text files hold no NUL characters; binary files nearly always do.
-    if (text.contains(QChar(u'\0'))) {
+    QString text = decodeSubtitleText(bytes, turkish);
+    // Binary files are full of control characters; a text file holds at most a stray
+    // one (a NUL left by a broken editor or transfer), which is dropped so that the
+    // blocks around it still read.
+    qsizetype controls = 0;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        controls += (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || u == 0x7F ? 1 : 0;
+    }
+    if (controls > std::max<qsizetype>(2, text.size() / 100)) {
         throw std::runtime_error("not a text file");
     }
+    text.remove(QChar(u'\0'));
     if (skipped) {
         *skipped = 0;
     }

@@ -98,6 +98,20 @@ TEST_F(CommandLineTest, ConvertRoundTripsAndSaysWhatIsLost)
                              "lirenna convert: 1 line loses its position\n"));
 }
 
+// A stray NUL (a broken editor or transfer) does not make a text file binary: every
+// block reads, the NUL dropped.
+TEST_F(CommandLineTest, AStrayNulByteKeepsEveryBlock)
+{
+    const QString srt = write(QStringLiteral("stray.srt"),
+                              QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> "
+                                         "00:00:04,000\nWo\0rld\n\n3\n00:00:05,000 --> 00:00:06,000\nLast\n",
+                                         116));
+    const QString ass = dir.filePath(QStringLiteral("stray.ass"));
+    ASSERT_EQ(convert({srt, ass}), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("3 lines written to %1\n").arg(ass));
+    EXPECT_TRUE(read(ass).contains(",World\n"));
+}
+
 TEST_F(CommandLineTest, ConvertFailuresExitWithOneLine)
 {
     const QString srt = write(QStringLiteral("in.srt"), kSrt);

@@ -80,17 +80,51 @@ void EditorController::loadDocument(AssDocumentPtr document)
     _commit(std::move(document), QStringLiteral("import"), std::move(o));
 }
 
+namespace {
+
+// The latest time a line may have after an import: 99:59:59.99, which the timeline lays
+// out at every zoom and every player reads. Later times are typing slips
+// ("999999999:00:00,000").
+constexpr Duration latestImportedTime = std::chrono::hours(100) - std::chrono::milliseconds(10);
+
+// Sets the times past latestImportedTime to it; how many lines had one.
+int clampAbsurdTimes(AssDocument& document)
+{
+    QList<AssEventPtr> lines = document.events.toList();
+    int clamped = 0;
+    for (AssEventPtr& e : lines) {
+        if (e->start > latestImportedTime || e->end > latestImportedTime) {
+            AssEvent::Changes c;
+            c.start = std::min(e->start, latestImportedTime);
+            c.end = std::min(e->end, latestImportedTime);
+            e = e->copyWith(c);
+            ++clamped;
+        }
+    }
+    if (clamped > 0) {
+        document.events = AssEventList(lines);
+    }
+    return clamped;
+}
+
+} // namespace
+
 void EditorController::importSubtitleFile(const QString& path)
 {
     int skipped = 0;
     const bool turkish = _l10n().localeName().startsWith(QStringLiteral("tr"));
-    const AssDocumentPtr document = readSubtitleFile(path, turkish, _uiLanguage(), &skipped);
+    const std::shared_ptr<AssDocument> document = readSubtitleFile(path, turkish, _uiLanguage(), &skipped);
+    const int clamped = clampAbsurdTimes(*document);
     loadDocument(document);
     const StatusText imported =
-        [count = document->events.size(), name = baseName(path), skipped](const AppLocalizations& l) {
+        [count = document->events.size(), name = baseName(path), skipped, clamped](const AppLocalizations& l) {
         QString text = l.linesImported(count, name);
         if (skipped > 0) {
             text += QStringLiteral(" · ") + l.blocksSkipped(skipped);
+        }
+        if (clamped > 0) {
+            text +=
+                QStringLiteral(" · ") + l.message(QStringLiteral("timesClamped"), {{QStringLiteral("count"), clamped}});
         }
         return text;
     };

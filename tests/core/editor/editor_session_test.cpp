@@ -155,6 +155,20 @@ TEST_F(EditorTest, SubtitleFilesAreReadAsSrtByExtensionInAnyCase)
     EXPECT_EQ(state().document->scriptInfo->language, "en");
 }
 
+// A typing slip of 999999999 hours is set to 99:59:59.99, which the timeline can show,
+// and the import says so; the other lines keep their times.
+TEST_F(EditorTest, AbsurdTimesAreSetToTheLatestShownTimeAndTold)
+{
+    const QString path = writeFile("far.srt",
+                                   "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n999999999:00:00,000 --> "
+                                   "999999999:00:01,000\nFar\n\n3\n00:00:05,000 --> 00:00:06,000\nLast\n");
+    editor().importSubtitleFile(path);
+    const qint64 latest = (100LL * 3600 - 0.01) * 1000;
+    EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 2000}, {5000, 6000}, {latest, latest}}));
+    EXPECT_EQ(state().statusMessage,
+              QStringLiteral("3 lines imported from far.srt · 1 line had a time past 99:59:59.99, now set to it"));
+}
+
 TEST_F(EditorTest, AnImportIsUndoneByOneUndo)
 {
     const AssDocumentPtr before = state().document;

@@ -35,6 +35,25 @@ QString firstText(const AssDocumentPtr& document)
     return document && !document->events.isEmpty() ? document->events.first()->text : QString();
 }
 
+// Starts this test program as a first copy holding the session in folder, and waits
+// until it has saved once.
+void startHolder(QProcess& first, const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LIRENNA_HOLD_BACKUP"), folder);
+    first.setProcessEnvironment(env);
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(test::waitUntil([&] {
+        first.waitForReadyRead(100);
+        out += first.readAllStandardOutput();
+        return out.contains("ready 1");
+    })) << out.constData()
+        << first.readAllStandardError().constData();
+}
+
 } // namespace
 
 // Run as a child process: holds the session in the folder it is given until its
@@ -60,19 +79,7 @@ TEST(BackupTwoCopies, ASecondCopyLeavesTheSessionAloneAndACrashedCopyGivesItUp)
 {
     const QString folder = QDir(test::tempDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LIRENNA_HOLD_BACKUP"), folder);
-    first.setProcessEnvironment(env);
-    first.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
-    ASSERT_TRUE(first.waitForStarted());
-    QByteArray out;
-    ASSERT_TRUE(test::waitUntil([&] {
-        first.waitForReadyRead(100);
-        out += first.readAllStandardOutput();
-        return out.contains("ready 1");
-    })) << out.constData()
-        << first.readAllStandardError().constData();
+    ASSERT_NO_FATAL_FAILURE(startHolder(first, folder));
 
     BoxStore::init(folder);
     {
@@ -107,18 +114,7 @@ TEST(BackupTwoCopies, ASecondCopyTakesTheSessionOverWhenTheFirstCloses)
 {
     const QString folder = QDir(test::tempDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LIRENNA_HOLD_BACKUP"), folder);
-    first.setProcessEnvironment(env);
-    first.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BackupTwoCopies.HolderChild")});
-    ASSERT_TRUE(first.waitForStarted());
-    QByteArray out;
-    ASSERT_TRUE(test::waitUntil([&] {
-        first.waitForReadyRead(100);
-        out += first.readAllStandardOutput();
-        return out.contains("ready 1");
-    })) << out.constData();
+    ASSERT_NO_FATAL_FAILURE(startHolder(first, folder));
 
     BoxStore::init(folder);
     BackupService second(std::make_shared<ManualScheduler>());

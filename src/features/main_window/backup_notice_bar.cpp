@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,6 +77,32 @@ void BackupNoticeBar::changeEvent(QEvent* event)
         refresh();
     }
     QWidget::changeEvent(event);
+}
+
+bool confirmCloseWithoutBackupFor(QWidget* parent, Scope& scope)
+{
+    const auto editor = scope.read(editorControllerProvider);
+    if (!editor->hasWorkWithoutBackup()) {
+        return true;
+    }
+    const auto l10n = scope.read(appLocalizationsProvider);
+    QMessageBox box(QMessageBox::Warning, l10n->closeWithoutBackupTitle(), l10n->closeWithoutBackupBody(),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("close-without-backup"));
+    QPushButton* save = box.addButton(l10n->saveCopy(), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("close-without-backup-save"));
+    QPushButton* discard = box.addButton(l10n->closeWithoutSaving(), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("close-without-backup-discard"));
+    QPushButton* keep = box.addButton(l10n->cancel(), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("close-without-backup-cancel"));
+    box.setDefaultButton(save);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        return true;
+    }
+    // Closes once the copy is written; a cancelled or failed save keeps the window.
+    return box.clickedButton() == save && editor->saveAssAs();
 }
 
 } // namespace lirenna

@@ -30,4 +30,8 @@ private:
     QPushButton* _saveCopy;
 };
 
+// Before a window closes with work that neither the backup nor a file holds: offers
+// to save a copy; whether the window may close.
+bool confirmCloseWithoutBackupFor(QWidget* parent, Scope& scope);
+
 } // namespace lirenna

@@ -41,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -542,28 +541,7 @@ void EditorScreen::refreshStats()
 
 bool EditorScreen::confirmCloseWithoutBackup()
 {
-    const auto editor = _scope.read(editorControllerProvider);
-    if (!editor->hasWorkWithoutBackup()) {
-        return true;
-    }
-    const auto l10n = _scope.read(appLocalizationsProvider);
-    QMessageBox box(QMessageBox::Warning, l10n->closeWithoutBackupTitle(), l10n->closeWithoutBackupBody(),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("close-without-backup"));
-    QPushButton* save = box.addButton(l10n->saveCopy(), QMessageBox::AcceptRole);
-    save->setObjectName(QStringLiteral("close-without-backup-save"));
-    QPushButton* discard = box.addButton(l10n->closeWithoutSaving(), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("close-without-backup-discard"));
-    QPushButton* keep = box.addButton(l10n->cancel(), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("close-without-backup-cancel"));
-    box.setDefaultButton(save);
-    box.setEscapeButton(keep);
-    box.exec();
-    if (box.clickedButton() == discard) {
-        return true;
-    }
-    // Closes once the copy is written; a cancelled or failed save keeps the window.
-    return box.clickedButton() == save && editor->saveAssAs();
+    return confirmCloseWithoutBackupFor(this, _scope);
 }
 
 void EditorScreen::flushBackup()

@@ -738,56 +738,6 @@ void TimelineView::resizeEvent(QResizeEvent* e)
     _rebuild();
 }
 
-// --- queries ---------------------------------------------------------------------------------
-
-QString TimelineView::positionText(int direction) const
-{
-    const Duration step = rulerSteps(pxPerSecond()).major;
-    return formatTimelineTime(_clamp(_clamp(playhead()) + direction * step), usesHours(_inputs.length));
-}
-
-void TimelineView::stepPosition(int direction)
-{
-    const Duration step = rulerSteps(pxPerSecond()).major;
-    if (_callbacks.onSeek) {
-        _callbacks.onSeek(_clamp(_clamp(playhead()) + direction * step));
-    }
-}
-
-QString TimelineView::blockName(const QString& id) const
-{
-    const TimelineBlock* b = _renderer.block(id);
-    if (!b) {
-        return {};
-    }
-    return b->label.isEmpty() ? _l10n->emptySubtitle() : b->label;
-}
-
-QString TimelineView::blockValue(const QString& id) const
-{
-    const TimelineBlock* b = _renderer.block(id);
-    if (!b) {
-        return {};
-    }
-    return _fmtShort(b->event->start) + QStringLiteral(" - ") + _fmtShort(b->event->end) + QLatin1Char(' ')
-        + (b->selected ? _l10n->selectedState() : QString());
-}
-
-QString TimelineView::blockTimes(const QString& id) const
-{
-    const TimelineBlock* b = _renderer.block(id);
-    return b ? _fmtShort(b->event->start) + QStringLiteral(" → ") + _fmtShort(b->event->end) : QString();
-}
-
-QString TimelineView::blockReadingReasons(const QString& id) const
-{
-    const TimelineBlock* b = _renderer.block(id);
-    if (!b || b->reading.worst() == ReadingLevel::ok || !_inputs.readingReasons) {
-        return {};
-    }
-    return _inputs.readingReasons(b->reading);
-}
-
 // --- painting -------------------------------------------------------------------------------------
 
 void TimelineView::paintEvent(QPaintEvent* e)

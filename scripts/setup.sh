@@ -14,6 +14,8 @@ packages=(
   xvfb xauth openbox xdotool imagemagick x11-utils
   dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   desktop-file-utils appstream
+  libwebrtc-audio-processing-dev espeak-ng sox
+  libhunspell-dev hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-ru hunspell-ar
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

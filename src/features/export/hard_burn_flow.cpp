@@ -13,6 +13,7 @@
 #include "state/diagnostic_log.h"
 #include "state/scope.h"
 #include "video/ffmpeg_export_service.h"
+#include "video/hard_burn_files.h"
 #include "video/video_export_service.h"
 
 #include <QCoreApplication>
@@ -52,75 +53,6 @@ class HardBurnRun;
 struct HardBurnExports {
     QPointer<HardBurnRun> current;
 };
-
-// The files of one run: the subtitle script FFmpeg reads and the video it writes.
-struct HardBurnFiles {
-    QString assPath;
-    QString outputPath;
-};
-
-// Creates both temporary files under names nobody else holds: "lirenna_burn_<P>_<T>.ass"
-// and "lirenna_hardburn_<P>_<T>.<extension>" (P the program's process id, with "_<n>"
-// after T when taken); the process id lets a later start tell a dead run's files. Creating
-// them exclusively means a file or link placed there beforehand is never written
-// through. The script holds the document; the output is empty until FFmpeg fills it.
-HardBurnFiles createTemporaryFiles(const QByteArray& script, ExportContainer container)
-{
-    const QDir temp(QDir::tempPath());
-    const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString tag = QString::number(QCoreApplication::applicationPid()) + u'_' + QString::number(stamp)
-            + (attempt ? u'_' + QString::number(attempt) : QString());
-        HardBurnFiles files{
-            temp.filePath(QStringLiteral("lirenna_burn_") + tag + QStringLiteral(".ass")),
-            temp.filePath(QStringLiteral("lirenna_hardburn_") + tag + u'.' + containerExtension(container))};
-        QFile ass(files.assPath);
-        if (!ass.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(files.assPath) || QFileInfo(files.assPath).isSymLink()) {
-                continue;
-            }
-            throw std::runtime_error(("Could not create " + files.assPath + ": " + ass.errorString()).toStdString());
-        }
-        QFile output(files.outputPath);
-        if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            ass.close();
-            ass.remove();
-            if (QFileInfo::exists(files.outputPath) || QFileInfo(files.outputPath).isSymLink()) {
-                continue;
-            }
-            throw std::runtime_error(
-                ("Could not create " + files.outputPath + ": " + output.errorString()).toStdString());
-        }
-        output.close();
-        if (ass.write(script) != script.size() || !ass.flush()) {
-            const QString error = ass.errorString();
-            ass.close();
-            ass.remove();
-            output.remove();
-            throw std::runtime_error(("Could not write " + files.assPath + ": " + error).toStdString());
-        }
-        ass.close();
-        return files;
-    }
-    throw std::runtime_error("No free name for the temporary export files");
-}
-
-// A modest guess at the burnt-in video's size: half the source's (it is encoded
-// again at a similar quality), at least a megabyte.
-qint64 estimatedOutputSize(const QString& videoPath)
-{
-    return std::max<qint64>(QFileInfo(videoPath).size() / 2, 1 << 20);
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty()) {
-        return ca == cb;
-    }
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-}
 
 // One export from the moment its progress dialog opens until its temporary files
 // are gone. It deletes itself at the end.
@@ -357,7 +289,7 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
         if (!state.videoPath) {
             return;
         }
-        if (sameFile(destination.path, *state.videoPath)) {
+        if (sameExportFile(destination.path, *state.videoPath)) {
             editor->setStatus(l10n->exportErrSameAsSource());
             return;
         }
@@ -366,7 +298,7 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
             return;
         }
         if (const std::optional<QString> problem =
-                exportDestinationProblem(destination.path, estimatedOutputSize(*state.videoPath))) {
+                exportDestinationProblem(destination.path, estimatedBurnSize(*state.videoPath))) {
             editor->setStatus(l10n->exportFailed(*problem));
             return;
         }
@@ -376,7 +308,7 @@ void continueWithOptions(QPointer<QWidget> context, Scope& scope, ExportOptions 
             const QByteArray script = AssGenerator::generate(*state.document).toUtf8();
             const FontConfigFiles conf = scope.read(fontLibraryProvider)->confFiles();
             setup.fontConfig = conf.full(hanFallbackOf(state.document->scriptInfo->language, l10n->localeName()));
-            setup.files = createTemporaryFiles(script, options.container);
+            setup.files = createHardBurnFiles(script, options.container);
         } catch (...) {
             logCaughtException(QStringLiteral("hard burn set-up"));
             editor->setStatus(l10n->exportFailed(errorText(std::current_exception())));
@@ -440,55 +372,6 @@ bool confirmCloseWhileExporting(QWidget* window, Scope& scope)
         run->stopAndWait();
     }
     return true;
-}
-
-std::optional<QString> exportDestinationProblem(const QString& destination, qint64 estimate)
-{
-    const QString folder = QFileInfo(destination).absolutePath();
-    QFile probe(QDir(folder).filePath(QStringLiteral(".lirenna_probe_%1").arg(QCoreApplication::applicationPid())));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const int error = errno;
-        if (!QFileInfo::exists(probe.fileName())) {
-            return QString::fromLocal8Bit(std::strerror(error));
-        }
-    } else {
-        probe.close();
-    }
-    probe.remove();
-    for (const QString& place : {folder, QDir::tempPath()}) {
-        const QStorageInfo storage(place);
-        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < estimate) {
-            return QString::fromLocal8Bit(std::strerror(ENOSPC));
-        }
-    }
-    return std::nullopt;
-}
-
-int removeDeadExportFiles(const QString& folder)
-{
-    static const QRegularExpression name(QStringLiteral(R"(^lirenna_(burn|hardburn)_(\d+)_\d+(_\d+)?\.\w+$)"));
-    int removed = 0;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("lirenna_burn_*"), QStringLiteral("lirenna_hardburn_*")},
-                                   QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files) {
-        const QRegularExpressionMatch m = name.match(file.fileName());
-        if (!m.hasMatch() || file.isSymLink()) {
-            continue;
-        }
-        bool ok = false;
-        const qint64 pid = m.capturedView(2).toLongLong(&ok);
-        // Only a run whose process is gone; a process that lives (or that we may not
-        // signal) keeps its files.
-        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || pid > std::numeric_limits<pid_t>::max()
-            || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) {
-            continue;
-        }
-        if (QFile::remove(file.absoluteFilePath())) {
-            ++removed;
-        }
-    }
-    return removed;
 }
 
 bool hardBurnRunning(Scope& scope)

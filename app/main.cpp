@@ -31,6 +31,9 @@ int runWithoutWindow(const lirenna::LaunchRequest& request, int argc, char** arg
 {
     using Mode = lirenna::LaunchRequest::Mode;
     QCoreApplication app(argc, argv);
+    // The same data folders as the window: imported fonts are found where it keeps them.
+    QCoreApplication::setApplicationName(QStringLiteral("lirenna"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lirenna"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     switch (request.mode) {
@@ -42,6 +45,8 @@ int runWithoutWindow(const lirenna::LaunchRequest& request, int argc, char** arg
         return 0;
     case Mode::convert:
         return lirenna::runConvert(request.arguments, out, err);
+    case Mode::burn:
+        return lirenna::runBurn(request.arguments, out, err);
     case Mode::window:
         break;
     }

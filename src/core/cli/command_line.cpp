@@ -55,6 +55,11 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments)
         request.arguments = arguments.mid(1);
         return request;
     }
+    if (!arguments.isEmpty() && arguments.first() == u"burn") {
+        request.mode = LaunchRequest::Mode::burn;
+        request.arguments = arguments.mid(1);
+        return request;
+    }
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
         if (!optionsEnded && argument == u"--") {
@@ -110,6 +115,7 @@ QString commandLineHelp()
 {
     return QStringLiteral("Usage: lirenna [FILE...]\n"
                           "       lirenna convert IN OUT\n"
+                          "       lirenna burn --subtitles S --video V --output O [OPTIONS]\n"
                           "\n"
                           "Without a command, opens the editor with the subtitle file (.ass, .srt) and the\n"
                           "video among the FILEs, as importing and choosing a video do.\n"
@@ -118,13 +124,20 @@ QString commandLineHelp()
                           "  convert IN OUT  Writes the ASS or SRT file IN as OUT, in the format OUT's\n"
                           "                  extension names (.ass, .srt, .vtt), after saying on standard\n"
                           "                  error what that format cannot keep. Needs no display.\n"
+                          "  burn            Burns the subtitle file S (.ass, .srt) into the video V and\n"
+                          "                  writes the new video O, as \"Export video\" does, with the\n"
+                          "                  progress in percent on standard error. Needs no display.\n"
+                          "                  Ctrl+C stops it and leaves no file behind.\n"
+                          "    --format F    mp4, mkv or mov (default: O's extension, else mp4)\n"
+                          "    --quality Q   fast, standard or quality (default: standard)\n"
+                          "    --overwrite   replaces O when it exists (otherwise an error)\n"
                           "\n"
                           "Options:\n"
                           "  -h, --help      Prints this text.\n"
                           "  --version       Prints the version.\n"
                           "\n"
-                          "Exit codes of commands: 0 done, 1 a file could not be read or written,\n"
-                          "2 wrong usage.\n");
+                          "Exit codes of commands: 0 done, 1 a file could not be read or written\n"
+                          "(or the burn failed or was stopped), 2 wrong usage.\n");
 }
 
 int runConvert(const QStringList& arguments, QTextStream& out, QTextStream& err)

@@ -1,14 +1,18 @@
 #include "ass/subtitle_formats.h"
 #include "ass/subtitle_import.h"
 #include "qt_printers.h"
+#include "test_support.h"
 #include "video_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 using namespace lirenna;
 using namespace std::chrono_literals;
@@ -55,5 +59,51 @@ TEST(SubtitleFormatsFfmpeg, WrittenSrtAndWebVttReadBackWithTheirTimesAndText)
         }
         EXPECT_EQ(e[2]->start, 100h + 1ms) << file.name;
         EXPECT_EQ(e[2]->plainText(), QStringLiteral("late")) << file.name;
+    }
+}
+
+// FFmpeg's subtitles filter, which people burn SRT and WebVTT with, draws the written
+// cues in the picture while they last and nowhere else.
+TEST(SubtitleFormatsFfmpeg, TheSubtitlesFilterBurnsTheWrittenFiles)
+{
+    auto doc = AssDocument::empty();
+    doc->events = AssEventList{
+        AssEvent::make(QStringLiteral("a"), 0ms, 1000ms, QStringLiteral("{\\b1}WWWW{\\b0} WWWW\\NWWWW")),
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clip = test::testClip(QStringLiteral("formats_burn.mp4"), 2.0, QStringLiteral("320x180"));
+    const QString fonts = QDir(test::bundleDir()).filePath(QStringLiteral("data/assets/subtitle_fonts"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"burn.srt", writeSrt(*doc)}, {"burn.vtt", writeWebVtt(*doc)}};
+    const QByteArray plain0 = test::grayFrame(clip, 0.5, 320, 180);
+    const QByteArray plain1 = test::grayFrame(clip, 1.5, 320, 180);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString in = dir.filePath(QString::fromLatin1(file.name));
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        f.close();
+        const QString out = in + QStringLiteral(".mp4");
+        QString log;
+        // The temporary folder's path holds no character the filter graph would read.
+        ASSERT_EQ(
+            test::runFfmpeg({QStringLiteral("-y"), QStringLiteral("-i"), clip, QStringLiteral("-vf"),
+                             QStringLiteral("subtitles=f=%1:fontsdir=%2").arg(in, fonts), QStringLiteral("-an"), out},
+                            &log),
+            0)
+            << log.toStdString();
+        const auto differing = [](const QByteArray& a, const QByteArray& b) {
+            int n = 0;
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+                n += std::abs(int(uchar(a[i])) - int(uchar(b[i]))) > 60;
+            }
+            return n;
+        };
+        EXPECT_GT(differing(plain0, test::grayFrame(out, 0.5, 320, 180)), 300);
+        EXPECT_LT(differing(plain1, test::grayFrame(out, 1.5, 320, 180)), 50);
     }
 }

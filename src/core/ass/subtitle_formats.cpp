@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lirenna {
 
@@ -270,11 +271,19 @@ QList<QList<Run>> visibleLines(const CueText& cue)
     return lines;
 }
 
-QList<AssEventPtr> inTimeOrder(const AssDocument& document)
+// The lines by start time, the document's order among equal starts. The document
+// outlives the list, so plain pointers do (no reference counting per line).
+std::vector<const AssEvent*> inTimeOrder(const AssDocument& document)
 {
-    QList<AssEventPtr> events = document.events.toList();
-    std::stable_sort(events.begin(), events.end(),
-                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    std::vector<const AssEvent*> events;
+    events.reserve(std::size_t(document.events.size()));
+    for (const AssEventPtr& event : document.events) {
+        events.push_back(event.get());
+    }
+    const auto earlier = [](const AssEvent* a, const AssEvent* b) { return a->start < b->start; };
+    if (!std::is_sorted(events.begin(), events.end(), earlier)) {
+        std::stable_sort(events.begin(), events.end(), earlier);
+    }
     return events;
 }
 
@@ -283,23 +292,37 @@ void appendCueTime(QString& out, Duration time, char16_t separator)
     const std::int64_t ms =
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
     const std::int64_t hours = ms / 3600000;
-    if (hours < 100) {
-        out += QChar(u'0' + char16_t(hours / 10));
-        out += QChar(u'0' + char16_t(hours % 10));
-    } else {
+    if (hours >= 100) {
         out += QString::number(hours);
     }
-    const auto two = [&out](std::int64_t v) {
-        out += QChar(u'0' + char16_t(v / 10));
-        out += QChar(u'0' + char16_t(v % 10));
-    };
-    out += u':';
-    two(ms / 60000 % 60);
-    out += u':';
-    two(ms / 1000 % 60);
-    out += QChar(separator);
-    out += QChar(u'0' + char16_t(ms % 1000 / 100));
-    two(ms % 100);
+    const auto digit = [](std::int64_t v) { return char16_t(u'0' + char16_t(v)); };
+    const char16_t rest[] = {digit(hours / 10 % 10), digit(hours % 10),      u':',
+                             digit(ms / 600000 % 6), digit(ms / 60000 % 10), u':',
+                             digit(ms / 10000 % 6),  digit(ms / 1000 % 10),  separator,
+                             digit(ms % 1000 / 100), digit(ms % 100 / 10),   digit(ms % 10)};
+    // From 100 hours on, the hours are written whole above.
+    const qsizetype skip = hours >= 100 ? 2 : 0;
+    out.append(reinterpret_cast<const QChar*>(rest) + skip, qsizetype(std::size(rest)) - skip);
+}
+
+// Appends text as it stands, or with WebVTT's three reserved characters escaped.
+void appendEscaped(QString& out, QStringView text, bool vtt)
+{
+    if (!vtt) {
+        out += text;
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'&' && c != u'<' && c != u'>') {
+            continue;
+        }
+        out += text.mid(from, i - from);
+        out += c == u'&' ? QStringView(u"&amp;") : c == u'<' ? QStringView(u"&lt;") : QStringView(u"&gt;");
+        from = i + 1;
+    }
+    out += text.mid(from);
 }
 
 // Writes runs with properly nested tags: the tags open now are closed back to the
@@ -307,14 +330,15 @@ void appendCueTime(QString& out, Duration time, char16_t separator)
 class TagWriter {
 public:
     enum Tag { italic, bold, underline, strike, color };
-    using Spelling = std::function<QString(Tag, std::uint32_t rgb, bool open)>;
+    // Appends a tag's opening or closing to out; an opening the format cannot write
+    // appends nothing and returns false.
+    using Spelling = std::function<bool(QString& out, Tag, std::uint32_t rgb, bool open)>;
 
-    explicit TagWriter(Spelling spelling) : _spelling(std::move(spelling)) { }
+    TagWriter(Spelling spelling, bool vtt) : _spelling(std::move(spelling)), _vtt(vtt) { }
 
-    // `before` goes between the tags closed for this run and those opened for it (a
-    // line break, so that no tag closes at the start of the next line).
-    void write(QString& out, const Run& run, const std::function<QString(const QString&)>& escape,
-               QStringView before = {})
+    // `lineBreak` puts a line break between the tags closed for this run and those
+    // opened for it, so that no tag closes at the start of the next line.
+    void write(QString& out, const Run& run, bool lineBreak = false)
     {
         const auto wanted = [&](Tag tag, std::uint32_t rgb) {
             switch (tag) {
@@ -336,24 +360,25 @@ public:
             ++keep;
         }
         closeDownTo(out, keep);
-        out += before;
+        if (lineBreak) {
+            out += u'\n';
+        }
         const std::pair<Tag, bool> order[] = {{italic, run.look.italic},
                                               {bold, run.look.bold},
                                               {underline, run.look.underline},
                                               {strike, run.look.strike},
                                               {color, run.look.rgb != kWhite}};
         for (const auto& [tag, on] : order) {
+            if (!on) {
+                continue;
+            }
             const bool isOpen =
                 std::any_of(_open.begin(), _open.end(), [tag = tag](const auto& entry) { return entry.first == tag; });
-            if (on && !isOpen) {
-                const QString opening = _spelling(tag, run.look.rgb, true);
-                if (!opening.isEmpty()) {
-                    out += opening;
-                    _open.append({tag, run.look.rgb});
-                }
+            if (!isOpen && _spelling(out, tag, run.look.rgb, true)) {
+                _open.append({tag, run.look.rgb});
             }
         }
-        out += escape(run.text);
+        appendEscaped(out, run.text, _vtt);
     }
 
     // Closes the open tags above `keep`, in front of the line breaks that end out, so
@@ -363,20 +388,28 @@ public:
         if (_open.size() <= keep) {
             return;
         }
-        QString closing;
-        while (_open.size() > keep) {
-            const auto [tag, rgb] = _open.takeLast();
-            closing += _spelling(tag, rgb, false);
-        }
         qsizetype at = out.size();
         while (at > 0 && out[at - 1] == u'\n') {
             --at;
+        }
+        if (at == out.size()) {
+            while (_open.size() > keep) {
+                const auto [tag, rgb] = _open.takeLast();
+                _spelling(out, tag, rgb, false);
+            }
+            return;
+        }
+        QString closing;
+        while (_open.size() > keep) {
+            const auto [tag, rgb] = _open.takeLast();
+            _spelling(closing, tag, rgb, false);
         }
         out.insert(at, closing);
     }
 
 private:
     Spelling _spelling;
+    bool _vtt = false;
     QList<std::pair<Tag, std::uint32_t>> _open;
 };
 
@@ -408,27 +441,37 @@ QString hexColor(std::uint32_t rgb)
     return QLatin1Char('#') + QString::number(rgb, 16).rightJustified(6, u'0');
 }
 
-QString cueBody(const QList<QList<Run>>& lines, TagWriter& writer, const std::function<QString(const QString&)>& escape)
+void appendCueBody(QString& out, const QList<QList<Run>>& lines, TagWriter& writer)
 {
-    QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         for (qsizetype k = 0; k < lines[i].size(); ++k) {
-            writer.write(out, lines[i][k], escape, i > 0 && k == 0 ? QStringView(u"\n") : QStringView());
+            writer.write(out, lines[i][k], i > 0 && k == 0);
         }
     }
     writer.closeDownTo(out, 0);
-    return out;
 }
 
 // The runs as they stand, when no line of them is blank (the usual case).
-QString cueBody(const QList<Run>& runs, TagWriter& writer, const std::function<QString(const QString&)>& escape)
+void appendCueBody(QString& out, const QList<Run>& runs, TagWriter& writer)
 {
-    QString out;
     for (const Run& run : runs) {
-        writer.write(out, run, escape);
+        writer.write(out, run);
     }
     writer.closeDownTo(out, 0);
-    return out;
+}
+
+// Appends a non-negative number in decimal.
+void appendNumber(QString& out, int n)
+{
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) {
+        out += QChar(digits[--count]);
+    }
 }
 
 // Whether a line of the cue, or the whole cue, holds nothing but white space.
@@ -448,20 +491,6 @@ bool hasBlankLine(const CueText& cue)
         }
     }
     return !content;
-}
-
-QString unchanged(const QString& text)
-{
-    return text;
-}
-
-QString vttEscaped(const QString& text)
-{
-    QString out = text;
-    out.replace(u'&', QStringLiteral("&amp;"));
-    out.replace(u'<', QStringLiteral("&lt;"));
-    out.replace(u'>', QStringLiteral("&gt;"));
-    return out;
 }
 
 } // namespace
@@ -500,7 +529,7 @@ QList<FormatLoss> formatLosses(const AssDocument& document, SubtitleFormat forma
     constexpr int kinds = int(FormatLossKind::other) + 1;
     QList<QStringList> byKind(kinds);
     StyleLookup styles(document);
-    for (const AssEventPtr& event : inTimeOrder(document)) {
+    for (const AssEvent* event : inTimeOrder(document)) {
         CueText cue = readCue(*event, styles);
         if (format == SubtitleFormat::webVtt && !options.styleBlock) {
             for (const Run& run : cue.runs) {
@@ -527,31 +556,47 @@ QByteArray writeSrt(const AssDocument& document)
 {
     QString out;
     int number = 0;
-    TagWriter writer([](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
-        static const char16_t* names[] = {u"i", u"b", u"u", u"s"};
-        if (tag == TagWriter::color) {
-            return open ? QStringLiteral("<font color=\"%1\">").arg(hexColor(rgb)) : QStringLiteral("</font>");
+    TagWriter writer(
+        [](QString& out, TagWriter::Tag tag, std::uint32_t rgb, bool open) {
+        static const QStringView opening[] = {u"<i>", u"<b>", u"<u>", u"<s>"};
+        static const QStringView closing[] = {u"</i>", u"</b>", u"</u>", u"</s>"};
+        if (tag != TagWriter::color) {
+            out += open ? opening[tag] : closing[tag];
+        } else if (open) {
+            out += QStringView(u"<font color=\"");
+            out += hexColor(rgb);
+            out += QStringView(u"\">");
+        } else {
+            out += QStringView(u"</font>");
         }
-        return (open ? QStringLiteral("<") : QStringLiteral("</")) + QString::fromUtf16(names[tag]) + QLatin1Char('>');
-    });
+        return true;
+        },
+        false);
     StyleLookup styles(document);
-    for (const AssEventPtr& event : inTimeOrder(document)) {
+    for (const AssEvent* event : inTimeOrder(document)) {
         const CueText cue = readCue(*event, styles);
         const bool blank = hasBlankLine(cue);
         const QList<QList<Run>> lines = blank ? visibleLines(cue) : QList<QList<Run>>();
         if (blank && lines.isEmpty()) {
             continue;
         }
-        out += QString::number(++number) + u'\n';
+        appendNumber(out, ++number);
+        out += u'\n';
         appendCueTime(out, event->start, u',');
-        out += QStringLiteral(" --> ");
+        out += QStringView(u" --> ");
         appendCueTime(out, std::max(event->start, event->end), u',');
         out += u'\n';
         if (cue.alignment != 2) {
-            out += QStringLiteral("{\\an%1}").arg(cue.alignment);
+            out += QStringView(u"{\\an");
+            appendNumber(out, cue.alignment);
+            out += u'}';
         }
-        out +=
-            (blank ? cueBody(lines, writer, unchanged) : cueBody(cue.runs, writer, unchanged)) + QStringLiteral("\n\n");
+        if (blank) {
+            appendCueBody(out, lines, writer);
+        } else {
+            appendCueBody(out, cue.runs, writer);
+        }
+        out += QStringView(u"\n\n");
     }
     return out.toUtf8();
 }
@@ -561,37 +606,49 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
     QString cues;
     QList<std::uint32_t> colors; // class cN is colors[N - 1]
     bool struck = false;
-    TagWriter writer([&](TagWriter::Tag tag, std::uint32_t rgb, bool open) -> QString {
+    TagWriter writer(
+        [&](QString& out, TagWriter::Tag tag, std::uint32_t rgb, bool open) {
+        static const QStringView opening[] = {u"<i>", u"<b>", u"<u>"};
+        static const QStringView closing[] = {u"</i>", u"</b>", u"</u>"};
         switch (tag) {
         case TagWriter::italic:
-            return open ? QStringLiteral("<i>") : QStringLiteral("</i>");
         case TagWriter::bold:
-            return open ? QStringLiteral("<b>") : QStringLiteral("</b>");
         case TagWriter::underline:
-            return open ? QStringLiteral("<u>") : QStringLiteral("</u>");
+            out += open ? opening[tag] : closing[tag];
+            return true;
         case TagWriter::strike:
             if (!options.styleBlock) {
-                return QString();
+                return false;
             }
             struck = true;
-            return open ? QStringLiteral("<c.strike>") : QStringLiteral("</c>");
+            out += open ? QStringView(u"<c.strike>") : QStringView(u"</c>");
+            return true;
         case TagWriter::color:
             if (!open) {
-                return QStringLiteral("</c>");
+                out += QStringView(u"</c>");
+                return true;
             }
             if (!options.styleBlock) {
                 const QString builtIn = builtInColorClass(rgb);
-                return builtIn.isEmpty() ? QString() : QStringLiteral("<c.") + builtIn + u'>';
+                if (builtIn.isEmpty()) {
+                    return false;
+                }
+                out += QStringView(u"<c.");
+                out += builtIn;
+                out += u'>';
+                return true;
             }
             if (!colors.contains(rgb)) {
                 colors.append(rgb);
             }
-            return QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
+            out += QStringLiteral("<c.c%1>").arg(colors.indexOf(rgb) + 1);
+            return true;
         }
-        return QString();
-    });
+        return false;
+        },
+        true);
     StyleLookup styles(document);
-    for (const AssEventPtr& event : inTimeOrder(document)) {
+    for (const AssEvent* event : inTimeOrder(document)) {
         const CueText cue = readCue(*event, styles);
         const bool blank = hasBlankLine(cue);
         const QList<QList<Run>> lines = blank ? visibleLines(cue) : QList<QList<Run>>();
@@ -616,7 +673,12 @@ QByteArray writeWebVtt(const AssDocument& document, const WebVttOptions& options
         cues += QStringLiteral(" --> ");
         appendCueTime(cues, std::max(event->start, event->end), u'.');
         cues += settings + u'\n';
-        cues += (blank ? cueBody(lines, writer, vttEscaped) : cueBody(cue.runs, writer, vttEscaped)) + u'\n';
+        if (blank) {
+            appendCueBody(cues, lines, writer);
+        } else {
+            appendCueBody(cues, cue.runs, writer);
+        }
+        cues += u'\n';
     }
     QString out = QStringLiteral("WEBVTT\n");
     if (!colors.isEmpty() || struck) {

@@ -5,6 +5,7 @@
 #include "ass/transition_text.h"
 
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -38,9 +39,9 @@ struct Run {
     Look look;
 };
 
-// One line of the document read for a plain-text format.
+// One line of the document read for a plain-text format; most have one or two runs.
 struct CueText {
-    QList<Run> runs;
+    QVarLengthArray<Run, 4> runs;
     int alignment = 2;
     std::bitset<std::size_t(FormatLossKind::other) + 1> losses;
 };
@@ -232,6 +233,13 @@ CueText readCue(const AssEvent& event, StyleLookup& styles)
     }
     const QString& body = parsed.body;
     Look look = styleLook(style);
+    if (!body.contains(u'{') && !body.contains(u'\\')) {
+        // Plain text, the usual line: one run that shares the line's text.
+        if (!body.isEmpty()) {
+            cue.runs.append(Run{body, look});
+        }
+        return cue;
+    }
     bool alignmentSet = false;
     bool drawing = false;
     qsizetype from = 0;
@@ -452,7 +460,7 @@ void appendCueBody(QString& out, const QList<QList<Run>>& lines, TagWriter& writ
 }
 
 // The runs as they stand, when no line of them is blank (the usual case).
-void appendCueBody(QString& out, const QList<Run>& runs, TagWriter& writer)
+void appendCueBody(QString& out, const QVarLengthArray<Run, 4>& runs, TagWriter& writer)
 {
     for (const Run& run : runs) {
         writer.write(out, run);

@@ -64,6 +64,8 @@ struct FfmpegExportService::Job {
     FfmpegInputStreams streams; // the same, for its streams
     bool noPicture = false; // the input has no moving picture: the run was stopped
     std::optional<Duration> restartShift; // the shift the run being stopped is to be run again with
+    StreamChoices choices; // what the running encode does with sound and subtitle tracks
+    std::optional<StreamChoices> restartChoices; // the choices the run being stopped is to be run again with
     bool restarted = false; // at most one run again
     double lastRatio = 0;
 
@@ -135,7 +137,7 @@ QString FfmpegExportService::_escapeAss(const QString& path)
 
 QStringList FfmpegExportService::buildFfmpegArgs(const QString& assPath, const ExportOptions& options,
                                                  const QString& outputPath, const QString& videoPath,
-                                                 Duration playerShift)
+                                                 Duration playerShift, const StreamChoices& choices)
 {
     QString filter = QStringLiteral("ass='") + _escapeAss(assPath) + QStringLiteral("'");
     if (playerShift != Duration{0}) {
@@ -145,20 +147,30 @@ QStringList FfmpegExportService::buildFfmpegArgs(const QString& assPath, const E
         const QString s = exactSeconds(playerShift);
         filter = QStringLiteral("setpts=round(PTS+(%1)/TB),%2,setpts=round(PTS-(%1)/TB)").arg(s, filter);
     }
-    QStringList args{QStringLiteral("-y"),
-                     QStringLiteral("-i"),
-                     videoPath,
-                     QStringLiteral("-vf"),
-                     filter,
-                     QStringLiteral("-c:v"),
-                     QStringLiteral("libx264"),
-                     QStringLiteral("-crf"),
-                     QString::number(presetCrf(options.preset)),
-                     QStringLiteral("-preset"),
-                     presetX264Preset(options.preset),
-                     QStringLiteral("-c:a"),
-                     QStringLiteral("copy")};
-    if (options.container != ExportContainer::mkv) {
+    const bool matroska = options.container == ExportContainer::mkv;
+    // The first moving picture (not cover art), every sound track and, in Matroska,
+    // every subtitle track with the fonts attached for it.
+    QStringList args{QStringLiteral("-y"),   QStringLiteral("-i"),     videoPath,
+                     QStringLiteral("-map"), QStringLiteral("0:V:0?"), QStringLiteral("-map"),
+                     QStringLiteral("0:a?")};
+    if (matroska) {
+        args << QStringLiteral("-map") << QStringLiteral("0:s?") << QStringLiteral("-map") << QStringLiteral("0:t?");
+    }
+    args << QStringLiteral("-vf") << filter << QStringLiteral("-c:v") << QStringLiteral("libx264")
+         << QStringLiteral("-crf") << QString::number(presetCrf(options.preset)) << QStringLiteral("-preset")
+         << presetX264Preset(options.preset) << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+         << QStringLiteral("-profile:v") << QStringLiteral("high") << QStringLiteral("-fps_mode")
+         << QStringLiteral("passthrough") << QStringLiteral("-c:a") << QStringLiteral("copy");
+    for (const int k : choices.audioToAac) {
+        args << QStringLiteral("-c:a:%1").arg(k) << QStringLiteral("aac") << QStringLiteral("-b:a:%1").arg(k)
+             << QStringLiteral("192k");
+    }
+    if (matroska) {
+        args << QStringLiteral("-c:s") << QStringLiteral("copy");
+        for (const int k : choices.subtitlesToSrt) {
+            args << QStringLiteral("-c:s:%1").arg(k) << QStringLiteral("srt");
+        }
+    } else {
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     }
     args << outputPath;
@@ -347,7 +359,7 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
     }
     auto onTime = [job](Duration time, double speed) {
         const double ratio = progressRatio(time, job->duration);
-        if (job->restartShift || job->noPicture || ratio < job->lastRatio || !job->open()) {
+        if (job->restartShift || job->restartChoices || job->noPicture || ratio < job->lastRatio || !job->open()) {
             return;
         }
         job->lastRatio = ratio;
@@ -374,6 +386,20 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
                 _runner->cancel();
                 return;
             }
+            // A track the container cannot take as it is: this run stops before it
+            // encodes anything and the next one converts it.
+            if (job->streams.complete() && !job->restarted) {
+                const StreamChoices choices = streamChoices(job->streams, job->options.container);
+                if (choices.audioToAac != job->choices.audioToAac
+                    || choices.subtitlesToSrt != job->choices.subtitlesToSrt) {
+                    job->restartChoices = choices;
+                    if (!job->restartShift) {
+                        _runner->cancel();
+                    }
+                } else {
+                    job->choices = choices;
+                }
+            }
         }
         if (job->header.complete() || !job->header.readLine(line.toUtf8()) || !job->header.complete()) {
             return;
@@ -381,20 +407,25 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
         const Duration shift = job->header.start() - job->header.playerOrigin();
         if (shift != job->playerShift && !job->restartShift && !job->restarted) {
             job->restartShift = shift;
-            _runner->cancel();
+            if (!job->restartChoices) {
+                _runner->cancel();
+            }
         }
     };
     _runner->run(
-        buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift), onTime,
+        buildFfmpegArgs(job->assPath, job->options, job->outputPath, job->videoPath, job->playerShift, job->choices),
+        onTime,
         [this, job](const Outcome<FfmpegRunResult>& outcome) {
         if (!outcome.ok()) {
             _fail(job, outcome.error());
             return;
         }
         const FfmpegRunResult& result = outcome.value();
-        if (const std::optional<Duration> shift = std::exchange(job->restartShift, std::nullopt);
-            shift && !_cancelRequested) {
-            job->playerShift = *shift;
+        const std::optional<Duration> shift = std::exchange(job->restartShift, std::nullopt);
+        const std::optional<StreamChoices> choices = std::exchange(job->restartChoices, std::nullopt);
+        if ((shift || choices) && !_cancelRequested && !job->noPicture) {
+            job->playerShift = shift.value_or(job->playerShift);
+            job->choices = choices.value_or(job->choices);
             job->restarted = true;
             _encode(job);
             return;

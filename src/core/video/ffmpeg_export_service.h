@@ -2,6 +2,7 @@
 
 #include "ass/ass_time.h"
 #include "video/bundled_binary_runner.h"
+#include "video/ffmpeg_input_streams.h"
 #include "video/video_export_service.h"
 
 #include <QObject>
@@ -30,14 +31,20 @@ public:
 
     BundledBinaryRunner& runner() { return *_runner; }
 
-    // -y -i <video> -vf ass='<escaped>' -c:v libx264 -crf <crf> -preset <preset> -c:a copy
-    // [-movflags +faststart unless mkv] <output>
+    // -y -i <video> -map 0:V:0? -map 0:a? [mkv: -map 0:s? -map 0:t?] -vf ass='<escaped>'
+    // -c:v libx264 -crf <crf> -preset <preset> -pix_fmt yuv420p -profile:v high
+    // -fps_mode passthrough -c:a copy [-c:a:<k> aac -b:a:<k> 192k per choices.audioToAac]
+    // [mkv: -c:s copy [-c:s:<k> srt per choices.subtitlesToSrt]] [-movflags +faststart
+    // unless mkv] <output>
+    // The picture leaves as 8-bit 4:2:0 H.264 (what phones and browsers play) with the
+    // source's frame times; every sound track is kept.
     // FFmpeg counts the input's frames from its start time; playerShift is what to add to
     // those times to get the player's clock. When it is not 0 the subtitles are drawn at
     // the shifted times: -vf setpts=round(PTS+S/TB),ass='<escaped>',setpts=round(PTS-S/TB),
     // so the output keeps the times it would have had without the shift.
     static QStringList buildFfmpegArgs(const QString& assPath, const ExportOptions& options, const QString& outputPath,
-                                       const QString& videoPath, Duration playerShift = Duration{0});
+                                       const QString& videoPath, Duration playerShift = Duration{0},
+                                       const StreamChoices& choices = {});
     // What to add to the times FFmpeg gives the filters of videoPath to get the player's,
     // read from the input description FFmpeg prints before it encodes. Nothing when the
     // description is incomplete.

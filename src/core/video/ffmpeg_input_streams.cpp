@@ -33,7 +33,45 @@ bool stillImageFormats(QByteArrayView formats)
     return false;
 }
 
+// Audio an MP4 or MOV takes as it is; Matroska takes every codec.
+bool containerTakesAudio(ExportContainer container, const QByteArray& codec)
+{
+    if (container == ExportContainer::mkv) {
+        return true;
+    }
+    static const QByteArrayView both[] = {"aac", "mp3", "ac3", "eac3", "alac"};
+    for (const QByteArrayView name : both) {
+        if (codec == name) {
+            return true;
+        }
+    }
+    if (container == ExportContainer::mp4) {
+        return codec == "opus";
+    }
+    return codec.startsWith("pcm_");
+}
+
 } // namespace
+
+StreamChoices streamChoices(const FfmpegInputStreams& streams, ExportContainer container)
+{
+    StreamChoices choices;
+    for (qsizetype i = 0; i < streams.audioCodecs().size(); ++i) {
+        if (!containerTakesAudio(container, streams.audioCodecs()[i])) {
+            choices.audioToAac.append(int(i));
+        }
+    }
+    if (container != ExportContainer::mkv) {
+        choices.subtitlesLeftOut = int(streams.subtitleCodecs().size());
+        return choices;
+    }
+    for (qsizetype i = 0; i < streams.subtitleCodecs().size(); ++i) {
+        if (streams.subtitleCodecs()[i] == "mov_text") {
+            choices.subtitlesToSrt.append(int(i));
+        }
+    }
+    return choices;
+}
 
 void FfmpegInputStreams::readLine(QByteArrayView line)
 {
@@ -55,6 +93,22 @@ void FfmpegInputStreams::readLine(QByteArrayView line)
     }
     // "Stream #0:0[0x1](und): Video: h264 (High) ..., 25 fps, ... (default)"
     if (!text.startsWith("Stream #0:")) {
+        return;
+    }
+    // The codec's name runs to the first space or comma after the stream's kind.
+    const auto codecAfter = [&text](qsizetype from) {
+        qsizetype end = from;
+        while (end < text.size() && text[end] != ' ' && text[end] != ',') {
+            ++end;
+        }
+        return text.sliced(from, end - from).toByteArray();
+    };
+    if (const qsizetype audio = text.indexOf(": Audio: "); audio >= 0) {
+        _audioCodecs.append(codecAfter(audio + 9));
+        return;
+    }
+    if (const qsizetype subtitle = text.indexOf(": Subtitle: "); subtitle >= 0) {
+        _subtitleCodecs.append(codecAfter(subtitle + 12));
         return;
     }
     const qsizetype kind = text.indexOf(": Video: ");

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -157,14 +158,19 @@ TEST(ExportException, TextForm)
 
 TEST(FfmpegExportService, ArgumentsPerContainer)
 {
-    const QStringList head{"-y", "-i", "/v/in.mp4", "-vf", "ass='/t/s.ass'", "-c:v", "libx264", "-crf"};
+    const QStringList head{"-y", "-i", "/v/in.mp4", "-map", "0:V:0?", "-map", "0:a?"};
+    const QStringList filter{"-vf", "ass='/t/s.ass'", "-c:v", "libx264", "-crf"};
+    const QStringList picture{"-pix_fmt", "yuv420p", "-profile:v", "high", "-fps_mode", "passthrough", "-c:a", "copy"};
     const std::vector<std::pair<ExportOptions, QStringList>> cases{
         {{ExportContainer::mp4, ExportPreset::fast},
-         head + QStringList{"23", "-preset", "veryfast", "-c:a", "copy", "-movflags", "+faststart", "/o/x"}},
+         head + filter + QStringList{"23", "-preset", "veryfast"} + picture
+             + QStringList{"-movflags", "+faststart", "/o/x"}},
         {{ExportContainer::mkv, ExportPreset::standard},
-         head + QStringList{"20", "-preset", "medium", "-c:a", "copy", "/o/x"}},
+         head + QStringList{"-map", "0:s?", "-map", "0:t?"} + filter + QStringList{"20", "-preset", "medium"} + picture
+             + QStringList{"-c:s", "copy", "/o/x"}},
         {{ExportContainer::mov, ExportPreset::quality},
-         head + QStringList{"17", "-preset", "slow", "-c:a", "copy", "-movflags", "+faststart", "/o/x"}},
+         head + filter + QStringList{"17", "-preset", "slow"} + picture
+             + QStringList{"-movflags", "+faststart", "/o/x"}},
     };
     for (const auto& [options, expected] : cases) {
         EXPECT_EQ(FfmpegExportService::buildFfmpegArgs("/t/s.ass", options, "/o/x", "/v/in.mp4"), expected);
@@ -701,4 +707,116 @@ TEST(FfmpegExportService, DeliverMovesTheFileInPlace)
     service->deliver(from, ExportDestination{tmp(QStringLiteral("deliver/afile/out.mp4"))}, waiter.callback());
     EXPECT_FALSE(waiter.wait().ok());
     EXPECT_TRUE(QFileInfo::exists(from));
+}
+
+// The source's sound and subtitle tracks and frame times reach the burnt video as far
+// as its container allows, and the picture is one phones and browsers play.
+TEST(FfmpegExportService, KeepsWhatTheSourceHas)
+{
+    const QString dir = tmp(QStringLiteral("keep"));
+    QDir().mkpath(dir);
+    const QString srt = dir + QStringLiteral("/in.srt");
+    writeFile(srt, "1\n00:00:00,000 --> 00:00:00,800\nhello\n");
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=1"};
+    const QStringList sine{"-f", "lavfi", "-i", "sine=d=1"};
+    const auto make = [&](const QString& name, const QStringList& args) {
+        const QString path = dir + u'/' + name;
+        QString log;
+        EXPECT_EQ(test::runFfmpeg(QStringList{"-y", "-v", "error"} + args + QStringList{path}, &log), 0)
+            << name.toStdString() << ": " << log.toStdString();
+        return path;
+    };
+    const QString fourTracks = make("four.mp4",
+                                    picture + sine + sine + sine + sine
+                                        + QStringList{"-map", "0", "-map", "1", "-map", "2", "-map", "3", "-map", "4",
+                                                      "-c:v", "libx264", "-c:a", "aac"});
+    const QString tenBit = make("ten.mkv",
+                                picture + sine
+                                    + QStringList{"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params",
+                                                  "log-level=error", "-c:a", "aac"});
+    const QString pcm = make("pcm.mov", picture + sine + QStringList{"-c:v", "libx264", "-c:a", "pcm_s16le"});
+    const QString withSrt = make("subs.mkv",
+                                 picture + sine
+                                     + QStringList{"-i", srt, "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264",
+                                                   "-c:a", "aac", "-c:s", "srt"});
+    const QString movText = make("subs.mp4",
+                                 picture + sine
+                                     + QStringList{"-i", srt, "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264",
+                                                   "-c:a", "aac", "-c:s", "mov_text"});
+    // Half a second at 50 frames a second, then half a second at 25.
+    const QString vfr =
+        make("vfr.mkv",
+             QStringList{"-f", "lavfi", "-i", "testsrc2=s=160x90:r=50:d=1", "-vf",
+                         "select='lt(t\\,0.5)+not(mod(n\\,2))'", "-fps_mode", "vfr", "-c:v", "libx264"});
+
+    const auto count = [](const QString& text, const QRegularExpression& pattern) {
+        int n = 0;
+        for (auto it = pattern.globalMatch(text); it.hasNext(); it.next()) {
+            ++n;
+        }
+        return n;
+    };
+    // The frame times of a file, in milliseconds.
+    const auto frameTimes = [](const QString& path) {
+        QString log;
+        test::runFfmpeg({"-hide_banner", "-i", path, "-map", "0:v:0", "-vf", "showinfo", "-f", "null", "-"}, &log);
+        QList<qint64> times;
+        static const QRegularExpression pts(QStringLiteral(R"(pts_time:\s*([\d.]+))"));
+        for (auto it = pts.globalMatch(log); it.hasNext();) {
+            times << qRound64(it.next().captured(1).toDouble() * 1000);
+        }
+        return times;
+    };
+    struct Case {
+        const char* what;
+        QString source;
+        ExportContainer container;
+        QStringList present; // patterns of the output's description
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"four sound tracks",
+         fourTracks,
+         ExportContainer::mp4,
+         {R"(Audio: aac.*\n(.*\n)*.*Audio: aac.*\n(.*\n)*.*Audio: aac.*\n(.*\n)*.*Audio: aac)"},
+         {}},
+        {"10-bit HEVC", tenBit, ExportContainer::mp4, {R"(Video: h264 \(High\).*yuv420p\()"}, {"yuv420p10"}},
+        {"PCM into MP4", pcm, ExportContainer::mp4, {"Audio: aac"}, {"pcm_"}},
+        {"PCM into MOV", pcm, ExportContainer::mov, {"Audio: pcm_s16le"}, {}},
+        {"subtitles into Matroska", withSrt, ExportContainer::mkv, {"Subtitle: subrip"}, {}},
+        {"subtitles left out of MP4", withSrt, ExportContainer::mp4, {"Audio: aac"}, {"Subtitle:"}},
+        {"MP4 text subtitles into Matroska", movText, ExportContainer::mkv, {"Subtitle: subrip"}, {}},
+        {"variable frame rate", vfr, ExportContainer::mp4, {"Video: h264"}, {}},
+    };
+    const QString ass = tmp(QStringLiteral("keep/subs.ass"));
+    test::writeTestAss(ass);
+    auto service = makeService();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFileInfo(c.source).isFile());
+        const QString out = dir + QStringLiteral("/out%1.").arg(++n) + containerExtension(c.container);
+        StreamCapture capture(
+            service->exportStream(ass, test::testFontConfig(), {c.container, ExportPreset::fast}, out, c.source));
+        ASSERT_TRUE(capture.wait());
+        ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().toString().toStdString();
+        const QString description = test::probeText(out);
+        for (const QString& pattern : c.present) {
+            EXPECT_TRUE(QRegularExpression(pattern).match(description).hasMatch()) << pattern.toStdString() << "\n"
+                                                                                   << description.toStdString();
+        }
+        for (const QString& text : c.absent) {
+            EXPECT_FALSE(description.contains(text)) << text.toStdString() << "\n" << description.toStdString();
+        }
+        EXPECT_EQ(count(description, QRegularExpression(QStringLiteral("Video: "))), 1) << description.toStdString();
+        if (c.source == fourTracks) {
+            EXPECT_EQ(count(description, QRegularExpression(QStringLiteral("Audio: aac"))), 4)
+                << description.toStdString();
+        }
+        if (c.source == vfr) {
+            const QList<qint64> before = frameTimes(c.source);
+            ASSERT_EQ(before.size(), 37);
+            EXPECT_EQ(frameTimes(out), before);
+        }
+    }
 }

@@ -750,6 +750,71 @@ TEST_F(ScreenTest, ReadingRulesDialogEditsTheProfileInForce)
     Preferences::remove(ReadingController::preferenceKey);
 }
 
+// Profiles the user makes are added, renamed and deleted in the dialog; the delivered
+// ones stay. The profile shown at Save is the one in force, and the menu lists them all.
+TEST_F(ScreenTest, ReadingRulesDialogManagesProfiles)
+{
+    Preferences::remove(ReadingController::preferenceKey);
+    show();
+    closeDialogs();
+    const auto reading = session->scope.read(readingProvider);
+    {
+        ReadingRulesDialog dialog(session->scope, screen);
+        auto* choice = dialog.findChild<QComboBox*>(QStringLiteral("reading-profile"));
+        auto* cps = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("reading-max-cps"));
+        auto* rename = dialog.findChild<QPushButton*>(QStringLiteral("reading-profile-rename"));
+        auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("reading-profile-delete"));
+        EXPECT_FALSE(rename->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_FALSE(dialog.renameProfile(QStringLiteral("Mine")));
+        EXPECT_FALSE(dialog.deleteProfile());
+
+        cps->setValue(20);
+        // Blank, or the name of another profile in any letter case, is refused.
+        for (const char* taken : {"", "  ", "relaxed", "STRICT"}) {
+            EXPECT_FALSE(dialog.addProfile(QString::fromUtf8(taken))) << taken;
+        }
+        ASSERT_TRUE(dialog.addProfile(QStringLiteral(" Broadcast ")));
+        EXPECT_EQ(choice->currentText(), "Broadcast");
+        EXPECT_EQ(dialog.windowTitle(), "Reading rules: Broadcast");
+        EXPECT_TRUE(rename->isEnabled());
+        EXPECT_DOUBLE_EQ(cps->value(), 20); // the shown profile's limits, edits included
+        cps->setValue(12);
+        ASSERT_TRUE(dialog.renameProfile(QStringLiteral("Festival")));
+        EXPECT_FALSE(dialog.renameProfile(QStringLiteral("Relaxed")));
+        // Switching keeps each profile's edits.
+        choice->setCurrentIndex(0);
+        EXPECT_DOUBLE_EQ(cps->value(), 20);
+        choice->setCurrentIndex(2);
+        EXPECT_DOUBLE_EQ(cps->value(), 12);
+        dialog.findChild<QPushButton*>(QStringLiteral("reading-rules-save"))->click();
+    }
+    EXPECT_EQ(reading->settings().profile().id, "Festival");
+    EXPECT_DOUBLE_EQ(reading->settings().profile().maxCps, 12);
+    EXPECT_DOUBLE_EQ(reading->settings().profiles.first().maxCps, 20);
+    // Stored: a new session reads the same profiles.
+    EXPECT_EQ(ReadingSettings::fromJson(reading->settings().toJson()), reading->settings());
+    auto* actions = screen->findChild<EditorActions*>(QStringLiteral("editor-actions"));
+    ASSERT_NE(actions, nullptr);
+    QStringList names;
+    for (QAction* a : actions->readingMenu()->actions()) {
+        names << a->objectName();
+    }
+    EXPECT_TRUE(names.contains("reading-profile-Festival")) << names.join(u' ').toStdString();
+    EXPECT_EQ(actions->readingMenu()->title(), "Reading rules: Festival");
+
+    {
+        ReadingRulesDialog dialog(session->scope, screen);
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("reading-profile"))->currentText(), "Festival");
+        ASSERT_TRUE(dialog.deleteProfile());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("reading-profile"))->count(), 2);
+        dialog.save();
+    }
+    EXPECT_EQ(reading->settings().profile().id, "relaxed");
+    EXPECT_EQ(reading->settings().profiles.size(), 2);
+    Preferences::remove(ReadingController::preferenceKey);
+}
+
 } // namespace lirenna::test
 
 namespace lirenna::test {

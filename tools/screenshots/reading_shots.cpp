@@ -6,6 +6,7 @@
 
 #include "ass/ass_document.h"
 #include "editor/editor_controller.h"
+#include "features/reading/reading_rules_dialog.h"
 #include "reading/reading_controller.h"
 #include "storage/preferences.h"
 
@@ -38,7 +39,16 @@ bool shootBadges(Session& session, const QDir& out, const QString& prefix, const
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
     }
-    return save(*window, out, prefix);
+    bool ok = save(*window, out, prefix);
+    // The rules dialog with a profile of the user's own shown.
+    ReadingRulesDialog dialog(session.scope, window.get());
+    dialog.addProfile(QStringLiteral("Broadcast"));
+    dialog.show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ok &= save(dialog, out, prefix + QStringLiteral("_rules"));
+    return ok;
 }
 
 } // namespace

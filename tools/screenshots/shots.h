@@ -52,6 +52,7 @@ bool editorLayout(const QDir& out, const QString& work);
 bool timingKeys(const QDir& out, const QString& work);
 bool readingBadges(const QDir& out, const QString& work);
 bool formatLoss(const QDir& out, const QString& work);
+bool styleTools(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

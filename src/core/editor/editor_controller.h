@@ -221,6 +221,13 @@ public:
     // Stores style, with one property set to value (kept inside its range), under its name.
     void setStyleProperty(const AssStyle& style, LineProperty property, const LineValue& value);
     void setStyleOfSelected(const QString& name);
+    // The style manager's commands (see StyleManagement): each is one undo step, and
+    // returns false (or an empty name) when it changed nothing.
+    bool renameStyle(const QString& from, const QString& to);
+    // The copy's name.
+    QString duplicateStyle(const QString& name);
+    bool deleteStyle(const QString& name, const QString& linesTo);
+    bool importStyles(const QList<AssStylePtr>& styles);
     // The values are kept inside their properties' ranges (property_ranges.h), for each
     // line those of its own style's border style.
     void setLinePropertyOfSelected(LineProperty property, const LineValue& value);

@@ -212,6 +212,8 @@ public:
     QString toolOutline() const { return text("toolOutline"); }
     QString toolFont() const { return text("toolFont"); }
     QString pickColor() const { return text("pickColor"); }
+    QString colorCode() const { return text("colorCode"); }
+    QString colorFromPicture() const { return text("colorFromPicture"); }
     QString select() const { return text("select"); }
     QString pickFont() const { return text("pickFont"); }
     QString importFontEllipsis() const { return text("importFontEllipsis"); }

@@ -126,17 +126,18 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("app-bar-menu"));
     _menu->addActions({actions.action(Command::saveAs), actions.action(Command::exportSrt),
-                       actions.action(Command::exportWebVtt), actions.action(Command::language),
-                       actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
-                       actions.action(Command::shiftTimes), actions.action(Command::changeFrameRate),
-                       actions.readingMenu()->menuAction(), actions.action(Command::keyboardShortcuts),
-                       actions.action(Command::aboutAndLicenses)});
+                       actions.action(Command::exportWebVtt), actions.action(Command::styleManager),
+                       actions.action(Command::language), actions.action(Command::clearAll),
+                       actions.action(Command::playheadFollowsSelection), actions.action(Command::shiftTimes),
+                       actions.action(Command::changeFrameRate), actions.readingMenu()->menuAction(),
+                       actions.action(Command::keyboardShortcuts), actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
-    for (Command command : {Command::importAss, Command::exportAss, Command::saveAs, Command::language,
-                            Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes,
-                            Command::changeFrameRate, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
+    for (Command command :
+         {Command::importAss, Command::exportAss, Command::saveAs, Command::styleManager, Command::language,
+          Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes, Command::changeFrameRate,
+          Command::keyboardShortcuts, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);

@@ -132,6 +132,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          QKeySequence::UnknownKey,
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
          true},
+        {"style-manager", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -321,6 +322,8 @@ void EditorActions::retranslate()
     name(Command::saveAs, l10n->saveAs(), l10n->saveAs());
     name(Command::exportSrt, l10n->exportSrt(), l10n->exportSrt());
     name(Command::exportWebVtt, l10n->exportWebVtt(), l10n->exportWebVtt());
+    const QString styles = l10n->message(QStringLiteral("manageStyles"));
+    name(Command::styleManager, styles, styles);
     name(Command::language, l10n->language(), l10n->language());
     name(Command::clearAll, l10n->clearAll(), l10n->clearAll());
     name(Command::aboutAndLicenses, l10n->aboutAndLicenses(), l10n->aboutAndLicenses());

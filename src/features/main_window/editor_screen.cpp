@@ -23,6 +23,7 @@
 #include "features/preview/video_preview_pane.h"
 #include "features/reading/reading_rules_dialog.h"
 #include "features/style_editor/style_editor_sheet.h"
+#include "features/style_editor/style_manager_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
 #include "l10n/app_localizations.h"
@@ -160,6 +161,8 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     using Command = EditorActions::Command;
     connect(_actions->action(Command::exportVideo), &QAction::triggered, this,
             [this] { exportHardBurn(this, _scope); });
+    connect(_actions->action(Command::styleManager), &QAction::triggered, this,
+            [this] { showStyleManager(this, _scope); });
     connect(_actions->action(Command::language), &QAction::triggered, this, &EditorScreen::pickLanguage);
     connect(_actions->action(Command::editReadingRules), &QAction::triggered, this, [this] {
         ReadingRulesDialog dialog(_scope, this);

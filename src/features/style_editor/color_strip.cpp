@@ -3,6 +3,7 @@
 #include "common/color_picker.h"
 #include "common/icons.h"
 #include "common/theme.h"
+#include "features/style_editor/eyedropper.h"
 #include "features/style_editor/flow_layout.h"
 #include "features/style_editor/style_sheet_model.h"
 #include "l10n/app_localizations.h"
@@ -11,8 +12,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lirenna {
@@ -113,6 +116,8 @@ ColorStrip::ColorStrip(const QString& name, const AppLocalizations* l10n, QWidge
     , _label(new QLabel(this))
     , _human(new QLabel(this))
     , _custom(new SwatchButton(Color(), true, this))
+    , _hex(new QLineEdit(this))
+    , _eyedropper(new QToolButton(this))
     , _picker([](QWidget* parent, Color start, const AppLocalizations& l10n, std::function<void(Color)> onPicked) {
         showColorPicker(parent, l10n, toQColor(start), [onPicked = std::move(onPicked)](const QColor& c) {
             onPicked(Color::fromArgb(c.alpha(), c.red(), c.green(), c.blue()));
@@ -158,6 +163,36 @@ ColorStrip::ColorStrip(const QString& name, const AppLocalizations* l10n, QWidge
     });
     rows->addWidget(_custom);
     column->addLayout(rows);
+
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(4);
+    _hex->setObjectName(QStringLiteral("color-") + name + QStringLiteral("-hex"));
+    _hex->setMaxLength(12);
+    // Codes are written left to right in every language.
+    _hex->setLayoutDirection(Qt::LeftToRight);
+    _hex->setFixedWidth(_hex->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDDDD")) + 20);
+    connect(_hex, &QLineEdit::returnPressed, this, &ColorStrip::commitHex);
+    connect(_hex, &QLineEdit::editingFinished, this, [this] {
+        if (!_hex->hasFocus() && _hex->isModified()) {
+            commitHex();
+        }
+    });
+    codeRow->addWidget(_hex);
+    _eyedropper->setObjectName(QStringLiteral("color-") + name + QStringLiteral("-eyedropper"));
+    _eyedropper->setIcon(Eyedropper::icon(AppTheme::inkAt(220)));
+    _eyedropper->setIconSize(QSize(18, 18));
+    _eyedropper->setFixedSize(30, 30);
+    _eyedropper->setCursor(Qt::PointingHandCursor);
+    connect(_eyedropper, &QToolButton::clicked, this, [this] {
+        Eyedropper::start(this, [self = QPointer<ColorStrip>(this)](Color picked) {
+            if (self && self->isEnabled()) {
+                Q_EMIT self->colorChosen(picked.withAlpha(self->_color.alpha()));
+            }
+        });
+    });
+    codeRow->addWidget(_eyedropper);
+    codeRow->addStretch(1);
+    column->addLayout(codeRow);
     refresh();
 }
 
@@ -196,8 +231,29 @@ void ColorStrip::refresh()
         _custom->setToolTip(_l10n->pickColor());
         _custom->setAccessibleName(_l10n->pickColor());
     }
+    if (!(_hex->hasFocus() && _hex->isModified())) {
+        _hex->setText(StyleSheetText::hexColor(_color));
+        _hex->setModified(false);
+    }
+    if (_l10n) {
+        _hex->setAccessibleName(_l10n->colorCode());
+        _hex->setToolTip(_l10n->colorCode());
+        _eyedropper->setAccessibleName(_l10n->colorFromPicture());
+        _eyedropper->setToolTip(_l10n->colorFromPicture());
+    }
     _human->setToolTip(StyleSheetText::assTooltip(_color));
     _label->setToolTip(StyleSheetText::assTooltip(_color));
+}
+
+void ColorStrip::commitHex()
+{
+    _hex->setModified(false);
+    const std::optional<Color> typed = StyleSheetText::parseHexColor(_hex->text(), _color.alpha());
+    if (typed && isEnabled()) {
+        Q_EMIT colorChosen(*typed);
+    }
+    // The field shows the color that applies, also when the text was not a code.
+    _hex->setText(StyleSheetText::hexColor(_color));
 }
 
 void ColorStrip::changeEvent(QEvent* event)

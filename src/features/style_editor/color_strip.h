@@ -10,6 +10,8 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
+class QToolButton;
 
 namespace lirenna {
 
@@ -37,7 +39,9 @@ private:
 };
 
 // A color property: a header with the label and the color in human form, ten
-// swatches that keep the current alpha, and a custom swatch opening a picker.
+// swatches that keep the current alpha, a custom swatch opening a picker, a field
+// for the color's code (#RRGGBB keeps the alpha, #AARRGGBB sets it) and an
+// eyedropper taking a color from the picture on screen (keeping the alpha too).
 class ColorStrip : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +65,7 @@ protected:
 
 private:
     void refresh();
+    void commitHex();
 
     QString _name;
     const AppLocalizations* _l10n;
@@ -69,6 +74,8 @@ private:
     QLabel* _human;
     QList<SwatchButton*> _swatches;
     SwatchButton* _custom;
+    QLineEdit* _hex;
+    QToolButton* _eyedropper;
     Picker _picker;
 };
 

@@ -14,6 +14,7 @@
 #include "features/style_editor/flow_layout.h"
 #include "features/style_editor/new_style_dialog.h"
 #include "features/style_editor/preset_tile.h"
+#include "features/style_editor/style_manager_dialog.h"
 #include "features/style_editor/style_slider.h"
 #include "features/style_editor/style_switch.h"
 #include "features/style_editor/synced_field.h"
@@ -207,6 +208,11 @@ QWidget* StyleEditorSheet::buildContent()
     connect(_newStyle, &QPushButton::clicked, this, &StyleEditorSheet::openNewStyleDialog);
     _lockable << _newStyle;
     styleRow->addWidget(_newStyle);
+    _manageStyles = new QPushButton(content);
+    _manageStyles->setObjectName(QStringLiteral("manage-styles"));
+    connect(_manageStyles, &QPushButton::clicked, this,
+            [this] { showStyleManager(this, _scope, _view.edited ? _view.edited->name : QString()); });
+    styleRow->addWidget(_manageStyles);
     column->addLayout(styleRow);
 
     column->addWidget(buildTabs());
@@ -500,6 +506,7 @@ void StyleEditorSheet::retranslate()
     _styleListLabel->setText(t.activeStyle());
     _styleList->setAccessibleName(t.activeStyle());
     _newStyle->setText(t.newStyle());
+    _manageStyles->setText(t.message(QStringLiteral("manageStyles")));
     const QStringList tabs = {t.styleTabText(), t.styleTabStroke(), t.shadow(), t.styleTabBackground()};
     for (int i = 0; i < tabs.size(); ++i) {
         _tabButtons[i]->setText(tabs[i]);

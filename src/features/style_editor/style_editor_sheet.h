@@ -101,6 +101,7 @@ private:
     QLabel* _styleListLabel = nullptr;
     QComboBox* _styleList = nullptr;
     QPushButton* _newStyle = nullptr;
+    QPushButton* _manageStyles = nullptr;
     QList<QToolButton*> _tabButtons;
     QButtonGroup* _tabGroup = nullptr;
     QWidget* _pages = nullptr;

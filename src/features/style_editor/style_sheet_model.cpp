@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace lirenna {
@@ -98,6 +99,36 @@ QString oneDecimal(double value)
         text = QStringLiteral("0.0");
     }
     return text;
+}
+
+QString hexColor(Color color)
+{
+    const QString digits = color.alpha() == 255
+        ? QStringLiteral("%1").arg(color.argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+        : QStringLiteral("%1").arg(color.argb, 8, 16, QLatin1Char('0'));
+    return QLatin1Char('#') + digits.toUpper();
+}
+
+std::optional<Color> parseHexColor(QStringView text, int keptAlpha)
+{
+    QStringView digits = text.trimmed();
+    if (digits.startsWith(QLatin1Char('#'))) {
+        digits = digits.mid(1);
+    }
+    if (digits.size() != 6 && digits.size() != 8) {
+        return std::nullopt;
+    }
+    for (const QChar c : digits) {
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'x')) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, 16);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return digits.size() == 6 ? Color(value).withAlpha(keptAlpha) : Color(value);
 }
 
 } // namespace StyleSheetText

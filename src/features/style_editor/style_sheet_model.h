@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace lirenna {
 
 class AppLocalizations;
@@ -37,6 +39,11 @@ QString assTooltip(Color color);
 QString presetName(const QString& id, const AppLocalizations& l10n);
 // A value with one decimal ("3.0", "-45.0").
 QString oneDecimal(double value);
+// "#RRGGBB" for an opaque color, else "#AARRGGBB" with AA the opacity (FF opaque).
+QString hexColor(Color color);
+// A typed "#RRGGBB" (keeping the alpha given) or "#AARRGGBB"; the "#" may be left
+// out, letters in either case. None for anything else.
+std::optional<Color> parseHexColor(QStringView text, int keptAlpha);
 
 } // namespace StyleSheetText
 

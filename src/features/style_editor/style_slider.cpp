@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -22,7 +23,7 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
     , _maximum(maximum)
     , _step(divisions > 0 ? (maximum - minimum) / divisions : 0.1)
     , _label(new QLabel(this))
-    , _valueText(new QLabel(this))
+    , _field(new QLineEdit(this))
     , _slider(new PanelSlider(Qt::Horizontal, this))
     , _value(minimum)
 {
@@ -33,15 +34,17 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
     _slider->setPageStep(std::max(1, _slider->maximum() / 10));
     _slider->setMinimumWidth(80);
     _label->setWordWrap(true);
-    _valueText->setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-value"));
-    _valueText->setMinimumWidth(44);
-    _valueText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _field->setObjectName(QStringLiteral("slider-") + name + QStringLiteral("-value"));
+    _field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // One width for every slider's field, room for the widest value ("-180.0"), so the sliders line up.
+    _field->setFixedWidth(_field->fontMetrics().horizontalAdvance(QStringLiteral("-000.0")) + 24);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setVerticalSpacing(0);
-    layout->addWidget(_label, 0, 0);
-    layout->addWidget(_valueText, 0, 1);
-    layout->addWidget(_slider, 1, 0, 1, 2);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(_label, 0, 0, 1, 2);
+    layout->addWidget(_slider, 1, 0);
+    layout->addWidget(_field, 1, 1);
     layout->setColumnStretch(0, 1);
 
     connect(_slider, &QSlider::sliderPressed, this, &StyleSlider::dragStarted);
@@ -53,6 +56,13 @@ StyleSlider::StyleSlider(const QString& name, double minimum, double maximum, in
             Q_EMIT valueChosen(_value);
         }
     });
+    connect(_field, &QLineEdit::returnPressed, this, &StyleSlider::commitTyped);
+    // Leaving the field commits a changed value too; it is not lost.
+    connect(_field, &QLineEdit::editingFinished, this, [this] {
+        if (!_field->hasFocus() && _field->isModified()) {
+            commitTyped();
+        }
+    });
     updateValueText();
 }
 
@@ -60,6 +70,7 @@ void StyleSlider::setLabel(const QString& text)
 {
     _label->setText(text);
     _slider->setAccessibleName(text);
+    _field->setAccessibleName(text);
 }
 
 double StyleSlider::valueAt(int position) const
@@ -101,8 +112,34 @@ bool StyleSlider::isDragging() const
 void StyleSlider::updateValueText()
 {
     const QString text = StyleSheetText::oneDecimal(_value);
-    _valueText->setText(text);
+    // What the user is typing stays until it is committed.
+    if (!(_field->hasFocus() && _field->isModified())) {
+        _field->setText(text);
+        _field->setModified(false);
+    }
     _slider->setAccessibleDescription(text);
+}
+
+void StyleSlider::commitTyped()
+{
+    if (!isEnabled()) {
+        return;
+    }
+    QString typed = _field->text().trimmed();
+    typed.replace(QLatin1Char(','), QLatin1Char('.')); // a decimal comma, as many keyboards give it
+    bool ok = false;
+    const double number = typed.toDouble(&ok);
+    _field->setModified(false);
+    if (!ok || !std::isfinite(number)) {
+        updateValueText(); // back to the value that applies
+        return;
+    }
+    _value = std::clamp(std::round(number * 100.0) / 100.0, _minimum, _maximum);
+    _syncing = true;
+    _slider->setValue(positionOf(_value));
+    _syncing = false;
+    updateValueText();
+    Q_EMIT valueChosen(_value);
 }
 
 void StyleSlider::changeEvent(QEvent* event)

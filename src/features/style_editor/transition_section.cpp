@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
@@ -36,7 +37,8 @@ QSlider* durationSlider(const QString& name, QWidget* parent)
     slider->setRange(TransitionSpec::minMs / 100, TransitionSpec::maxMs / 100); // 19 steps of 100 ms
     slider->setSingleStep(1);
     slider->setPageStep(1);
-    slider->setMinimumWidth(80);
+    // Narrower than the sheet's other sliders: the field beside it holds a word ("Mixed"), not a number.
+    slider->setMinimumWidth(60);
     return slider;
 }
 
@@ -52,8 +54,8 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
     , _outCombo(new PanelComboBox(this))
     , _inDurationLabel(new QLabel(this))
     , _outDurationLabel(new QLabel(this))
-    , _inDurationValue(new QLabel(this))
-    , _outDurationValue(new QLabel(this))
+    , _inDurationValue(new QLineEdit(this))
+    , _outDurationValue(new QLineEdit(this))
     , _inDuration(durationSlider(QStringLiteral("slider-transition-in"), this))
     , _outDuration(durationSlider(QStringLiteral("slider-transition-out"), this))
     , _forcedFadeNote(new QLabel(this))
@@ -83,14 +85,24 @@ TransitionSection::TransitionSection(EditorController& editor, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(_title);
-    auto addPart = [&](QLabel* label, QComboBox* combo, QLabel* durationLabel, QLabel* value, QSlider* slider) {
+    auto addPart = [&](QLabel* label, QComboBox* combo, QLabel* durationLabel, QLineEdit* value, QSlider* slider) {
         column->addWidget(label);
         column->addWidget(combo);
         auto* row = new QGridLayout;
-        row->setVerticalSpacing(0);
-        row->addWidget(durationLabel, 0, 0);
-        row->addWidget(value, 0, 1, Qt::AlignRight);
-        row->addWidget(slider, 1, 0, 1, 2);
+        row->setVerticalSpacing(2);
+        row->addWidget(durationLabel, 0, 0, 1, 2);
+        row->addWidget(slider, 1, 0);
+        row->addWidget(value, 1, 1);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setInputMethodHints(Qt::ImhDigitsOnly);
+        const bool entry = value == _inDurationValue;
+        connect(value, &QLineEdit::returnPressed, this, [this, entry] { commitTypedDuration(entry); });
+        // Leaving the field takes a changed value too; it is not lost.
+        connect(value, &QLineEdit::editingFinished, this, [this, value, entry] {
+            if (!value->hasFocus() && value->isModified()) {
+                commitTypedDuration(entry);
+            }
+        });
         row->setColumnStretch(0, 1);
         durationLabel->setWordWrap(true);
         column->addLayout(row);
@@ -169,14 +181,17 @@ void TransitionSection::retranslate(const AppLocalizations& l10n)
     _outDurationLabel->setText(l10n.transitionExitDuration());
     _inDuration->setAccessibleName(l10n.transitionEntranceDuration());
     _outDuration->setAccessibleName(l10n.transitionExitDuration());
+    _inDurationValue->setAccessibleName(l10n.transitionEntranceDuration());
+    _outDurationValue->setAccessibleName(l10n.transitionExitDuration());
     _forcedFadeNote->setText(l10n.transitionExitForcedFade());
     _apply->setFullText(l10n.applyTransitionToSelected());
     // The value column keeps room for its longest text, so a wrapped label cannot squeeze it.
     const int valueWidth = std::max(fontMetrics().horizontalAdvance(l10n.transitionMixed()),
                                     fontMetrics().horizontalAdvance(QStringLiteral("2000")))
         + 6;
-    _inDurationValue->setMinimumWidth(valueWidth);
-    _outDurationValue->setMinimumWidth(valueWidth);
+    // The field's frame and inner margins take about as much again as its text.
+    _inDurationValue->setFixedWidth(valueWidth + 28);
+    _outDurationValue->setFixedWidth(valueWidth + 28);
     _inCombo->setPlaceholderText(l10n.transitionMixed());
     _outCombo->setPlaceholderText(l10n.transitionMixed());
     fillCombo(_inCombo, true);
@@ -229,7 +244,8 @@ void TransitionSection::syncFrom(const AssDocument& document, const QStringList&
         }
     }
     _selectedCount = static_cast<int>(specs.size());
-    for (QWidget* w : std::initializer_list<QWidget*>{_inCombo, _outCombo, _inDuration, _outDuration, _apply}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{_inCombo, _outCombo, _inDuration, _outDuration, _inDurationValue,
+                                                      _outDurationValue, _apply}) {
         w->setEnabled(_selectedCount > 0);
     }
     if (userPosition != _userPosition) {
@@ -303,6 +319,19 @@ void TransitionSection::apply()
     _editor.setTransitionOfSelected(_fields.inMs, _fields.inPreset, _fields.outMs, _fields.outPreset);
 }
 
+void TransitionSection::commitTypedDuration(bool entry)
+{
+    QLineEdit* field = entry ? _inDurationValue : _outDurationValue;
+    field->setModified(false);
+    bool ok = false;
+    const int typed = field->text().trimmed().toInt(&ok);
+    if (ok) {
+        (entry ? _fields.inMs : _fields.outMs) = std::clamp(typed, TransitionSpec::minMs, TransitionSpec::maxMs);
+    }
+    // The field shows what applies, also when the text was not a number.
+    showFields();
+}
+
 void TransitionSection::showFields()
 {
     auto showCombo = [this](QComboBox* combo, const QString& prefix, std::optional<TransitionPreset> preset) {
@@ -319,11 +348,16 @@ void TransitionSection::showFields()
     showCombo(_inCombo, QStringLiteral("transition-in/"), _fields.inPreset);
     showCombo(_outCombo, QStringLiteral("transition-out/"), _fields.outPreset);
     const QString mixed = _l10n ? _l10n->transitionMixed() : QString();
-    auto showDuration = [&](QSlider* slider, QLabel* value, std::optional<int> ms) {
+    auto showDuration = [&](QSlider* slider, QLineEdit* value, std::optional<int> ms) {
         const QSignalBlocker block(slider);
-        slider->setValue(ms.value_or(400) / 100);
-        value->setText(ms ? QString::number(*ms) : mixed);
-        slider->setAccessibleDescription(value->text());
+        slider->setValue(static_cast<int>(std::lround(ms.value_or(400) / 100.0)));
+        // Mixed durations leave the field empty, saying so where a value would be.
+        value->setPlaceholderText(mixed);
+        if (!(value->hasFocus() && value->isModified())) {
+            value->setText(ms ? QString::number(*ms) : QString());
+            value->setModified(false);
+        }
+        slider->setAccessibleDescription(ms ? QString::number(*ms) : mixed);
     };
     showDuration(_inDuration, _inDurationValue, _fields.inMs);
     showDuration(_outDuration, _outDurationValue, _fields.outMs);

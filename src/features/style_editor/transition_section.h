@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -49,6 +50,8 @@ private:
     void _forceFadeIfBothSlide();
     void apply();
     void showFields();
+    // A duration typed into the field beside its slider, kept inside the sliders' range.
+    void commitTypedDuration(bool entry);
     void fillCombo(QComboBox* combo, bool entry);
     QString presetLabel(TransitionPreset preset) const;
 
@@ -66,8 +69,8 @@ private:
     QComboBox* _outCombo;
     QLabel* _inDurationLabel;
     QLabel* _outDurationLabel;
-    QLabel* _inDurationValue;
-    QLabel* _outDurationValue;
+    QLineEdit* _inDurationValue;
+    QLineEdit* _outDurationValue;
     QSlider* _inDuration;
     QSlider* _outDuration;
     QLabel* _forcedFadeNote;

@@ -31,7 +31,7 @@ int countOf(const QString& text, const QString& needle)
 
 QString valueText(QWidget* root, const QString& slider)
 {
-    auto* label = root->findChild<QLabel*>(QStringLiteral("slider-") + slider + QStringLiteral("-value"));
+    auto* label = root->findChild<QLineEdit*>(QStringLiteral("slider-") + slider + QStringLiteral("-value"));
     return label ? label->text() : QStringLiteral("<none>");
 }
 

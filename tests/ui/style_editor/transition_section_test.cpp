@@ -38,7 +38,9 @@ protected:
     }
     QString shown(const QString& slider)
     {
-        return find<QLabel>(QStringLiteral("slider-transition-") + slider + QStringLiteral("-value"))->text();
+        // The value, or what an empty field says in its place.
+        auto* field = find<QLineEdit>(QStringLiteral("slider-transition-") + slider + QStringLiteral("-value"));
+        return field->text().isEmpty() ? field->placeholderText() : field->text();
     }
     TransitionSpec specAt(int i) { return TransitionEngine::specOf(state().document->events[i]->text); }
 };
@@ -88,6 +90,31 @@ TEST_F(TransitionSectionTest, DurationSliderStepsAndApplyToAllSelected)
     click(QStringLiteral("apply-transition"));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(specAt(i), (TransitionSpec{TransitionPreset::zoom, 700, TransitionPreset::none, 400})) << i;
+    }
+}
+
+TEST_F(TransitionSectionTest, TypedDurationsClampToTheSliderRangeAndWaitForTheButton)
+{
+    loadLines({{0, 3000, QStringLiteral("One")}, {3000, 6000, QStringLiteral("Two")}});
+    editor().selectAll();
+    openSheet();
+    choose(combo(QStringLiteral("transition-in/")), QStringLiteral("transition-in-item-fade"));
+    choose(combo(QStringLiteral("transition-out/")), QStringLiteral("transition-out-item-fade"));
+    auto* in = find<QLineEdit>(QStringLiteral("slider-transition-in-value"));
+    auto* out = find<QLineEdit>(QStringLiteral("slider-transition-out-value"));
+    typeInto(in, QStringLiteral("250"));
+    QTest::keyClick(in, Qt::Key_Return);
+    EXPECT_EQ(find<QSlider>(QStringLiteral("slider-transition-in"))->value(), 3); // the nearest step
+    typeInto(out, QStringLiteral("99999"));
+    in->setFocus(Qt::MouseFocusReason); // leaving the field takes the value too
+    EXPECT_EQ(shown(QStringLiteral("out")), QStringLiteral("2000"));
+    typeInto(in, QStringLiteral("soon"));
+    QTest::keyClick(in, Qt::Key_Return);
+    EXPECT_EQ(shown(QStringLiteral("in")), QStringLiteral("250"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    click(QStringLiteral("apply-transition"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(specAt(i), (TransitionSpec{TransitionPreset::fade, 250, TransitionPreset::fade, 2000})) << i;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
+#include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
 #include "features/preview/preview_providers.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -173,6 +175,134 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
         EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
         delete dialog.data();
     }
+}
+
+// Italic, Underline, Strikeout and Size follow the rules of the other tools: the
+// selection is wrapped, and nothing lands in front of a transition's marker. Each
+// tag changes what the renderer draws.
+TEST_F(EditDialogTest, StyleToolsWrapTheSelectionAndRender)
+{
+    const auto chooseSize = [&](const QString& size) {
+        auto* menu = dialog->findChild<QMenu*>(QStringLiteral("edit-tool-size-menu"));
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT menu->aboutToShow(); // as the button does before it shows the menu
+        auto* action = menu->findChild<QAction*>(QStringLiteral("edit-size-") + size);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    };
+    EXPECT_EQ(SubtitleEditDialog::sizeChoices(48), (QList<double>{24, 36, 60, 72, 96}));
+    EXPECT_EQ(SubtitleEditDialog::sizeChoices(1), (QList<double>{1, 2}));
+
+    const auto context = LirContext::create(localFontConfig());
+    context->setSizes(960, 540, 960, 540);
+    const auto render = [&](const QString& text) {
+        auto document = AssDocument::empty();
+        document->events.append(AssEvent::make(QStringLiteral("r"), 0s, 4s, text));
+        context->setDocument(AssGenerator::generate(*document));
+        const LirRender frame = context->render(1000);
+        return frame.frame ? QImage(reinterpret_cast<const uchar*>(frame.frame->pixels.constData()), frame.frame->width,
+                                    frame.frame->height, frame.frame->width * 4, QImage::Format_RGBA8888_Premultiplied)
+                                 .copy()
+                           : QImage();
+    };
+    const QImage plain = render(QStringLiteral("Hi there"));
+    ASSERT_FALSE(plain.isNull());
+
+    const AssEventPtr line =
+        AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi there"));
+    const QString fade = TransitionEngine::apply(TransitionSpec{}.copyWith(TransitionPreset::fade, 300), *line,
+                                                 AssStyle{}, AssScriptInfo{});
+    const QString behindMarker = fade.left(fade.indexOf(QStringLiteral("Hi there")));
+    const struct {
+        QString tool;
+        QString tag;
+    } tools[] = {
+        {QStringLiteral("edit-tool-italic"), QStringLiteral("{\\i1}")},
+        {QStringLiteral("edit-tool-underline"), QStringLiteral("{\\u1}")},
+        {QStringLiteral("edit-tool-strikeout"), QStringLiteral("{\\s1}")},
+        {QStringLiteral("edit-tool-size"), QStringLiteral("{\\fs96}")},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.tool.toStdString());
+        const auto use = [&] {
+            if (t.tool == QStringLiteral("edit-tool-size")) {
+                chooseSize(QStringLiteral("96"));
+            } else {
+                press(t.tool);
+            }
+        };
+        open(QStringLiteral("Hi there"), false);
+        EXPECT_EQ(dialog->findChild<QToolButton*>(t.tool)->accessibleName(),
+                  dialog->findChild<QToolButton*>(t.tool)->text());
+        select(3, 8);
+        use();
+        EXPECT_EQ(dialog->rawText(), QStringLiteral("Hi ") + t.tag + QStringLiteral("there{\\r}"));
+        const QImage styled = render(dialog->rawText());
+        EXPECT_FALSE(styled.isNull());
+        EXPECT_NE(styled, plain) << "the renderer drew the same picture";
+        delete dialog.data();
+
+        // Never focused on a transition line: behind the marker.
+        open(fade, false);
+        use();
+        EXPECT_EQ(dialog->rawText(), behindMarker + t.tag + QStringLiteral("Hi there"));
+        delete dialog.data();
+    }
+    // Twice the size: the line is drawn about twice as tall.
+    const QImage big = render(QStringLiteral("{\\fs96}Hi there"));
+    EXPECT_NEAR(double(big.height()) / plain.height(), 2.0, 0.25);
+}
+
+// With tags shown, override blocks are coloured; another rule's format merges
+// with theirs; with tags hidden nothing is coloured by the block rule.
+TEST_F(EditDialogTest, OverrideBlocksAreColouredWhileTagsAreShown)
+{
+    open(QStringLiteral("Hi {\\b1\\1c&H0000FF&}there{\\r}"), false);
+    const auto formatAt = [&](int position) {
+        const QTextBlock block = field()->document()->findBlock(position);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            if (position - block.position() >= r.start && position - block.position() < r.start + r.length) {
+                return r.format;
+            }
+        }
+        return QTextCharFormat();
+    };
+    const QString text = field()->toPlainText();
+    const int brace = int(text.indexOf(u'{'));
+    const int name = int(text.indexOf(QStringLiteral("\\1c")));
+    const int value = int(text.indexOf(QStringLiteral("&H0000FF")));
+    const QColor tagColor = formatAt(brace).foreground().color();
+    EXPECT_TRUE(formatAt(brace).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(formatAt(name + 2).foreground().color(), tagColor);
+    EXPECT_TRUE(formatAt(value).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_NE(formatAt(value).foreground().color(), tagColor);
+    EXPECT_FALSE(formatAt(0).hasProperty(QTextFormat::ForegroundBrush)); // "Hi"
+    EXPECT_FALSE(formatAt(int(text.indexOf(QStringLiteral("there")))).hasProperty(QTextFormat::ForegroundBrush));
+
+    // A further rule (a wavy underline on "b1") keeps the block's colour under it.
+    dialog->textHighlighter()->addRule([](const QString& paragraph, const TextFieldHighlighter::Mark& mark) {
+        const qsizetype at = paragraph.indexOf(QStringLiteral("b1"));
+        if (at < 0) {
+            return;
+        }
+        QTextCharFormat f;
+        f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark(int(at), 2, f);
+    });
+    const int b1 = int(text.indexOf(QStringLiteral("b1")));
+    EXPECT_EQ(formatAt(b1).underlineStyle(), QTextCharFormat::WaveUnderline);
+    EXPECT_EQ(formatAt(b1).foreground().color(), tagColor);
+    dialog->grab().save(QDir(tempDir()).filePath(QStringLiteral("edit-dialog-colouring.png")));
+
+    // Hidden tags: the new field keeps the further rule, without the block colours.
+    dialog->switchTagMode(true);
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("Hi there"));
+    for (int i = 0; i < field()->toPlainText().size(); ++i) {
+        EXPECT_FALSE(formatAt(i).hasProperty(QTextFormat::ForegroundBrush)) << i;
+    }
+    dialog->switchTagMode(false);
+    EXPECT_EQ(formatAt(b1).underlineStyle(), QTextCharFormat::WaveUnderline);
+    EXPECT_EQ(formatAt(b1).foreground().color(), tagColor);
 }
 
 // Text typed in front of the marker does not cost the line its transition on

@@ -13,6 +13,7 @@
 #include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
+#include "features/preview/video_preview.h"
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -249,6 +250,10 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
 
     _preview = new LinePreviewBox(scope, content);
     column->addWidget(_preview);
+    // The line is drawn at least as large as the window's own preview draws it.
+    if (const VideoPreview* main = parent ? parent->window()->findChild<VideoPreview*>() : nullptr) {
+        _preview->preview()->setReferenceWidth(main->pictureRect().width());
+    }
 
     _missing = new MissingGlyphs(l10n, content);
     _missing->setObjectName(QStringLiteral("missing-glyphs-dialog"));

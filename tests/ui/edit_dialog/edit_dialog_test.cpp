@@ -8,6 +8,7 @@
 #include "ass/hide_tags_controller.h"
 #include "ass/transition_engine.h"
 #include "common/color_picker.h"
+#include "common/playhead_value.h"
 #include "common/snack_bar.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
@@ -15,8 +16,11 @@
 #include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
+#include "features/preview/libass_subtitle_layer.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/subtitle_image.h"
+#include "features/preview/video_preview.h"
+#include "features/preview/video_preview_pane.h"
 #include "fonts/fonts_controller.h"
 #include "lir_context.h"
 #include "reading/reading_controller.h"
@@ -30,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -692,6 +697,38 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
     EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
+}
+
+// The line preview draws the line at least as large as the window's own preview,
+// showing the part of the frame around it when the dialog is narrower.
+TEST_F(EditDialogTest, ThePreviewDrawsTheLineNoSmallerThanTheMainPreview)
+{
+    ASSERT_TRUE(fontsComplete());
+    loadLines({{1000, 3000, QStringLiteral("Readable line")}});
+    editor().setPlayhead(2s);
+    PlayheadValue playhead(state().playhead);
+    QMainWindow window;
+    auto* pane = new VideoPreviewPane(session->scope, playhead);
+    window.setCentralWidget(pane);
+    window.resize(1100, 640);
+    window.show();
+    const auto shownHeight = [](const SubtitleImage* view) { return view->targetRect(view->size()).height(); };
+    ASSERT_TRUE(waitUntil([&] { return pane->overlay() && !pane->overlay()->imageView()->image().isNull(); }, 30s));
+    const double mainHeight = shownHeight(pane->overlay()->imageView());
+    ASSERT_GT(mainHeight, 10);
+
+    dialog = new SubtitleEditDialog(session->scope, state().document->events.first(), &window);
+    dialog->show();
+    auto* preview = dialog->findChild<LinePreviewBox*>()->preview();
+    ASSERT_LT(preview->frameRect().width(), pane->preview()->pictureRect().width());
+    const SubtitleImage* view = preview->imageView();
+    EXPECT_TRUE(waitUntil([&] { return !view->image().isNull() && shownHeight(view) >= mainHeight - 1; }, 10s))
+        << shownHeight(view) << " px against " << mainHeight;
+    // The whole line is in view, and centred on it.
+    const QRectF line = view->targetRect(view->size());
+    EXPECT_TRUE(QRectF(view->rect()).contains(line));
+    EXPECT_NEAR(line.center().x(), view->width() / 2.0, 2);
+    dialog->grab().save(QDir(tempDir()).filePath(QStringLiteral("edit-dialog-preview-scale.png")));
 }
 
 // A key reaches the preview before the field handles it: the 30 ms pause runs

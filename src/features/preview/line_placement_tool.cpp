@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lirenna {
 
@@ -64,7 +65,7 @@ LinePlacementTool::LinePlacementTool(Scope& scope, PlayheadValue& playhead, std:
 LinePlacementTool::~LinePlacementTool()
 {
     _scope.unlisten(appLocalizationsProvider, _localeListener);
-    if (_drag != Drag::none) {
+    if (_gestureOpen) {
         _editor->endGesture(QStringLiteral("placement"));
     }
 }
@@ -227,7 +228,6 @@ void LinePlacementTool::mousePressEvent(QMouseEvent* event)
     _anchorAtPress = LinePlacement::anchor(*start, *effective, info);
     _angleAtPress = effective->angle;
     _pointerAngleAtPress = pointerAngle(LinePlacement::pivot(*start, *effective, info), _pressScript);
-    _editor->beginGesture();
     if (drag == Drag::origin) {
         dragTo(event->position());
     }
@@ -242,9 +242,14 @@ void LinePlacementTool::dragTo(QPointF at)
     const QPointF script = toScript(at);
     AssEventPtr placed;
     switch (_drag) {
-    case Drag::move:
-        placed = LinePlacement::moveTo(start, _anchorAtPress + (script - _pressScript), *style, info);
+    case Drag::move: {
+        const QPointF by = script - _pressScript;
+        // Back where it started (to the script pixel), the line is as it was.
+        placed = std::abs(by.x()) < 0.5 && std::abs(by.y()) < 0.5
+            ? _dragStart
+            : LinePlacement::moveTo(start, _anchorAtPress + by, *style, info);
         break;
+    }
     case Drag::turn: {
         const QPointF pivot = LinePlacement::pivot(start, *LineOverrides::effective(start, *style), info);
         placed = LinePlacement::rotateTo(start, _angleAtPress + pointerAngle(pivot, script) - _pointerAngleAtPress,
@@ -259,6 +264,11 @@ void LinePlacementTool::dragTo(QPointF at)
     }
     const AssEventPtr current = _editor->eventById(start.id);
     if (placed && current && placed->text != current->text) {
+        // The step begins with the first change: a press that moves nothing leaves the history alone.
+        if (!_gestureOpen) {
+            _gestureOpen = true;
+            _editor->beginGesture();
+        }
         _editor->updateEvent(start.id, placed);
     }
 }
@@ -293,7 +303,9 @@ void LinePlacementTool::mouseReleaseEvent(QMouseEvent* event)
     dragTo(event->position());
     _drag = Drag::none;
     _dragStart.reset();
-    _editor->endGesture(QStringLiteral("placement"));
+    if (std::exchange(_gestureOpen, false)) {
+        _editor->endGesture(QStringLiteral("placement"));
+    }
 }
 
 void LinePlacementTool::keyPressEvent(QKeyEvent* event)

@@ -83,6 +83,7 @@ private:
 
     Drag _drag = Drag::none;
     AssEventPtr _dragStart; // the line as it was when the drag began
+    bool _gestureOpen = false; // the drag has changed the line: its history step is open
     QPointF _pressScript;
     QPointF _anchorAtPress;
     double _angleAtPress = 0;

@@ -165,6 +165,11 @@ TEST_F(PlacementTest, ALineDraggedOnThePictureRendersWhereItWasDropped)
     const QRectF box = settledBox();
     const QPoint from = box.center().toPoint();
     const QPoint to = from + QPoint(-150, -91);
+    // A click that moves nothing is no step of the history.
+    const qsizetype steps = history().state().past.size();
+    QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(history().state().past.size(), steps);
+    EXPECT_EQ(state().document, before);
 
     drag(from, to);
 

@@ -1,5 +1,5 @@
 // The subtitle edit dialog: English with tags hidden and shown, 400 px wide, and
-// Arabic with tags shown.
+// Arabic with tags shown; in both languages also with the tools row at its far end.
 #include "shots.h"
 
 #include "ass/ass_document.h"
@@ -9,6 +9,8 @@
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -16,7 +18,7 @@ namespace lirenna::shots {
 
 namespace {
 
-bool shoot(Session& session, const QDir& out, const QString& name, bool hidden, int width)
+bool shoot(Session& session, const QDir& out, const QString& name, bool hidden, int width, bool toolsEnd = false)
 {
     const QString text = QStringLiteral("{\\b1}Hello {\\c&H00FFFF&}world{\\r} ሀ");
     session.scope.read(hideTagsProvider)->set(hidden);
@@ -30,6 +32,12 @@ bool shoot(Session& session, const QDir& out, const QString& name, bool hidden, 
     auto* preview = dialog->findChild<LinePreviewBox*>();
     if (!waitFor([&] { return !preview->image().isNull(); }, "the line preview")) {
         return false;
+    }
+    if (toolsEnd) {
+        // The tools row scrolled to its far end, where the later tools sit.
+        auto* tools = dialog->findChild<QScrollArea*>(QStringLiteral("edit-toolbar"));
+        QScrollBar* bar = tools->horizontalScrollBar();
+        bar->setValue(bar->maximum());
     }
     return save(*dialog, out, name);
 }
@@ -47,11 +55,13 @@ bool editDialog(const QDir& out, const QString& work)
         ok &= shoot(english, out, QStringLiteral("edit_en_hidden"), true, 580);
         ok &= shoot(english, out, QStringLiteral("edit_en_shown"), false, 580);
         ok &= shoot(english, out, QStringLiteral("edit_en_400"), true, 400);
+        ok &= shoot(english, out, QStringLiteral("edit_en_tools_end"), false, 580, true);
     }
     QApplication::setLayoutDirection(Qt::RightToLeft);
     {
         Session arabic(QDir(work).filePath(QStringLiteral("edit-ar")), QStringLiteral("ar"));
         ok &= fontsReady(arabic.scope, true) && shoot(arabic, out, QStringLiteral("edit_ar_shown"), false, 580);
+        ok &= shoot(arabic, out, QStringLiteral("edit_ar_tools_end"), false, 580, true);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     return ok;

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         {QStringLiteral("edit_dialog"), &shots::editDialog},       {QStringLiteral("font_picker"), &shots::fontPicker},
         {QStringLiteral("editor_layout"), &shots::editorLayout},   {QStringLiteral("timing_keys"), &shots::timingKeys},
         {QStringLiteral("reading_badges"), &shots::readingBadges}, {QStringLiteral("format_loss"), &shots::formatLoss},
-        {QStringLiteral("style_tools"), &shots::styleTools},
+        {QStringLiteral("style_tools"), &shots::styleTools},       {QStringLiteral("placement"), &shots::placement},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

@@ -53,6 +53,7 @@ bool timingKeys(const QDir& out, const QString& work);
 bool readingBadges(const QDir& out, const QString& work);
 bool formatLoss(const QDir& out, const QString& work);
 bool styleTools(const QDir& out, const QString& work);
+bool placement(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

@@ -209,6 +209,12 @@ public:
     QString applyToSelectedText() const { return text("applyToSelectedText"); }
     QString toolBold() const { return text("toolBold"); }
     QString toolColor() const { return text("toolColor"); }
+    QString toolItalic() const { return text("toolItalic"); }
+    QString toolUnderline() const { return text("toolUnderline"); }
+    QString toolStrikeout() const { return text("toolStrikeout"); }
+    QString toolSize() const { return text("toolSize"); }
+    QString placeOnPicture() const { return text("placeOnPicture"); }
+    QString placeOnPictureHint() const { return text("placeOnPictureHint"); }
     QString toolOutline() const { return text("toolOutline"); }
     QString toolFont() const { return text("toolFont"); }
     QString pickColor() const { return text("pickColor"); }

@@ -10,8 +10,10 @@
 #include "editor/editor_controller.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
+#include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
+#include "features/preview/video_preview.h"
 #include "fonts/fonts_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,6 +188,14 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
          [this] { insertTag(QStringLiteral("{\\shad2\\4c&H000000&\\4a&H80&}")); }},
         {QStringLiteral("edit-tool-bold"), l10n.toolBold(), symbolIcon(QStringLiteral("B"), iconColor, true),
          [this] { insertTag(QStringLiteral("{\\b1}")); }},
+        {QStringLiteral("edit-tool-italic"), l10n.toolItalic(), symbolIcon(QStringLiteral("I"), iconColor),
+         [this] { insertTag(QStringLiteral("{\\i1}")); }},
+        {QStringLiteral("edit-tool-underline"), l10n.toolUnderline(), symbolIcon(QStringLiteral("U"), iconColor),
+         [this] { insertTag(QStringLiteral("{\\u1}")); }},
+        {QStringLiteral("edit-tool-strikeout"), l10n.toolStrikeout(),
+         symbolIcon(QStringLiteral("S"), iconColor, false, true), [this] { insertTag(QStringLiteral("{\\s1}")); }},
+        // The sizes are offered when the menu opens, from the style chosen then.
+        {QStringLiteral("edit-tool-size"), l10n.toolSize(), symbolIcon(QStringLiteral("A"), iconColor), {}},
     };
     for (const Tool& tool : toolList) {
         auto* chip = new QToolButton(tools);
@@ -196,7 +207,15 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setFocusPolicy(Qt::StrongFocus);
         chip->setProperty("role", "chip");
-        connect(chip, &QToolButton::clicked, this, tool.action);
+        if (tool.action) {
+            connect(chip, &QToolButton::clicked, this, tool.action);
+        } else {
+            auto* menu = new QMenu(chip);
+            menu->setObjectName(tool.key + QStringLiteral("-menu"));
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { _fillSizes(menu); });
+            chip->setMenu(menu);
+            chip->setPopupMode(QToolButton::InstantPopup);
+        }
         toolRow->addWidget(chip);
     }
     auto* hint = new QLabel(l10n.applyToSelectedText(), tools);
@@ -231,6 +250,10 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
 
     _preview = new LinePreviewBox(scope, content);
     column->addWidget(_preview);
+    // The line is drawn at least as large as the window's own preview draws it.
+    if (const VideoPreview* main = parent ? parent->window()->findChild<VideoPreview*>() : nullptr) {
+        _preview->preview()->setReferenceWidth(main->pictureRect().width());
+    }
 
     _missing = new MissingGlyphs(l10n, content);
     _missing->setObjectName(QStringLiteral("missing-glyphs-dialog"));
@@ -318,6 +341,19 @@ void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
         c.setPosition(int(std::clamp<qsizetype>(cursor, 0, shown.size())));
         field->setTextCursor(c);
     }
+    // One highlighter for the dialog, moved to each new field with its rules; blocks
+    // are coloured while they are shown.
+    if (!_highlighter) {
+        _highlighter = new TextFieldHighlighter(this);
+        _highlighter->addRule([this, blocks = TextFieldHighlighter::overrideBlocks()](
+                                  const QString& paragraph, const TextFieldHighlighter::Mark& mark) {
+            if (!_hidden) {
+                blocks(paragraph, mark);
+            }
+        });
+    }
+    _highlighter->setDocument(field->document());
+    _highlighter->rehighlight(); // now, not after the next pass of the event loop
     connect(field, &QPlainTextEdit::textChanged, this, &SubtitleEditDialog::_onTextChanged);
     connect(field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (!_settingText) {
@@ -484,6 +520,31 @@ QString SubtitleEditDialog::colorTag(const QColor& color)
         tag += QStringLiteral("\\1a&H") + hex(255 - alpha) + QStringLiteral("&");
     }
     return tag + QStringLiteral("}");
+}
+
+QList<double> SubtitleEditDialog::sizeChoices(double styleSize)
+{
+    QList<double> out;
+    for (double factor : {0.5, 0.75, 1.25, 1.5, 2.0}) {
+        const double size = std::max(1.0, std::round(styleSize * factor));
+        if (!out.contains(size)) {
+            out.append(size);
+        }
+    }
+    return out;
+}
+
+void SubtitleEditDialog::_fillSizes(QMenu* menu)
+{
+    menu->clear();
+    const AssStylePtr style = previewStyle();
+    for (double size : sizeChoices(style ? style->fontSize : AssStyle{}.fontSize)) {
+        const QString number = QString::number(size);
+        QAction* action = menu->addAction(number);
+        action->setObjectName(QStringLiteral("edit-size-") + number);
+        connect(action, &QAction::triggered, this,
+                [this, number] { insertTag(QStringLiteral("{\\fs") + number + QStringLiteral("}")); });
+    }
 }
 
 void SubtitleEditDialog::_pickColor()

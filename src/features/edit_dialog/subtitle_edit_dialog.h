@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -22,6 +23,7 @@ class Scope;
 class AppLocalizations;
 class MissingGlyphs;
 class LinePreviewBox;
+class TextFieldHighlighter;
 
 // Edits one dialogue line: style, start and end, and the raw text, with tools
 // that wrap the selected text in override blocks, a live preview and a warning
@@ -41,6 +43,9 @@ public:
     // The field showing the text ("edit-text-true" / "edit-text-false"); made
     // afresh when the tag mode changes.
     QPlainTextEdit* textField() const { return _text; }
+    // The text field's highlighter (it follows the field when the field is made
+    // afresh); colours override blocks while tags are shown, and takes further rules.
+    TextFieldHighlighter* textHighlighter() const { return _highlighter; }
 
     // Wraps the selection in tag and "{\r}", or inserts tag at the cursor.
     void insertTag(const QString& tag);
@@ -56,6 +61,8 @@ public:
     // "{\c&HBBGGRR&}" for a color, with "\1a&HAA&" (alpha inverted) in the same
     // block when the color is not fully opaque.
     static QString colorTag(const QColor& color);
+    // The sizes the Size tool offers for a style of styleSize: half to twice it, whole numbers.
+    static QList<double> sizeChoices(double styleSize);
 
     // Saves the line as one undo step and closes; refuses, with the reason shown
     // under the field, while a time cannot be read.
@@ -76,6 +83,7 @@ private:
     // The reading counts under the text, and the rules the line as edited breaks.
     void _refreshCounts();
     void _pickColor();
+    void _fillSizes(QMenu* menu);
     void _pickFont();
     void _importFont();
     void _fillStyles();
@@ -101,6 +109,7 @@ private:
     QToolButton* _hideTags;
     QVBoxLayout* _textSlot;
     QPlainTextEdit* _text = nullptr;
+    TextFieldHighlighter* _highlighter = nullptr;
     QLabel* _counts = nullptr;
     QLabel* _readingReasons = nullptr;
     LinePreviewBox* _preview;

@@ -221,7 +221,12 @@ void LibassLinePreview::rebuild()
         return;
     }
     const double ratio = devicePixelRatioF();
-    const QSize size(int(std::lround(frame.width() * ratio)), int(std::lround(frame.height() * ratio)));
+    _viewSize = QSize(int(std::lround(frame.width() * ratio)), int(std::lround(frame.height() * ratio)));
+    QSize size = _viewSize;
+    if (_referenceWidth > frame.width() && frame.width() > 0) {
+        const double scale = double(_referenceWidth) / frame.width();
+        size = QSize(int(std::lround(_viewSize.width() * scale)), int(std::lround(_viewSize.height() * scale)));
+    }
     if (size != _lastSize) {
         _lastSize = size;
         QTimer::singleShot(0, this, [this, size] { _request(size); });
@@ -266,9 +271,29 @@ void LibassLinePreview::_request(QSize size)
 
 void LibassLinePreview::_install(const QImage& image, const QRect& box, QSize size)
 {
+    // A frame larger than the view shows the view's size of it, around the line.
+    QRect shown = box;
+    QSize frame = size;
+    if (!_viewSize.isEmpty() && (size.width() > _viewSize.width() || size.height() > _viewSize.height())) {
+        const QPoint centre = box.isEmpty() ? QPoint(size.width() / 2, size.height() / 2) : box.center();
+        const int x = std::clamp(centre.x() - _viewSize.width() / 2, 0, std::max(size.width() - _viewSize.width(), 0));
+        const int y =
+            std::clamp(centre.y() - _viewSize.height() / 2, 0, std::max(size.height() - _viewSize.height(), 0));
+        shown = box.translated(-x, -y);
+        frame = _viewSize;
+    }
     _view->setImage(image);
-    _view->setBox(box);
-    _view->setFrame(size);
+    _view->setBox(shown);
+    _view->setFrame(frame);
+}
+
+void LibassLinePreview::setReferenceWidth(int width)
+{
+    if (width == _referenceWidth) {
+        return;
+    }
+    _referenceWidth = width;
+    rebuild();
 }
 
 void LibassLinePreview::resizeEvent(QResizeEvent*)

@@ -67,6 +67,15 @@ public:
     // paints the backdrop beneath itself, and a new picture repaints nothing else.
     void setSurround(const QColor& color);
 
+    // The width, in logical pixels, over which the script's frame is shown elsewhere
+    // (the main preview's picture). When it is wider than this control, the line is
+    // rendered at that scale and the part of the frame around it is shown, so the
+    // line is never drawn smaller here than there. 0: the frame fits the control.
+    void setReferenceWidth(int width);
+    int referenceWidth() const { return _referenceWidth; }
+    // The size, in device pixels, of the frame the line is rendered in.
+    QSize renderSize() const { return _lastSize; }
+
     // True while the approximate renderer stands in for the native one.
     bool showsApproximate() const;
     // The rectangle, within this control, that the picture's frame covers.
@@ -102,7 +111,9 @@ private:
     bool _heldForInput = false; // a keystroke started the running pause in this pass
     SubtitleImage* _view;
     ApproximateSubtitleRenderer* _approximate;
-    QSize _lastSize{0, 0};
+    QSize _lastSize{0, 0}; // of the rendered frame
+    QSize _viewSize{0, 0}; // of the picture shown, in device pixels
+    int _referenceWidth = 0;
     int _generation = 0;
     bool _forced = false;
     int _forceListener = 0;

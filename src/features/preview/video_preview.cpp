@@ -534,11 +534,25 @@ void VideoPreview::rebuildOverlay()
     placeChildren();
 }
 
+void VideoPreview::setPictureTool(QWidget* tool)
+{
+    _pictureTool = tool;
+    if (tool) {
+        tool->setParent(this);
+        tool->show();
+    }
+    placeChildren();
+}
+
 void VideoPreview::placeChildren()
 {
     const QRect picture = pictureRect();
     if (_overlay) {
         _overlay->setGeometry(picture);
+    }
+    if (_pictureTool) {
+        _pictureTool->setGeometry(picture);
+        _pictureTool->raise();
     }
     if (_controller) {
         _controller->setViewSize(picture.size() * devicePixelRatioF());

@@ -63,6 +63,9 @@ public:
     // The initialised player, or none.
     VideoPlayer* player() const { return _controller.get(); }
     QWidget* overlay() const { return _overlay; }
+    // A control laid over the picture above the subtitles (below the time and the
+    // play button), which takes the pointer where the picture has no other use.
+    void setPictureTool(QWidget* tool);
     QRect pictureRect() const;
     // The storage size the overlay was built for.
     QSize storageSize() const { return _overlayStorage; }
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<SeekThrottle> _seekThrottle;
 
     QWidget* _overlay = nullptr;
+    QPointer<QWidget> _pictureTool;
     QSize _overlayStorage;
     QLabel* _time;
     QToolButton* _playButton;

@@ -3,6 +3,7 @@
 #include "editor/editor_controller.h"
 #include "editor/video_frame_timing_provider.h"
 #include "features/preview/libass_subtitle_layer.h"
+#include "features/preview/line_placement_tool.h"
 #include "features/preview/video_preview.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -83,6 +84,8 @@ VideoPreviewPane::VideoPreviewPane(Scope& scope, PlayheadValue& playhead, QWidge
         return timing->table();
     };
     _preview = new VideoPreview(scope.read(appLocalizationsProvider), playhead, std::move(callbacks), {}, {}, this);
+    _placement = new LinePlacementTool(scope, playhead, [this] { return _preview->storageSize(); });
+    _preview->setPictureTool(_placement);
     connect(_controller.get(), &EditorController::changed, this, [this](EditorChanges what) {
         if (what.testAnyFlags(EditorChange::document | EditorChange::video | EditorChange::playback)) {
             sync();

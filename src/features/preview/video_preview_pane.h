@@ -10,6 +10,7 @@
 namespace lirenna {
 
 class EditorController;
+class LinePlacementTool;
 class PlayheadValue;
 class Scope;
 class VideoPreview;
@@ -25,6 +26,7 @@ public:
 
     VideoPreview* preview() const { return _preview; }
     LibassSubtitleLayer* overlay() const { return _layer; }
+    LinePlacementTool* placement() const { return _placement; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -42,6 +44,7 @@ private:
     std::shared_ptr<EditorController> _controller;
     VideoPreview* _preview;
     QPointer<LibassSubtitleLayer> _layer;
+    LinePlacementTool* _placement;
     int _localeListener = 0;
 };
 

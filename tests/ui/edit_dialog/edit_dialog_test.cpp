@@ -8,14 +8,19 @@
 #include "ass/hide_tags_controller.h"
 #include "ass/transition_engine.h"
 #include "common/color_picker.h"
+#include "common/playhead_value.h"
 #include "common/snack_bar.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
+#include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
+#include "features/preview/libass_subtitle_layer.h"
 #include "features/preview/preview_providers.h"
 #include "features/preview/subtitle_image.h"
+#include "features/preview/video_preview.h"
+#include "features/preview/video_preview_pane.h"
 #include "fonts/fonts_controller.h"
 #include "lir_context.h"
 #include "reading/reading_controller.h"
@@ -29,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -173,6 +180,134 @@ TEST_F(EditDialogTest, ToolsInsertTheirBlockWhereTheCursorRules)
         EXPECT_EQ(TransitionEngine::specOf(dialog->rawText()).inPreset, TransitionPreset::fade);
         delete dialog.data();
     }
+}
+
+// Italic, Underline, Strikeout and Size follow the rules of the other tools: the
+// selection is wrapped, and nothing lands in front of a transition's marker. Each
+// tag changes what the renderer draws.
+TEST_F(EditDialogTest, StyleToolsWrapTheSelectionAndRender)
+{
+    const auto chooseSize = [&](const QString& size) {
+        auto* menu = dialog->findChild<QMenu*>(QStringLiteral("edit-tool-size-menu"));
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT menu->aboutToShow(); // as the button does before it shows the menu
+        auto* action = menu->findChild<QAction*>(QStringLiteral("edit-size-") + size);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    };
+    EXPECT_EQ(SubtitleEditDialog::sizeChoices(48), (QList<double>{24, 36, 60, 72, 96}));
+    EXPECT_EQ(SubtitleEditDialog::sizeChoices(1), (QList<double>{1, 2}));
+
+    const auto context = LirContext::create(localFontConfig());
+    context->setSizes(960, 540, 960, 540);
+    const auto render = [&](const QString& text) {
+        auto document = AssDocument::empty();
+        document->events.append(AssEvent::make(QStringLiteral("r"), 0s, 4s, text));
+        context->setDocument(AssGenerator::generate(*document));
+        const LirRender frame = context->render(1000);
+        return frame.frame ? QImage(reinterpret_cast<const uchar*>(frame.frame->pixels.constData()), frame.frame->width,
+                                    frame.frame->height, frame.frame->width * 4, QImage::Format_RGBA8888_Premultiplied)
+                                 .copy()
+                           : QImage();
+    };
+    const QImage plain = render(QStringLiteral("Hi there"));
+    ASSERT_FALSE(plain.isNull());
+
+    const AssEventPtr line =
+        AssEvent::make(QStringLiteral("x"), Duration(0), std::chrono::seconds(2), QStringLiteral("Hi there"));
+    const QString fade = TransitionEngine::apply(TransitionSpec{}.copyWith(TransitionPreset::fade, 300), *line,
+                                                 AssStyle{}, AssScriptInfo{});
+    const QString behindMarker = fade.left(fade.indexOf(QStringLiteral("Hi there")));
+    const struct {
+        QString tool;
+        QString tag;
+    } tools[] = {
+        {QStringLiteral("edit-tool-italic"), QStringLiteral("{\\i1}")},
+        {QStringLiteral("edit-tool-underline"), QStringLiteral("{\\u1}")},
+        {QStringLiteral("edit-tool-strikeout"), QStringLiteral("{\\s1}")},
+        {QStringLiteral("edit-tool-size"), QStringLiteral("{\\fs96}")},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.tool.toStdString());
+        const auto use = [&] {
+            if (t.tool == QStringLiteral("edit-tool-size")) {
+                chooseSize(QStringLiteral("96"));
+            } else {
+                press(t.tool);
+            }
+        };
+        open(QStringLiteral("Hi there"), false);
+        EXPECT_EQ(dialog->findChild<QToolButton*>(t.tool)->accessibleName(),
+                  dialog->findChild<QToolButton*>(t.tool)->text());
+        select(3, 8);
+        use();
+        EXPECT_EQ(dialog->rawText(), QStringLiteral("Hi ") + t.tag + QStringLiteral("there{\\r}"));
+        const QImage styled = render(dialog->rawText());
+        EXPECT_FALSE(styled.isNull());
+        EXPECT_NE(styled, plain) << "the renderer drew the same picture";
+        delete dialog.data();
+
+        // Never focused on a transition line: behind the marker.
+        open(fade, false);
+        use();
+        EXPECT_EQ(dialog->rawText(), behindMarker + t.tag + QStringLiteral("Hi there"));
+        delete dialog.data();
+    }
+    // Twice the size: the line is drawn about twice as tall.
+    const QImage big = render(QStringLiteral("{\\fs96}Hi there"));
+    EXPECT_NEAR(double(big.height()) / plain.height(), 2.0, 0.25);
+}
+
+// With tags shown, override blocks are coloured; another rule's format merges
+// with theirs; with tags hidden nothing is coloured by the block rule.
+TEST_F(EditDialogTest, OverrideBlocksAreColouredWhileTagsAreShown)
+{
+    open(QStringLiteral("Hi {\\b1\\1c&H0000FF&}there{\\r}"), false);
+    const auto formatAt = [&](int position) {
+        const QTextBlock block = field()->document()->findBlock(position);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            if (position - block.position() >= r.start && position - block.position() < r.start + r.length) {
+                return r.format;
+            }
+        }
+        return QTextCharFormat();
+    };
+    const QString text = field()->toPlainText();
+    const int brace = int(text.indexOf(u'{'));
+    const int name = int(text.indexOf(QStringLiteral("\\1c")));
+    const int value = int(text.indexOf(QStringLiteral("&H0000FF")));
+    const QColor tagColor = formatAt(brace).foreground().color();
+    EXPECT_TRUE(formatAt(brace).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(formatAt(name + 2).foreground().color(), tagColor);
+    EXPECT_TRUE(formatAt(value).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_NE(formatAt(value).foreground().color(), tagColor);
+    EXPECT_FALSE(formatAt(0).hasProperty(QTextFormat::ForegroundBrush)); // "Hi"
+    EXPECT_FALSE(formatAt(int(text.indexOf(QStringLiteral("there")))).hasProperty(QTextFormat::ForegroundBrush));
+
+    // A further rule (a wavy underline on "b1") keeps the block's colour under it.
+    dialog->textHighlighter()->addRule([](const QString& paragraph, const TextFieldHighlighter::Mark& mark) {
+        const qsizetype at = paragraph.indexOf(QStringLiteral("b1"));
+        if (at < 0) {
+            return;
+        }
+        QTextCharFormat f;
+        f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark(int(at), 2, f);
+    });
+    const int b1 = int(text.indexOf(QStringLiteral("b1")));
+    EXPECT_EQ(formatAt(b1).underlineStyle(), QTextCharFormat::WaveUnderline);
+    EXPECT_EQ(formatAt(b1).foreground().color(), tagColor);
+    dialog->grab().save(QDir(tempDir()).filePath(QStringLiteral("edit-dialog-colouring.png")));
+
+    // Hidden tags: the new field keeps the further rule, without the block colours.
+    dialog->switchTagMode(true);
+    EXPECT_EQ(field()->toPlainText(), QStringLiteral("Hi there"));
+    for (int i = 0; i < field()->toPlainText().size(); ++i) {
+        EXPECT_FALSE(formatAt(i).hasProperty(QTextFormat::ForegroundBrush)) << i;
+    }
+    dialog->switchTagMode(false);
+    EXPECT_EQ(formatAt(b1).underlineStyle(), QTextCharFormat::WaveUnderline);
+    EXPECT_EQ(formatAt(b1).foreground().color(), tagColor);
 }
 
 // Text typed in front of the marker does not cost the line its transition on
@@ -562,6 +697,38 @@ TEST_F(EditDialogTest, PreviewDrawsTheLineWithLibass)
     select(3, 3);
     QTest::keyClicks(field(), QStringLiteral("!"));
     EXPECT_TRUE(waitUntil([&] { return preview->image().cacheKey() != before; }, std::chrono::seconds(30)));
+}
+
+// The line preview draws the line at least as large as the window's own preview,
+// showing the part of the frame around it when the dialog is narrower.
+TEST_F(EditDialogTest, ThePreviewDrawsTheLineNoSmallerThanTheMainPreview)
+{
+    ASSERT_TRUE(fontsComplete());
+    loadLines({{1000, 3000, QStringLiteral("Readable line")}});
+    editor().setPlayhead(2s);
+    PlayheadValue playhead(state().playhead);
+    QMainWindow window;
+    auto* pane = new VideoPreviewPane(session->scope, playhead);
+    window.setCentralWidget(pane);
+    window.resize(1100, 640);
+    window.show();
+    const auto shownHeight = [](const SubtitleImage* view) { return view->targetRect(view->size()).height(); };
+    ASSERT_TRUE(waitUntil([&] { return pane->overlay() && !pane->overlay()->imageView()->image().isNull(); }, 30s));
+    const double mainHeight = shownHeight(pane->overlay()->imageView());
+    ASSERT_GT(mainHeight, 10);
+
+    dialog = new SubtitleEditDialog(session->scope, state().document->events.first(), &window);
+    dialog->show();
+    auto* preview = dialog->findChild<LinePreviewBox*>()->preview();
+    ASSERT_LT(preview->frameRect().width(), pane->preview()->pictureRect().width());
+    const SubtitleImage* view = preview->imageView();
+    EXPECT_TRUE(waitUntil([&] { return !view->image().isNull() && shownHeight(view) >= mainHeight - 1; }, 10s))
+        << shownHeight(view) << " px against " << mainHeight;
+    // The whole line is in view, and centred on it.
+    const QRectF line = view->targetRect(view->size());
+    EXPECT_TRUE(QRectF(view->rect()).contains(line));
+    EXPECT_NEAR(line.center().x(), view->width() / 2.0, 2);
+    dialog->grab().save(QDir(tempDir()).filePath(QStringLiteral("edit-dialog-preview-scale.png")));
 }
 
 // A key reaches the preview before the field handles it: the 30 ms pause runs

@@ -136,6 +136,10 @@ TEST(PreviewEqualsExport, TheOverlayOverAFrameMatchesTheBurnIn)
         cases.append({name + QStringLiteral(" exit middle"), doc, 3800});
     }
     cases.append({QStringLiteral("cjk"), lineDocument(baseStyle(), QStringLiteral("字幕のプレビュー")), 1000});
+    // A line placed, turned and pivoted by hand on the picture, as the placement tool writes it.
+    cases.append({QStringLiteral("placed by hand"),
+                  lineDocument(baseStyle(), QStringLiteral("{\\pos(412,300)\\frz21.5\\org(300,260)}Placed by hand")),
+                  1000});
 
     const QString ass = QDir(tempDir()).filePath(QStringLiteral("equals.ass"));
     for (qsizetype i = 0; i < cases.size(); ++i) {

@@ -271,3 +271,26 @@ TEST_F(PaneTest, TheControlsBarStaysWholeWhenNarrow)
         }
     }
 }
+
+// The panel's rounded corners belong to the panel, not to the subtitles: a line
+// drawn into each corner of the picture reaches the corner's own pixel.
+TEST_F(PaneTest, SubtitlesInThePicturesCornersAreNotClipped)
+{
+    ASSERT_TRUE(waitForEngine(session->scope));
+    const QString square = QStringLiteral("\\bord0\\shad0\\c&H00FF00&\\p1}m 0 0 l 120 0 120 120 0 120");
+    loadLines({{0, 4000, QStringLiteral("{\\an7\\pos(0,0)") + square},
+               {0, 4000, QStringLiteral("{\\an9\\pos(1920,0)") + square},
+               {0, 4000, QStringLiteral("{\\an1\\pos(0,1080)") + square},
+               {0, 4000, QStringLiteral("{\\an3\\pos(1920,1080)") + square}});
+    build();
+    ASSERT_TRUE(waitUntil([&] { return pane->overlay() && !pane->overlay()->imageView()->image().isNull(); }));
+    const QImage shot = window->grab().toImage();
+    const QRect picture = pane->preview()->pictureRect().translated(pane->preview()->mapTo(window.get(), QPoint()));
+    // The picture fills the rounded panel, so its corners are the panel's corners.
+    ASSERT_EQ(picture.size(), pane->preview()->size());
+    for (const QPoint corner : {picture.topLeft(), picture.topRight(), picture.bottomLeft(), picture.bottomRight()}) {
+        const QColor c = shot.pixelColor(corner);
+        EXPECT_TRUE(c.green() > 200 && c.red() < 60 && c.blue() < 60)
+            << corner.x() << "," << corner.y() << ": " << c.name().toStdString();
+    }
+}

@@ -164,12 +164,12 @@ QString backgroundFilm(const QString& kind, double seconds)
         source = QStringLiteral("aevalsrc='(0.15*sin(2*PI*(110*pow(2\\,mod(floor(t/2.5)*5\\,12)/12))*t)"
                                 "+0.1*sin(2*PI*(110*pow(2\\,(mod(floor(t/2.5)*5\\,12)+4)/12))*t)"
                                 "+0.1*sin(2*PI*(110*pow(2\\,(mod(floor(t/2.5)*5\\,12)+7)/12))*t))"
-                                "*(0.6+0.4*exp(-8*mod(t\\,0.5)))':s=48000:d=%1")
+                                "*(0.6+0.4*exp(-8*mod(t\\,0.5)))':s=16000:d=%1")
                      .arg(seconds);
     } else if (kind == QLatin1String("noise")) {
-        source = QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=%1").arg(seconds);
+        source = QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=16000:duration=%1").arg(seconds);
     } else if (kind == QLatin1String("silence")) {
-        source = QStringLiteral("anullsrc=r=48000:cl=mono,atrim=duration=%1").arg(seconds);
+        source = QStringLiteral("anullsrc=r=16000:cl=mono,atrim=duration=%1").arg(seconds);
     }
     QStringList args = pictureInput(seconds);
     if (!source.isEmpty()) {

@@ -132,6 +132,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          QKeySequence::UnknownKey,
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
          true},
+        {"sync-to-audio", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -380,6 +381,7 @@ void EditorActions::retranslate()
     named(Command::editReadingRules, "editReadingRules");
     timing(Command::shiftTimes, message("shiftTimes"));
     timing(Command::changeFrameRate, message("changeFrameRate"));
+    named(Command::syncToAudio, "syncToAudio");
     refreshReadingMenu();
 }
 

@@ -14,11 +14,11 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr qint64 frameUs = SpeechActivity::frameDuration.count();
-constexpr int coarseFactor = 4; // 10 ms frames in one 40 ms step of the first search
+constexpr int coarseFactor = 8; // 10 ms frames in one 80 ms step of the first search
 constexpr int minimumLines = 3;
 constexpr double minimumSpeechShare = 0.005;
 constexpr qint64 refineFrames = 100; // ±1 s around a coarse peak: lines that outlast their words leave it that loose
-constexpr qint64 peakClearance = 200; // coarse steps (8 s) around the peak left out of "every other placement"
+constexpr qint64 peakClearance = 100; // coarse steps (8 s) around the peak left out of "every other placement"
 constexpr qint64 onsetFrames = 30; // the speech looked at before and after a line's start
 constexpr double freeFitGain = 1.02;
 constexpr double freeFitApart = 1e-3; // a free ratio closer than this to a tried one is not tried // how much better a
@@ -134,7 +134,7 @@ struct Peak {
     double z = 0; // (peak - mean) / deviation
 };
 
-// The cross-correlation of a ratio's on/off signal with the speech at 40 ms by FFT, its
+// The cross-correlation of a ratio's on/off signal with the speech at 80 ms by FFT, its
 // best offset within the range refined at 10 ms with the exact score.
 class Correlator {
 public:
@@ -162,7 +162,7 @@ public:
         const qint64 last = floorDiv(iv.back().second - 1, coarseFactor) + 1;
         const qint64 steps = last - first;
         std::vector<Complex> x(_plan.size(), Complex());
-        // ±1 inside the span, averaged over each 40 ms step.
+        // ±1 inside the span, averaged over each 80 ms step.
         std::vector<double> frames(std::size_t(steps * coarseFactor), -1.0);
         for (const auto& [s, e] : iv.spans) {
             for (qint64 f = s; f < e; ++f) {

@@ -64,7 +64,7 @@ const std::array<double, 8>& frameRateRatios();
 
 // Finds the mapping that best lines up the lines' on/off signal with the speech: for
 // ratio 1, each frame-rate ratio and a free linear fit, the offset within the search
-// range is found by cross-correlation (by FFT at 40 ms), then refined at 10 ms; the
+// range is found by cross-correlation (by FFT at 80 ms), then refined at 10 ms; the
 // best-scoring mapping wins, a free fit only when it is clearly better. The confidence
 // grows with how far the winning peak stands above every other placement. progress is
 // told the share done and returns false to stop (then the refusal is cancelled).

@@ -11,10 +11,12 @@ FftPlan::FftPlan(std::size_t size) : _size(size)
     if (size == 0 || (size & (size - 1)) != 0) {
         throw std::invalid_argument("FFT length must be a power of two");
     }
-    _twiddles.resize(size / 2);
-    for (std::size_t k = 0; k < size / 2; ++k) {
-        const double angle = -2.0 * std::numbers::pi * double(k) / double(size);
-        _twiddles[k] = {std::cos(angle), std::sin(angle)};
+    _twiddles.reserve(size);
+    for (std::size_t half = 1; half < size; half <<= 1) {
+        for (std::size_t k = 0; k < half; ++k) {
+            const double angle = -std::numbers::pi * double(k) / double(half);
+            _twiddles.emplace_back(std::cos(angle), std::sin(angle));
+        }
     }
     _reversed.resize(size);
     int bits = 0;
@@ -64,11 +66,11 @@ void FftPlan::_transform(std::vector<std::complex<double>>& data, bool inverse) 
         }
     }
     for (std::size_t half = 1; half < _size; half <<= 1) {
-        const std::size_t stride = _size / (2 * half);
+        const std::complex<double>* twiddles = _twiddles.data() + (half - 1);
         for (std::size_t start = 0; start < _size; start += 2 * half) {
             for (std::size_t k = 0; k < half; ++k) {
                 // Written out: std::complex's operator* checks for infinities on every call.
-                const std::complex<double> w = _twiddles[k * stride];
+                const std::complex<double> w = twiddles[k];
                 const double wr = w.real();
                 const double wi = inverse ? -w.imag() : w.imag();
                 const std::complex<double> b = data[start + k + half];

@@ -24,7 +24,9 @@ private:
     void _transform(std::vector<std::complex<double>>& data, bool inverse) const;
 
     std::size_t _size;
-    std::vector<std::complex<double>> _twiddles; // e^(-2πik/size), k < size/2
+    // e^(-2πik/(2h)) for k < h, for each stage's half-length h = 1, 2, 4, … in turn, so
+    // that each stage reads its factors in order.
+    std::vector<std::complex<double>> _twiddles;
     std::vector<std::size_t> _reversed; // bit-reversed index of each position
 };
 

@@ -93,6 +93,7 @@ TEST(AlignToSpeech, RecoversShiftsAndStretchesOfASpokenFilm)
     for (double r : frameRateRatios()) {
         stretches.push_back(r);
     }
+    stretches.push_back(1.013); // a drift of no frame-rate pair: the free fit's
     std::vector<AccuracyRow> rows;
     for (double stretch : stretches) {
         const Duration offset = Duration(qint64(rng.bounded(180'000'000)) - 90'000'000);

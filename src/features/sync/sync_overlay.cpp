@@ -59,12 +59,13 @@ void SyncOverlay::paintEvent(QPaintEvent*)
     }
     const int labelWidth = std::min(width() / 4, fontMetrics().horizontalAdvance(_speechLabel + QStringLiteral("MM")));
     const int lane = (height() - 8) / 3;
-    const QRectF area(labelWidth, 4, width() - labelWidth - 4, lane * 3);
-    const auto xOf = [&](qint64 us) { return area.left() + area.width() * double(us) / double(last); };
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The labels lead each lane: on the left, or on the right in a right-to-left language,
+    // where time runs from right to left too.
+    const QRectF area(rtl ? 4 : labelWidth, 4, width() - labelWidth - 4, lane * 3);
+    const auto xOf = [&](qint64 us) { return area.left() + area.width() * double(us) / double(last); };
     const auto place = [&](double x0, double x1) {
-        return rtl ? std::pair{area.right() - (x1 - area.left()), area.right() - (x0 - area.left())}
-                   : std::pair{x0, x1};
+        return rtl ? std::pair{area.left() + area.right() - x1, area.left() + area.right() - x0} : std::pair{x0, x1};
     };
     p.setPen(pal.color(QPalette::Text));
     const QStringList labels{_speechLabel, _beforeLabel, _afterLabel};

@@ -162,7 +162,13 @@ SyncDialog::SyncDialog(Scope& scope, QWidget* parent, QString ffmpegPath)
             _startAligning();
         }
     });
-    connect(this, &QDialog::finished, this, [this] { _stopWork(); });
+    // Closing stops the reading and the search at once, whatever the answer.
+    connect(this, &QDialog::finished, this, [this] {
+        _stopWork();
+        if (_reader) {
+            _reader->cancel();
+        }
+    });
 
     _startReading();
     _refresh();

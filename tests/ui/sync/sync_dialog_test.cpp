@@ -4,12 +4,16 @@
 
 #include "features/sync/sync_dialog.h"
 #include "spoken_track.h"
+#include "waveform/waveform_extractor.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+
+#include <cerrno>
+#include <csignal>
 
 namespace lirenna::test {
 namespace {
@@ -82,6 +86,25 @@ TEST_F(SyncDialogTest, AVideoWithoutAudioLeavesTwoLinesAndAnOffset)
     dialog.findChild<QLineEdit*>(QStringLiteral("sync-second-time"))->setText(QStringLiteral("0:00:12.00"));
     dialog.findChild<QPushButton*>(QStringLiteral("sync-apply"))->click();
     EXPECT_EQ(timesMs(), (QList<std::pair<qint64, qint64>>{{1000, 2375}, {3750, 5125}, {12000, 13375}}));
+}
+
+TEST_F(SyncDialogTest, CancelWhileTheAudioIsReadStopsTheReading)
+{
+    editor().setVideoPath(backgroundFilm(QStringLiteral("noise"), 150));
+    loadLines({{2000, 3000, "a"}, {4000, 5000, "b"}, {10000, 11000, "c"}});
+    SyncDialog dialog(session->scope, nullptr, bundledFfmpeg());
+    dialog.show();
+    auto* reader = dialog.findChild<WaveformExtractor*>();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->status(), WaveformStatus::reading);
+    const qint64 pid = reader->processId();
+    ASSERT_GT(pid, 0);
+    dialog.findChild<QPushButton*>(QStringLiteral("sync-cancel"))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(reader->status(), WaveformStatus::cancelled);
+    // The child is killed and reaped.
+    EXPECT_TRUE(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    EXPECT_FALSE(dialog.proposal().has_value());
 }
 
 } // namespace

@@ -54,6 +54,7 @@ bool readingBadges(const QDir& out, const QString& work);
 bool formatLoss(const QDir& out, const QString& work);
 bool styleTools(const QDir& out, const QString& work);
 bool placement(const QDir& out, const QString& work);
+bool syncDialog(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

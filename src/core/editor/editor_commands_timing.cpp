@@ -296,4 +296,47 @@ void EditorController::scaleTimes(double ratio)
     _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("change frame rate"), std::move(o));
 }
 
+int EditorController::mapTimes(const TimeMapping& mapping, bool selectedOnly)
+{
+    if (!(mapping.ratio > 0) || !std::isfinite(mapping.ratio) || mapping.isIdentity()) {
+        return 0;
+    }
+    const QSet<QString> selected = selectedSet();
+    QList<AssEventPtr> lines = _state.document->events.toList();
+    QSet<QString> changed;
+    int stopped = 0;
+    for (AssEventPtr& line : lines) {
+        if (selectedOnly && !selected.contains(line->id)) {
+            continue;
+        }
+        Duration start = mapping.map(line->start);
+        Duration end = std::max(start, mapping.map(line->end));
+        if (start < Duration(0)) {
+            end -= start;
+            start = Duration(0);
+            ++stopped;
+        }
+        if (start == line->start && end == line->end) {
+            continue;
+        }
+        AssEvent::Changes c;
+        c.start = start;
+        c.end = end;
+        line = line->copyWith(c);
+        changed.insert(line->id);
+    }
+    if (changed.isEmpty()) {
+        return 0;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
+    CommitOptions o;
+    o.changedEvents = changed;
+    _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("sync times"), std::move(o));
+    if (stopped > 0) {
+        setStatus([stopped](const AppLocalizations& l) { return l.timesStopped(stopped); });
+    }
+    return int(changed.size());
+}
+
 } // namespace lirenna

@@ -7,6 +7,7 @@
 #include "editor/editor_state.h"
 #include "history/history_controller.h"
 #include "state/scope.h"
+#include "sync/audio_sync.h"
 
 #include <QHash>
 #include <QObject>
@@ -194,6 +195,11 @@ public:
     // subtitles timed at 23.976 fps on a 25 fps video), to the whole millisecond; one
     // step of the history.
     void scaleTimes(double ratio);
+    // Sync: every line in scope (the selected ones, or all) gets mapping's times (ratio,
+    // then offset), one step of the history. A line that would start before zero starts
+    // at zero with its length kept, and the status line counts such lines. Returns how
+    // many lines changed.
+    int mapTimes(const TimeMapping& mapping, bool selectedOnly);
     // The video's mean frame duration once its frame times are known; none before.
     std::optional<Duration> meanFrameDuration() const;
     // Plays from `from` and pauses where the player (or, without a video, the

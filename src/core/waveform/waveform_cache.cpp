@@ -8,6 +8,7 @@ namespace lirenna {
 WaveformCache::WaveformCache(QString folder, qint64 capBytes)
     : _folder(std::move(folder))
     , _files(_folder, QStringLiteral(".peaks"), capBytes)
+    , _speech(QDir(_folder).filePath(QStringLiteral("speech")), QStringLiteral(".speech"), capBytes / 4)
 {
 }
 
@@ -49,6 +50,25 @@ bool WaveformCache::store(const QString& key, const WaveformPeaks& peaks) const
 void WaveformCache::trim() const
 {
     _files.trim();
+    _speech.trim();
+}
+
+std::optional<SpeechActivity> WaveformCache::loadSpeech(const QString& key) const
+{
+    const auto bytes = _speech.load(key);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto speech = SpeechActivity::deserialize(*bytes);
+    if (!speech) {
+        _speech.remove(key);
+    }
+    return speech;
+}
+
+bool WaveformCache::storeSpeech(const QString& key, const SpeechActivity& speech) const
+{
+    return _speech.store(key, speech.serialize());
 }
 
 } // namespace lirenna

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/speech_activity.h"
 #include "video/video_file_cache.h"
 #include "waveform/waveform_peaks.h"
 
@@ -14,6 +15,8 @@ namespace lirenna {
 // the bytes of its first and last MiB, with the stream and the format version, so
 // a changed or replaced video never meets an old waveform. Files are written under
 // a temporary name and renamed; above the size cap the least recently used go.
+// The speech activity read with a waveform is kept under the same key in the
+// subfolder "speech", with a cap of its own.
 class WaveformCache {
 public:
     static constexpr qint64 defaultCapBytes = 256LL * 1024 * 1024;
@@ -36,9 +39,14 @@ public:
     // Removes the least recently used files until the folder holds at most the cap.
     void trim() const;
 
+    // The speech activity stored under key; nothing when absent or damaged (then removed).
+    std::optional<SpeechActivity> loadSpeech(const QString& key) const;
+    bool storeSpeech(const QString& key, const SpeechActivity& speech) const;
+
 private:
     QString _folder;
     CacheFolder _files;
+    CacheFolder _speech;
 };
 
 } // namespace lirenna

@@ -63,11 +63,21 @@ qint64 WaveformExtractor::processId() const
     return _process ? _process->processId() : 0;
 }
 
-void WaveformExtractor::open(const QString& videoPath)
+const SpeechActivity* WaveformExtractor::speech() const
+{
+    if (_speech) {
+        return _speech.get();
+    }
+    return _detector ? &_detector->activity() : nullptr;
+}
+
+void WaveformExtractor::open(const QString& videoPath, bool needSpeech)
 {
     _stopProcess();
     _videoPath = videoPath;
     _peaks.reset();
+    _detector.reset();
+    _speech.reset();
     _fromCache = false;
     _errorText.clear();
     if (videoPath.isEmpty()) {
@@ -83,8 +93,13 @@ void WaveformExtractor::open(const QString& videoPath)
         return;
     }
     _key = *key;
-    if (auto cached = _cache.load(_key)) {
+    auto speech = _cache.loadSpeech(_key);
+    auto cached = speech || !needSpeech ? _cache.load(_key) : std::nullopt;
+    if (cached) {
         _peaks = std::make_unique<WaveformPeaks>(std::move(*cached));
+        if (speech) {
+            _speech = std::make_unique<SpeechActivity>(std::move(*speech));
+        }
         _fromCache = true;
         _setStatus(WaveformStatus::ready);
         Q_EMIT peaksChanged();
@@ -96,6 +111,7 @@ void WaveformExtractor::open(const QString& videoPath)
 void WaveformExtractor::_start()
 {
     _peaks = std::make_unique<WaveformPeaks>();
+    _detector = std::make_unique<SpeechDetector>();
     _oddByte.clear();
     _errorTail.clear();
     auto* process = new QProcess(this);
@@ -114,6 +130,7 @@ void WaveformExtractor::_start()
             _errorText = QStringLiteral("FFmpeg did not start: ") + _process->errorString();
             _stopProcess(); // deletes the process later: this runs inside its signal
             _peaks.reset();
+            _detector.reset();
             _setStatus(WaveformStatus::failed);
             Q_EMIT peaksChanged();
         }
@@ -148,6 +165,7 @@ void WaveformExtractor::_readOutput()
     std::vector<qint16> samples(count);
     std::memcpy(samples.data(), bytes.constData(), count * 2);
     _peaks->append(samples.data(), count);
+    _detector->append(samples.data(), count);
     if (_sinceReport.elapsed() >= reportEveryMs) {
         _sinceReport.restart();
         Q_EMIT peaksChanged();
@@ -175,9 +193,16 @@ void WaveformExtractor::_finished(int exitCode, bool normalExit)
     if (normalExit && exitCode == 0 && _peaks->samplesRead() > 0) {
         _peaks->finish();
         _cache.store(_key, *_peaks);
+        _detector->finish();
+        if (_detector->isValid()) {
+            _speech = std::make_unique<SpeechActivity>(_detector->takeActivity());
+            _cache.storeSpeech(_key, *_speech);
+        }
+        _detector.reset();
         _setStatus(WaveformStatus::ready);
     } else {
         _peaks.reset();
+        _detector.reset();
         // FFmpeg reports a missing stream as a map that matches nothing.
         const bool noStream = normalExit && _errorTail.contains("matches no streams");
         _setStatus(noStream ? WaveformStatus::noAudio : WaveformStatus::failed);
@@ -192,6 +217,7 @@ void WaveformExtractor::cancel()
     }
     _stopProcess();
     _peaks.reset();
+    _detector.reset();
     _setStatus(WaveformStatus::cancelled);
     Q_EMIT peaksChanged();
 }

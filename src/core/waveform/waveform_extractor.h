@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/speech_activity.h"
 #include "waveform/waveform_cache.h"
 #include "waveform/waveform_peaks.h"
 
@@ -30,6 +31,9 @@ enum class WaveformStatus {
 // samples stream in; nothing is written until the end, when a finished waveform
 // goes into the cache. A second open of an unchanged video is served by the cache
 // without starting FFmpeg. Everything runs on the owning thread.
+//
+// The same samples feed a voice detector: the speech activity per 10 ms grows with
+// the peaks and is cached beside them.
 class WaveformExtractor : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +51,9 @@ public:
     const WaveformCache& cache() const { return _cache; }
 
     // Ends any running read and starts on videoPath (an empty path only clears).
-    // A cached waveform is ready before open returns.
-    void open(const QString& videoPath);
+    // A cached waveform is ready before open returns. With needSpeech, a cached
+    // waveform without its speech activity is read again.
+    void open(const QString& videoPath, bool needSpeech = false);
     // Ends the running read: the process is killed and reaped, its peaks dropped.
     void cancel();
 
@@ -56,6 +61,9 @@ public:
     const QString& videoPath() const { return _videoPath; }
     // The peaks read so far; null when there are none.
     const WaveformPeaks* peaks() const { return _peaks.get(); }
+    // The speech activity read so far (growing while reading); null when there is none,
+    // also when a cached waveform was served without one.
+    const SpeechActivity* speech() const;
     // Whether the current peaks came from the cache.
     bool servedFromCache() const { return _fromCache; }
     // How many FFmpeg processes this extractor started (for tests and diagnostics).
@@ -83,6 +91,8 @@ private:
     QString _key;
     WaveformStatus _status = WaveformStatus::idle;
     std::unique_ptr<WaveformPeaks> _peaks;
+    std::unique_ptr<SpeechDetector> _detector; // while reading
+    std::unique_ptr<SpeechActivity> _speech; // when ready
     bool _fromCache = false;
     int _starts = 0;
     QProcess* _process = nullptr;

@@ -129,15 +129,16 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
                        actions.action(Command::exportWebVtt), actions.action(Command::styleManager),
                        actions.action(Command::language), actions.action(Command::clearAll),
                        actions.action(Command::playheadFollowsSelection), actions.action(Command::shiftTimes),
-                       actions.action(Command::changeFrameRate), actions.readingMenu()->menuAction(),
-                       actions.action(Command::keyboardShortcuts), actions.action(Command::aboutAndLicenses)});
+                       actions.action(Command::changeFrameRate), actions.action(Command::syncToAudio),
+                       actions.readingMenu()->menuAction(), actions.action(Command::keyboardShortcuts),
+                       actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
     for (Command command :
          {Command::importAss, Command::exportAss, Command::saveAs, Command::styleManager, Command::language,
           Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes, Command::changeFrameRate,
-          Command::keyboardShortcuts, Command::aboutAndLicenses}) {
+          Command::syncToAudio, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);

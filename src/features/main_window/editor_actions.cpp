@@ -133,6 +133,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
          true},
         {"style-manager", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"sync-to-audio", std::nullopt, QKeySequence::UnknownKey, {}, false},
     }};
     return specs;
 }
@@ -383,6 +384,7 @@ void EditorActions::retranslate()
     named(Command::editReadingRules, "editReadingRules");
     timing(Command::shiftTimes, message("shiftTimes"));
     timing(Command::changeFrameRate, message("changeFrameRate"));
+    named(Command::syncToAudio, "syncToAudio");
     refreshReadingMenu();
 }
 

@@ -76,8 +76,9 @@ public:
         shiftTimes,
         changeFrameRate,
         styleManager, // opens the style manager
+        syncToAudio, // opens the sync dialog
     };
-    static constexpr int commandCount = static_cast<int>(Command::styleManager) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::syncToAudio) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.

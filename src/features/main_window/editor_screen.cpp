@@ -25,6 +25,7 @@
 #include "features/style_editor/style_editor_sheet.h"
 #include "features/style_editor/style_manager_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
+#include "features/sync/sync_dialog.h"
 #include "features/timeline/timeline_pane.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -175,6 +176,10 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
             [this] { openShiftTimesDialog(this, _scope); });
     connect(_actions->action(Command::changeFrameRate), &QAction::triggered, this,
             [this] { openFrameRateDialog(this, _scope); });
+    connect(_actions->action(Command::syncToAudio), &QAction::triggered, this, [this] {
+        SyncDialog dialog(_scope, this);
+        dialog.exec();
+    });
     connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);
     connect(_timeline, &TimelinePane::blockMenuRequested, this, &EditorScreen::showLineMenu);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {

@@ -332,3 +332,39 @@ TEST_F(TimingKeysTest, FrameRateChangeScalesAndRoundTripsToTheSameCentiseconds)
     editor().scaleTimes(-1); // refused: nothing changes
     EXPECT_EQ(AssGenerator::generate(*state().document), before);
 }
+
+// Sync applies a ratio and an offset to all lines or the selected ones as one step of the history.
+TEST_F(TimingKeysTest, SyncMapsTheLinesInScopeAsOneStep)
+{
+    const QList<std::pair<qint64, qint64>> start{{2000, 3000}, {4000, 5000}, {6000, 7000}};
+    TimeMapping m;
+    m.ratio = 1.5;
+    m.offset = ms(-3500);
+    struct Case {
+        const char* name;
+        bool selectedOnly;
+        QList<std::pair<qint64, qint64>> expected;
+        int stopped;
+    };
+    const std::vector<Case> cases{
+        // 2000 -> -500: starts at zero, keeps its 1.5 s.
+        {"all", false, {{0, 1500}, {2500, 4000}, {5500, 7000}}, 1},
+        {"selected only", true, {{2000, 3000}, {2500, 4000}, {6000, 7000}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList ids = loadLines({{2000, 3000, "a"}, {4000, 5000, "b"}, {6000, 7000, "c"}});
+        session->clock->advance(std::chrono::seconds(2));
+        editor().select(ids[1]);
+        const qsizetype depth = history().state().past.size();
+        EXPECT_EQ(editor().mapTimes(m, c.selectedOnly), c.selectedOnly ? 1 : 3);
+        session->clock->advance(std::chrono::seconds(2));
+        EXPECT_EQ(timesMs(), c.expected);
+        EXPECT_EQ(state().statusMessage.has_value(), c.stopped > 0);
+        EXPECT_EQ(history().state().past.size(), depth + 1);
+        editor().undo();
+        EXPECT_EQ(timesMs(), start);
+        editor().clearStatus();
+    }
+    EXPECT_EQ(editor().mapTimes(TimeMapping{}, false), 0);
+}

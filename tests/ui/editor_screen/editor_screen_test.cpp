@@ -269,7 +269,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language",
-                           "clear", "follow-selection", "shift-times", "change-frame-rate", "reading",
+                           "clear", "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "reading",
                            "keyboard-shortcuts", "about"}));
 
     resize(QSize(601, 800));
@@ -280,7 +280,7 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_EQ(
         menuEntries(bar),
         (QStringList{"saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear", "follow-selection",
-                     "shift-times", "change-frame-rate", "reading", "keyboard-shortcuts", "about"}));
+                     "shift-times", "change-frame-rate", "sync-to-audio", "reading", "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -591,7 +591,8 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Manage styles, Language, Clear all, Move the playhead to a "
                   "selected line, "
-                  "Shift times…, Change frame rate…, Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
+                  "Shift times…, Change frame rate…, Sync to audio…, Reading rules: Relaxed, Keyboard shortcuts, "
+                  "About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 

@@ -129,14 +129,16 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
                        actions.action(Command::exportWebVtt), actions.action(Command::language),
                        actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
                        actions.action(Command::shiftTimes), actions.action(Command::changeFrameRate),
+                       actions.action(Command::find), actions.action(Command::replace),
                        actions.readingMenu()->menuAction(), actions.action(Command::keyboardShortcuts),
                        actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
-    for (Command command : {Command::importAss, Command::exportAss, Command::saveAs, Command::language,
-                            Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes,
-                            Command::changeFrameRate, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
+    for (Command command :
+         {Command::importAss, Command::exportAss, Command::saveAs, Command::language, Command::clearAll,
+          Command::playheadFollowsSelection, Command::shiftTimes, Command::changeFrameRate, Command::find,
+          Command::replace, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);

@@ -132,6 +132,10 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          QKeySequence::UnknownKey,
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
          true},
+        {"find", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_F)}, false},
+        {"replace", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_H)}, false},
+        {"find-next", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F3)}, false},
+        {"find-previous", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, false},
     }};
     return specs;
 }
@@ -380,6 +384,10 @@ void EditorActions::retranslate()
     named(Command::editReadingRules, "editReadingRules");
     timing(Command::shiftTimes, message("shiftTimes"));
     timing(Command::changeFrameRate, message("changeFrameRate"));
+    timing(Command::find, message("findAction"));
+    timing(Command::replace, message("replaceAction"));
+    timing(Command::findNext, message("findNext"));
+    timing(Command::findPrevious, message("findPrevious"));
     refreshReadingMenu();
 }
 

@@ -75,8 +75,13 @@ public:
         // Times of many lines at once; both open the screen's dialog.
         shiftTimes,
         changeFrameRate,
+        // Find and replace; the screen's find bar runs them.
+        find,
+        replace,
+        findNext,
+        findPrevious,
     };
-    static constexpr int commandCount = static_cast<int>(Command::changeFrameRate) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::findPrevious) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.

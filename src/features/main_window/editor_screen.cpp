@@ -11,6 +11,7 @@
 #include "editor/editor_controller.h"
 #include "editor/playhead_time.h"
 #include "features/export/hard_burn_flow.h"
+#include "features/find/find_bar.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
 #include "features/main_window/app_bar.h"
@@ -172,6 +173,21 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
             [this] { openShiftTimesDialog(this, _scope); });
     connect(_actions->action(Command::changeFrameRate), &QAction::triggered, this,
             [this] { openFrameRateDialog(this, _scope); });
+    _findBar = new FindBar(_scope, _list->model());
+    _list->setTopBar(_findBar);
+    // The find bar stands above the list: in the tabbed layout, the list comes forward.
+    const auto showFindBar = [this](void (FindBar::*run)()) {
+        return [this, run] {
+            if (!_scaffold->showsLandscape()) {
+                setTab(Tab::list);
+            }
+            (_findBar->*run)();
+        };
+    };
+    connect(_actions->action(Command::find), &QAction::triggered, this, showFindBar(&FindBar::openFind));
+    connect(_actions->action(Command::replace), &QAction::triggered, this, showFindBar(&FindBar::openReplace));
+    connect(_actions->action(Command::findNext), &QAction::triggered, this, showFindBar(&FindBar::findNext));
+    connect(_actions->action(Command::findPrevious), &QAction::triggered, this, showFindBar(&FindBar::findPrevious));
     connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);
     connect(_timeline, &TimelinePane::blockMenuRequested, this, &EditorScreen::showLineMenu);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {

@@ -130,8 +130,8 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
                        actions.action(Command::clearAll), actions.action(Command::playheadFollowsSelection),
                        actions.action(Command::shiftTimes), actions.action(Command::changeFrameRate),
                        actions.action(Command::find), actions.action(Command::replace),
-                       actions.readingMenu()->menuAction(), actions.action(Command::keyboardShortcuts),
-                       actions.action(Command::aboutAndLicenses)});
+                       actions.action(Command::checkSpelling), actions.readingMenu()->menuAction(),
+                       actions.action(Command::keyboardShortcuts), actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");

@@ -136,6 +136,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"replace", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_H)}, false},
         {"find-next", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F3)}, false},
         {"find-previous", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, false},
+        {"check-spelling", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F7)}, false},
     }};
     return specs;
 }
@@ -388,6 +389,7 @@ void EditorActions::retranslate()
     timing(Command::replace, message("replaceAction"));
     timing(Command::findNext, message("findNext"));
     timing(Command::findPrevious, message("findPrevious"));
+    timing(Command::checkSpelling, message("checkSpelling"));
     refreshReadingMenu();
 }
 

@@ -80,8 +80,9 @@ public:
         replace,
         findNext,
         findPrevious,
+        checkSpelling, // opens the screen's dialog
     };
-    static constexpr int commandCount = static_cast<int>(Command::findPrevious) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::checkSpelling) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.

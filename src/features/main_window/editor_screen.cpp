@@ -23,6 +23,7 @@
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
 #include "features/reading/reading_rules_dialog.h"
+#include "features/spell/check_spelling_dialog.h"
 #include "features/style_editor/style_editor_sheet.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/timeline/timeline_pane.h"
@@ -188,6 +189,10 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     connect(_actions->action(Command::replace), &QAction::triggered, this, showFindBar(&FindBar::openReplace));
     connect(_actions->action(Command::findNext), &QAction::triggered, this, showFindBar(&FindBar::findNext));
     connect(_actions->action(Command::findPrevious), &QAction::triggered, this, showFindBar(&FindBar::findPrevious));
+    connect(_actions->action(Command::checkSpelling), &QAction::triggered, this, [this] {
+        CheckSpellingDialog dialog(_scope, this);
+        dialog.exec();
+    });
     connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);
     connect(_timeline, &TimelinePane::blockMenuRequested, this, &EditorScreen::showLineMenu);
     connect(controller.get(), &EditorController::changed, this, [this](EditorChanges what) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "find/text_search.h"
+
+#include <QObject>
+#include <QPoint>
+
+class QMenu;
+class QPlainTextEdit;
+
+namespace lirenna {
+
+class Scope;
+
+// Underlines the misspelt words of a text field as the user types (override blocks
+// and escapes skipped) and offers, on a right click on one, the dictionary's
+// suggestions, "Add to dictionary" and "Ignore all". The marks are extra selections
+// tagged as spelling, so other extra selections of the field stay as they are.
+class SpellMarks : public QObject {
+    Q_OBJECT
+public:
+    // Marks field (and lives as long as it does).
+    SpellMarks(Scope& scope, QPlainTextEdit* field);
+
+    // The words marked now, in the field's text.
+    const QList<TextRange>& marks() const { return _marks; }
+    // The context menu for a right click at pos (in the viewport): the spelling
+    // entries first when pos is on a marked word, then the field's own entries.
+    QMenu* menuAt(const QPoint& pos);
+    // Checks the field's text again.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Scope& _scope;
+    QPlainTextEdit* _field;
+    QList<TextRange> _marks;
+};
+
+// The property that marks an extra selection as a spelling mark.
+inline constexpr int spellingMarkProperty = 0x100000 + 0x5350; // QTextFormat::UserProperty + "SP"
+
+} // namespace lirenna

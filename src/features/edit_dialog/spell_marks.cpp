@@ -1,6 +1,7 @@
 #include "features/edit_dialog/spell_marks.h"
 
 #include "editor/editor_controller.h"
+#include "history/scheduler.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "spell/spelling_controller.h"
@@ -30,15 +31,19 @@ SpellMarks::SpellMarks(Scope& scope, QPlainTextEdit* field) : QObject(field), _s
     const auto spelling = _scope.read(spellingProvider);
     spelling->useLanguage(editor->state().document->scriptInfo->language, editor->_uiLanguage());
     // Also when the dialog sets the text with the field's signals blocked.
-    connect(field->document(), &QTextDocument::contentsChanged, this, &SpellMarks::refresh);
+    connect(field->document(), &QTextDocument::contentsChanged, this,
+            [this] { _pending = _scope.read(schedulerProvider)->start(checkDelay, false, [this] { refresh(); }); });
     connect(spelling.get(), &SpellingController::changed, this, &SpellMarks::refresh);
     field->setContextMenuPolicy(Qt::DefaultContextMenu);
     field->installEventFilter(this);
     refresh();
 }
 
+SpellMarks::~SpellMarks() = default;
+
 void SpellMarks::refresh()
 {
+    _pending.reset();
     const SpellChecker* checker = _scope.read(spellingProvider)->checker();
     _marks = checker ? checker->misspelt(fieldText(_field)) : QList<TextRange>();
     QList<QTextEdit::ExtraSelection> selections;

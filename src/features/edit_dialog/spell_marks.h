@@ -5,22 +5,31 @@
 #include <QObject>
 #include <QPoint>
 
+#include <chrono>
+#include <memory>
+
 class QMenu;
 class QPlainTextEdit;
 
 namespace lirenna {
 
 class Scope;
+class ScheduledTimer;
 
 // Underlines the misspelt words of a text field as the user types (override blocks
 // and escapes skipped) and offers, on a right click on one, the dictionary's
 // suggestions, "Add to dictionary" and "Ignore all". The marks are extra selections
 // tagged as spelling, so other extra selections of the field stay as they are.
+// While the user types, the marks move with the text and the words are checked
+// again once typing pauses for checkDelay, so a keystroke costs no spell check.
 class SpellMarks : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds checkDelay{150};
+
     // Marks field (and lives as long as it does).
     SpellMarks(Scope& scope, QPlainTextEdit* field);
+    ~SpellMarks() override;
 
     // The words marked now, in the field's text.
     const QList<TextRange>& marks() const { return _marks; }
@@ -37,6 +46,7 @@ private:
     Scope& _scope;
     QPlainTextEdit* _field;
     QList<TextRange> _marks;
+    std::unique_ptr<ScheduledTimer> _pending;
 };
 
 // The property that marks an extra selection as a spelling mark.

@@ -722,6 +722,7 @@ TEST_F(EditDialogTest, TheTextFieldMarksMisspeltWordsInBothModes)
         open(QStringLiteral("{\\b1}Helo world"), hidden);
         const auto* marks = field()->findChild<SpellMarks*>();
         ASSERT_NE(marks, nullptr);
+        session->clock->advance(SpellMarks::checkDelay);
         ASSERT_EQ(marks->marks().size(), 1);
         EXPECT_EQ(field()->toPlainText().mid(marks->marks()[0].start, marks->marks()[0].length), "Helo");
         delete dialog.data();

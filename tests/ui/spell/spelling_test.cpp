@@ -40,6 +40,8 @@ protected:
     }
     QStringList marked()
     {
+        // The words are checked again once typing pauses.
+        session->clock->advance(SpellMarks::checkDelay);
         QStringList words;
         const QString text = _field->toPlainText();
         for (const TextRange& r : marks->marks()) {

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     const std::map<QString, bool (*)(const QDir&, const QString&)> generators{
         {QStringLiteral("edit_dialog"), &shots::editDialog},       {QStringLiteral("font_picker"), &shots::fontPicker},
         {QStringLiteral("editor_layout"), &shots::editorLayout},   {QStringLiteral("timing_keys"), &shots::timingKeys},
-        {QStringLiteral("reading_badges"), &shots::readingBadges},
+        {QStringLiteral("reading_badges"), &shots::readingBadges}, {QStringLiteral("text_tools"), &shots::textTools},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

@@ -51,6 +51,7 @@ bool fontPicker(const QDir& out, const QString& work);
 bool editorLayout(const QDir& out, const QString& work);
 bool timingKeys(const QDir& out, const QString& work);
 bool readingBadges(const QDir& out, const QString& work);
+bool textTools(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

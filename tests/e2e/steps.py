@@ -145,8 +145,8 @@ def menu_button_name(locale="en"):
 
 # The app bar menu's entries in order; import and export show only when the window is compact.
 MENU_ENTRIES = ("import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear",
-                "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "reading", "keyboard-shortcuts",
-                "about")
+                "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find", "replace",
+                "check-spelling", "reading", "keyboard-shortcuts", "about")
 
 
 def choose_menu_entry(app, entry, locale="en", compact=False):

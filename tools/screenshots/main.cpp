@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         {QStringLiteral("editor_layout"), &shots::editorLayout},   {QStringLiteral("timing_keys"), &shots::timingKeys},
         {QStringLiteral("reading_badges"), &shots::readingBadges}, {QStringLiteral("format_loss"), &shots::formatLoss},
         {QStringLiteral("style_tools"), &shots::styleTools},       {QStringLiteral("placement"), &shots::placement},
-        {QStringLiteral("sync_dialog"), &shots::syncDialog},
+        {QStringLiteral("sync_dialog"), &shots::syncDialog},       {QStringLiteral("text_tools"), &shots::textTools},
     };
     QTemporaryDir home;
     isolateUserFolders(home);

@@ -55,6 +55,7 @@ bool formatLoss(const QDir& out, const QString& work);
 bool styleTools(const QDir& out, const QString& work);
 bool placement(const QDir& out, const QString& work);
 bool syncDialog(const QDir& out, const QString& work);
+bool textTools(const QDir& out, const QString& work);
 
 } // namespace shots
 } // namespace lirenna

@@ -27,6 +27,8 @@ class ScheduledTimer;
 struct EditorServices;
 class FileDialogs;
 struct ReadingFix;
+class TextSearch;
+struct FindPosition;
 
 // A status message made from the catalogue of the current language, so that the status
 // line can say it again in another language.
@@ -221,6 +223,17 @@ public:
     // counted from the last selected line, and moves the playhead to its start;
     // says so in the status line when there is none.
     void selectReadingProblem(int direction);
+
+    // --- find and replace -----------------------------------------------------------
+    // Replaces every match of search in the lines with those ids (every line without
+    // ids) as one step of the history; the status line counts the replacements.
+    // Returns how many were made.
+    qsizetype replaceAll(const TextSearch& search, const QString& replacement,
+                         const std::optional<QStringList>& ids = std::nullopt);
+    // Replaces the one match at position; false when there is no such match.
+    bool replaceMatch(const TextSearch& search, const FindPosition& position, const QString& replacement);
+    // Selects the line alone and shows it; while paused the playhead goes to its start.
+    void showLine(const QString& id);
 
     // --- styles, overrides, transitions -------------------------------------------
     void updateStyle(const QString& name, AssStylePtr style);

@@ -10,6 +10,7 @@
 #include "editor/editor_controller.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
+#include "features/edit_dialog/spell_marks.h"
 #include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
 #include "features/preview/libass_line_preview.h"
@@ -332,6 +333,7 @@ void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
     field->setMaximumHeight(metrics.lineSpacing() * maxTextLines + frame);
     field->installEventFilter(this);
     field->viewport()->installEventFilter(this);
+    new SpellMarks(_scope, field);
     {
         const QSignalBlocker block(field);
         field->setPlainText(shown);

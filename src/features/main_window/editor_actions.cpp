@@ -134,6 +134,11 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
          true},
         {"style-manager", std::nullopt, QKeySequence::UnknownKey, {}, false},
         {"sync-to-audio", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"find", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_F)}, false},
+        {"replace", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::CTRL | Qt::Key_H)}, false},
+        {"find-next", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F3)}, false},
+        {"find-previous", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, false},
+        {"check-spelling", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_F7)}, false},
     }};
     return specs;
 }
@@ -385,6 +390,11 @@ void EditorActions::retranslate()
     timing(Command::shiftTimes, message("shiftTimes"));
     timing(Command::changeFrameRate, message("changeFrameRate"));
     named(Command::syncToAudio, "syncToAudio");
+    timing(Command::find, message("findAction"));
+    timing(Command::replace, message("replaceAction"));
+    timing(Command::findNext, message("findNext"));
+    timing(Command::findPrevious, message("findPrevious"));
+    timing(Command::checkSpelling, message("checkSpelling"));
     refreshReadingMenu();
 }
 

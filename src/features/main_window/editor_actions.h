@@ -77,8 +77,14 @@ public:
         changeFrameRate,
         styleManager, // opens the style manager
         syncToAudio, // opens the sync dialog
+        // Find and replace; the screen's find bar runs them.
+        find,
+        replace,
+        findNext,
+        findPrevious,
+        checkSpelling, // opens the screen's dialog
     };
-    static constexpr int commandCount = static_cast<int>(Command::syncToAudio) + 1;
+    static constexpr int commandCount = static_cast<int>(Command::checkSpelling) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The commands of the timing keys, in the order the shortcuts window lists them.

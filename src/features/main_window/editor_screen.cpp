@@ -11,6 +11,7 @@
 #include "editor/editor_controller.h"
 #include "editor/playhead_time.h"
 #include "features/export/hard_burn_flow.h"
+#include "features/find/find_bar.h"
 #include "features/fonts/licenses_dialog.h"
 #include "features/locale/language_picker_dialog.h"
 #include "features/main_window/app_bar.h"
@@ -22,6 +23,7 @@
 #include "features/preview/controls_bar.h"
 #include "features/preview/video_preview_pane.h"
 #include "features/reading/reading_rules_dialog.h"
+#include "features/spell/check_spelling_dialog.h"
 #include "features/style_editor/style_editor_sheet.h"
 #include "features/style_editor/style_manager_dialog.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
@@ -178,6 +180,25 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
             [this] { openFrameRateDialog(this, _scope); });
     connect(_actions->action(Command::syncToAudio), &QAction::triggered, this, [this] {
         SyncDialog dialog(_scope, this);
+        dialog.exec();
+    });
+    _findBar = new FindBar(_scope, _list->model());
+    _list->setTopBar(_findBar);
+    // The find bar stands above the list: in the tabbed layout, the list comes forward.
+    const auto showFindBar = [this](void (FindBar::*run)()) {
+        return [this, run] {
+            if (!_scaffold->showsLandscape()) {
+                setTab(Tab::list);
+            }
+            (_findBar->*run)();
+        };
+    };
+    connect(_actions->action(Command::find), &QAction::triggered, this, showFindBar(&FindBar::openFind));
+    connect(_actions->action(Command::replace), &QAction::triggered, this, showFindBar(&FindBar::openReplace));
+    connect(_actions->action(Command::findNext), &QAction::triggered, this, showFindBar(&FindBar::findNext));
+    connect(_actions->action(Command::findPrevious), &QAction::triggered, this, showFindBar(&FindBar::findPrevious));
+    connect(_actions->action(Command::checkSpelling), &QAction::triggered, this, [this] {
+        CheckSpellingDialog dialog(_scope, this);
         dialog.exec();
     });
     connect(_list, &SubtitleListPanel::lineMenuRequested, this, &EditorScreen::showLineMenu);

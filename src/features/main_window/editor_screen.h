@@ -22,6 +22,7 @@ class Scope;
 class StatusLine;
 class StyleEditorSheet;
 class SubtitleListPanel;
+class FindBar;
 class TimelinePane;
 class VideoPreviewPane;
 
@@ -104,6 +105,7 @@ private:
     ControlsBar* _controls;
     TimelinePane* _timeline;
     SubtitleListPanel* _list;
+    FindBar* _findBar;
     StyleEditorSheet* _style;
     StatusLine* _status;
 

@@ -101,6 +101,12 @@ QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
         const QString joined = missing.join(QLatin1Char(' '));
         return _noteFormatter ? _noteFormatter(joined) : joined;
     }
+    case FindMatchesRole: {
+        const auto it = _findMatches.constFind(event->id);
+        return it == _findMatches.cend() ? QVariant() : QVariant::fromValue(*it);
+    }
+    case FindCurrentRole:
+        return _findCurrent && event->id == _findCurrentId ? QVariant::fromValue(*_findCurrent) : QVariant();
     case MissingGlyphsKeyRole:
         return missingFor(*event).isEmpty() ? QString() : QStringLiteral("missing-glyphs-") + event->id;
     default:
@@ -119,6 +125,41 @@ QHash<int, QByteArray> SubtitleListModel::roleNames() const
     names.insert(ReadingLevelRole, "readingLevel");
     names.insert(ReadingCpsRole, "readingCps");
     return names;
+}
+
+void SubtitleListModel::setFindMatches(QHash<QString, QList<TextRange>> matches, const QString& currentId,
+                                       std::optional<TextRange> current)
+{
+    // One change over the rows from the first to the last line whose marks differ.
+    int first = -1;
+    int last = -1;
+    const auto touch = [&](const QString& id) {
+        const int row = rowOf(id);
+        if (row >= 0) {
+            first = first < 0 ? row : std::min(first, row);
+            last = std::max(last, row);
+        }
+    };
+    for (auto it = _findMatches.cbegin(); it != _findMatches.cend(); ++it) {
+        if (matches.value(it.key()) != it.value()) {
+            touch(it.key());
+        }
+    }
+    for (auto it = matches.cbegin(); it != matches.cend(); ++it) {
+        if (!_findMatches.contains(it.key())) {
+            touch(it.key());
+        }
+    }
+    if (_findCurrentId != currentId || _findCurrent != current) {
+        touch(_findCurrentId);
+        touch(currentId);
+    }
+    _findMatches = std::move(matches);
+    _findCurrentId = currentId;
+    _findCurrent = current;
+    if (first >= 0) {
+        Q_EMIT dataChanged(index(first), index(last), {FindMatchesRole, FindCurrentRole});
+    }
 }
 
 void SubtitleListModel::setEmptyText(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ass/ass_document.h"
+#include "find/text_search.h"
 #include "fonts/glyph_coverage.h"
 #include "reading/reading_rules.h"
 
@@ -31,6 +32,8 @@ public:
         ReadingLevelRole, // int: the worst ReadingLevel of the line's reading rules
         ReadingCpsRole, // double: the reading speed as shown (rounded up to 0.1); invalid without duration
         ReadingReasonsRole, // the rules the line breaks, one sentence a line; empty when none
+        FindMatchesRole, // QList<TextRange>: the found text in the DisplayRole text; empty when none
+        FindCurrentRole, // TextRange: the match the find bar stands on, in this line; invalid elsewhere
     };
 
     explicit SubtitleListModel(QObject* parent = nullptr);
@@ -44,6 +47,10 @@ public:
     // read; every row's reading roles change.
     void setReading(std::function<ReadingResult(const AssEventList&, qsizetype)> result,
                     std::function<QString(const ReadingResult&)> reasons);
+
+    // The matches to highlight, by line id in the shown text, and the current one.
+    void setFindMatches(QHash<QString, QList<TextRange>> matches, const QString& currentId = {},
+                        std::optional<TextRange> current = std::nullopt);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -77,6 +84,9 @@ private:
     std::function<QString(const ReadingResult&)> _readingReasons;
     // By line id, with the text the characters were found in.
     mutable QHash<QString, QPair<QString, QStringList>> _missingCache;
+    QHash<QString, QList<TextRange>> _findMatches;
+    QString _findCurrentId;
+    std::optional<TextRange> _findCurrent;
     // The plain text by line id, with the text it was made from.
     mutable QHash<QString, QPair<QString, QString>> _plainCache;
 };

@@ -184,6 +184,16 @@ void SubtitleListPanel::showChosenLine(const QModelIndex& index)
     }
 }
 
+void SubtitleListPanel::setTopBar(QWidget* bar)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (_topBar) {
+        column->removeWidget(_topBar);
+    }
+    _topBar = bar;
+    column->insertWidget(column->indexOf(_stack), bar);
+}
+
 void SubtitleListPanel::retranslate()
 {
     const auto l10n = _scope.read(appLocalizationsProvider);

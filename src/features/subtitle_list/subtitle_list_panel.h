@@ -27,6 +27,8 @@ public:
 
     SubtitleListModel* model() const { return _model; }
     SubtitleListView* view() const { return _view; }
+    // Places a bar (the find bar) between the header and the lines.
+    void setTopBar(QWidget* bar);
 
 Q_SIGNALS:
     // A right click on the row of the line with that id, at a point on the screen.
@@ -53,6 +55,7 @@ private:
     QToolButton* _selectAll;
     QToolButton* _delete;
     QStackedWidget* _stack;
+    QWidget* _topBar = nullptr;
     EmptyState* _empty;
     QPushButton* _emptyAdd;
 };

@@ -50,6 +50,55 @@ int drawLines(QPainter* p, const QString& text, const QFont& font, const QRect& 
     return std::max<int>(1, static_cast<int>(lines.size()));
 }
 
+// Marks the found text behind the row's text: every match, the current one stronger.
+void paintMatches(QPainter* p, const QString& text, const QList<TextRange>& matches,
+                  const std::optional<TextRange>& current, const QFont& font, const QRect& rect, int maxLines,
+                  Qt::LayoutDirection dir)
+{
+    const QList<SubtitleRowDelegate::TextLine> lines = SubtitleRowDelegate::textLines(text, font, rect, maxLines, dir);
+    const QFontMetrics fm(font);
+    QColor found = QColor::fromRgba(AppTheme::caution);
+    found.setAlphaF(0.35);
+    QColor strong = QColor::fromRgba(AppTheme::caution);
+    strong.setAlphaF(0.8);
+    p->save();
+    p->setPen(Qt::NoPen);
+    for (const auto& line : lines) {
+        // Positions within the painted line, in its own direction.
+        QTextLayout layout(line.text, font);
+        QTextOption option;
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        layout.endLayout();
+        if (!laid.isValid()) {
+            continue;
+        }
+        const qsizetype length = line.text.size();
+        const auto mark = [&](const TextRange& range, const QColor& colour) {
+            const qsizetype from = std::max<qsizetype>(range.start - line.start, 0);
+            const qsizetype to = std::min<qsizetype>(range.start + range.length - line.start, length);
+            if (to <= from) {
+                return;
+            }
+            const qreal a = laid.cursorToX(int(from));
+            const qreal b = laid.cursorToX(int(to));
+            p->setBrush(colour);
+            p->drawRoundedRect(QRectF(line.x + std::min(a, b) - 1, line.top, std::abs(b - a) + 2, fm.height()), 3, 3);
+        };
+        for (const TextRange& range : matches) {
+            mark(range, found);
+        }
+        if (current) {
+            mark(*current, strong);
+        }
+    }
+    p->restore();
+}
+
 } // namespace
 
 QList<SubtitleRowDelegate::TextLine> SubtitleRowDelegate::textLines(const QString& text, const QFont& font,
@@ -89,7 +138,7 @@ QList<SubtitleRowDelegate::TextLine> SubtitleRowDelegate::textLines(const QStrin
             part.remove(QChar::LineSeparator);
         }
         const qreal x = alignRight ? rect.right() + 1 - fm.horizontalAdvance(part) : rect.left();
-        lines.append({part, x, y});
+        lines.append({part, x, y, line.textStart()});
         y += fm.lineSpacing();
     }
     layout.endLayout();
@@ -210,6 +259,13 @@ void SubtitleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QString text = index.data(Qt::DisplayRole).toString();
     const QStringList missing = index.data(SubtitleListModel::MissingGlyphsRole).toStringList();
     // The missing-glyph note takes the place of the text's second line.
+    const QVariant found = index.data(SubtitleListModel::FindMatchesRole);
+    if (found.isValid() && !empty) {
+        const QVariant current = index.data(SubtitleListModel::FindCurrentRole);
+        paintMatches(p, text, found.value<QList<TextRange>>(),
+                     current.isValid() ? std::optional<TextRange>(current.value<TextRange>()) : std::nullopt, title,
+                     textRect, missing.isEmpty() ? 2 : 1, dir);
+    }
     const int lines = drawLines(p, text, title, textRect, missing.isEmpty() ? 2 : 1, dir);
     int y = textRect.top() + lines * QFontMetrics(title).lineSpacing() + 2;
     p->setPen(AppTheme::inkAt(150));

@@ -44,6 +44,7 @@ public:
         QString text;
         qreal x = 0;
         qreal top = 0;
+        qsizetype start = 0; // where the line begins in the whole text
     };
     // The text broken into at most maxLines lines within rect, the last one cut
     // with an ellipsis, placed for a list laid out in the given direction.

@@ -12,6 +12,7 @@
 #include "common/snack_bar.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
+#include "features/edit_dialog/spell_marks.h"
 #include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/edit_dialog/text_field_highlighter.h"
 #include "features/fonts/missing_glyphs.h"
@@ -878,4 +879,19 @@ TEST_F(EditDialogTest, ReadingCountsFollowTheTextAndTheTimes)
     EXPECT_TRUE(reasons->text().contains(QStringLiteral("over the limit"))) << reasons->text().toStdString();
     EXPECT_EQ(counts->accessibleDescription(), reasons->text());
     Preferences::remove(ReadingController::preferenceKey);
+}
+
+TEST_F(EditDialogTest, TheTextFieldMarksMisspeltWordsInBothModes)
+{
+    Preferences::remove(QStringLiteral("spellingLanguage"));
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "tags hidden" : "tags shown");
+        open(QStringLiteral("{\\b1}Helo world"), hidden);
+        const auto* marks = field()->findChild<SpellMarks*>();
+        ASSERT_NE(marks, nullptr);
+        session->clock->advance(SpellMarks::checkDelay);
+        ASSERT_EQ(marks->marks().size(), 1);
+        EXPECT_EQ(field()->toPlainText().mid(marks->marks()[0].start, marks->marks()[0].length), "Helo");
+        delete dialog.data();
+    }
 }

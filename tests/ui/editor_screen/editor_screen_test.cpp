@@ -269,18 +269,18 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language",
-                           "clear", "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "reading",
-                           "keyboard-shortcuts", "about"}));
+                           "clear", "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find",
+                           "replace", "check-spelling", "reading", "keyboard-shortcuts", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(exportVideo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_TRUE(import->isVisibleTo(window.get()));
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
-    EXPECT_EQ(
-        menuEntries(bar),
-        (QStringList{"saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear", "follow-selection",
-                     "shift-times", "change-frame-rate", "sync-to-audio", "reading", "keyboard-shortcuts", "about"}));
+    EXPECT_EQ(menuEntries(bar),
+              (QStringList{"saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear",
+                           "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find", "replace",
+                           "check-spelling", "reading", "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -590,9 +590,8 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Manage styles, Language, Clear all, Move the playhead to a "
-                  "selected line, "
-                  "Shift times…, Change frame rate…, Sync to audio…, Reading rules: Relaxed, Keyboard shortcuts, "
-                  "About and licences"));
+                  "selected line, Shift times…, Change frame rate…, Sync to audio…, Find…, Find and replace…, "
+                  "Check spelling…, Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 

@@ -135,10 +135,11 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
-    for (Command command : {Command::importAss, Command::exportAss, Command::saveAs, Command::styleManager,
-                            Command::language, Command::clearAll, Command::playheadFollowsSelection,
-                            Command::shiftTimes, Command::changeFrameRate, Command::syncToAudio, Command::find,
-                            Command::replace, Command::keyboardShortcuts, Command::aboutAndLicenses}) {
+    for (Command command :
+         {Command::importAss, Command::exportAss, Command::saveAs, Command::styleManager, Command::language,
+          Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes, Command::changeFrameRate,
+          Command::syncToAudio, Command::find, Command::replace, Command::checkSpelling, Command::keyboardShortcuts,
+          Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);

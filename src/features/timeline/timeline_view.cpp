@@ -790,6 +790,7 @@ void TimelineView::keyPressEvent(QKeyEvent* e)
 void TimelineView::hideEvent(QHideEvent* e)
 {
     _stopFling();
+    _bandDragFrom.reset();
     QWidget::hideEvent(e);
 }
 

@@ -263,6 +263,14 @@ TEST_F(WaveformBandTest, DraggingTheBandsTopEdgeMakesItTallerAndIsRemembered)
     const QRectF grip = view()->waveformHandleRect();
     ASSERT_FALSE(grip.isEmpty());
     EXPECT_EQ(grip.top(), band.top());
+    // Hovering the grip shows that it resizes; the rest of the band does not.
+    const auto hover = [this](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &move);
+        return view()->cursor().shape();
+    };
+    EXPECT_EQ(hover(grip.center()), Qt::SizeVerCursor);
+    EXPECT_NE(hover(band.center() + QPointF(0, 10)), Qt::SizeVerCursor);
 
     // Up by 40 px: the band grows by as much and the lanes give it up; the playhead stays.
     const Duration before = state().playhead;

@@ -27,12 +27,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lirenna {
@@ -133,6 +135,7 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
 
     _view = new TimelineView(_l10n, &playhead, this);
     buildSnapMenu();
+    buildWaveformMenu();
     column->addWidget(_view, 1);
     _waveform = new WaveformExtractor(BundledBinaryRunner::defaultBinaryPath(), WaveformCache(), this);
     _view->setWaveformVisible(_waveformToggle->isChecked());
@@ -203,6 +206,13 @@ TimelinePane::TimelinePane(Scope& scope, PlayheadValue& playhead, QWidget* paren
     cb.onEditBlock = [this](const QString& id) { openEditor(id); };
     cb.onBlockMenu = [this](const QString& id, const QPoint& at) { Q_EMIT blockMenuRequested(id, at); };
     cb.onMoveBlockTo = [this](const QString& id, const BlockShift& shift) { editor().moveGroupTo(id, shift); };
+    cb.onWaveformGain = [this](double gain) {
+        Preferences::setString(waveformGainPreference, QString::number(gain, 'f', 3));
+        showWaveformGain(gain);
+    };
+    cb.onWaveformHeight = [this](double height) {
+        Preferences::setString(waveformHeightPreference, QString::number(qRound(height)));
+    };
     cb.onGestureStart = [this] { editor().beginGesture(); };
     cb.onGestureEnd = [this] { editor().endGesture(QStringLiteral("timeline")); };
     _view->setCallbacks(std::move(cb));
@@ -336,6 +346,46 @@ void TimelinePane::buildSnapMenu()
     });
 }
 
+// The waveform button's menu holds the band's vertical zoom; the band's remembered
+// zoom and height are given to the view here.
+void TimelinePane::buildWaveformMenu()
+{
+    auto* menu = new QMenu(_waveformToggle);
+    menu->setObjectName(QStringLiteral("timeline-waveform-menu"));
+    auto* box = new QWidget(menu);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 8);
+    _gainLabel = new QLabel(box);
+    _gain = new QSlider(Qt::Horizontal, box);
+    _gain->setObjectName(QStringLiteral("waveform-gain"));
+    _gain->setRange(0, qRound(std::log2(TimelineView::maxWaveformGain) * TimelineView::waveformGainNotches));
+    _gain->setMinimumWidth(180);
+    column->addWidget(_gainLabel);
+    column->addWidget(_gain);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(box);
+    menu->addAction(action);
+    _waveformToggle->setMenu(menu);
+    _waveformToggle->setPopupMode(QToolButton::MenuButtonPopup);
+
+    bool ok = false;
+    const double gain = Preferences::getString(waveformGainPreference).value_or(QString()).toDouble(&ok);
+    _view->setWaveformGain(ok ? gain : TimelineView::minWaveformGain);
+    showWaveformGain(_view->waveformGain());
+    const double height = Preferences::getString(waveformHeightPreference).value_or(QString()).toDouble(&ok);
+    _view->setWaveformBandHeight(ok ? height : TimelineView::waveformBandHeight);
+    connect(_gain, &QSlider::valueChanged, this, [this](int value) {
+        _view->setWaveformGain(std::exp2(value / TimelineView::waveformGainNotches));
+        Preferences::setString(waveformGainPreference, QString::number(_view->waveformGain(), 'f', 3));
+    });
+}
+
+void TimelinePane::showWaveformGain(double gain)
+{
+    const QSignalBlocker quiet(_gain);
+    _gain->setValue(qRound(std::log2(gain) * TimelineView::waveformGainNotches));
+}
+
 void TimelinePane::applySnapping(bool on)
 {
     _view->setSnapping(on);
@@ -370,6 +420,9 @@ void TimelinePane::updateWaveformTexts()
     _waveformToggle->setToolTip(failed ? name + QLatin1Char('\n') + problem : name);
     _waveformToggle->setAccessibleName(name);
     _waveformToggle->setAccessibleDescription(problem);
+    const QString gain = _l10n->message(QStringLiteral("waveformGain"));
+    _gainLabel->setText(gain);
+    _gain->setAccessibleName(gain);
 }
 
 // The band reads the editor's video while it is shown; another video ends the running read.

@@ -60,6 +60,10 @@ public:
     WaveformExtractor* waveform() const { return _waveform; }
     // The preference that remembers whether the band shows.
     static inline const QString waveformPreference = QStringLiteral("timeline.showWaveform");
+    // The band's vertical zoom (set with Control + wheel over it or the slider in the
+    // waveform button's menu) and the height it was dragged to.
+    static inline const QString waveformGainPreference = QStringLiteral("timeline.waveformGain");
+    static inline const QString waveformHeightPreference = QStringLiteral("timeline.waveformHeight");
     // Whether drags snap while the video's frames are known (on unless turned off),
     // and how many frames before a shot change a line's end snaps to.
     static inline const QString snapPreference = QStringLiteral("timeline.snap");
@@ -95,6 +99,8 @@ private:
     void applySnapping(bool on);
     void updateSnapTexts();
     void buildSnapMenu();
+    void buildWaveformMenu();
+    void showWaveformGain(double gain);
     // Where a cut or an edge set at playhead t goes: the boundary of the frame
     // shown at t while the video's frames are known.
     Duration editPoint(Duration t) const;
@@ -124,6 +130,8 @@ private:
     QToolButton* _snapToggle;
     QLabel* _sensitivityLabel;
     QSlider* _sensitivity;
+    QLabel* _gainLabel;
+    QSlider* _gain; // quarter doublings above a gain of 1
     std::shared_ptr<VideoFrameTiming> _timing;
     bool _snapForTable = false; // the toggle's state follows a frame table's arrival
     bool _settingSnap = false;

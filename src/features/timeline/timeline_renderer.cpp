@@ -30,7 +30,9 @@ void TimelineRenderer::rebuild(const TimelineViewInputs& inputs, const QSizeF& s
     _bucket = bucketFor(playhead, _pxPerSecond, _width);
     const double below = std::max(size.height() - 2 - overviewHeight - rulerHeight, 0.0);
     _bandShown = band;
-    _bandHeight = _bandShown ? std::min(waveformBandHeight, std::floor(below * waveformBandShare)) : 0;
+    const double twoLanes = 2 * minLaneHeight + 3 * laneGap;
+    const double room = std::max(std::floor(below * waveformBandShare), std::floor(below - twoLanes));
+    _bandHeight = _bandShown ? std::min(_wantedBandHeight, room) : 0;
     _trackHeight = below - _bandHeight;
 
     if (!_lanesSource || !(*_lanesSource == inputs.events)) {

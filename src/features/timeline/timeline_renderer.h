@@ -80,6 +80,7 @@ public:
     static constexpr double maxLaneHeight = 52;
     static constexpr double waveformBandHeight = 44;
     static constexpr double waveformBandShare = 0.4; // of the height below the ruler, at most
+    static constexpr double maxWaveformBandHeight = 240;
 
     // playhead gives the time the picture is centred on.
     explicit TimelineRenderer(std::function<Duration()> playhead) : _playhead(std::move(playhead)) { }
@@ -91,6 +92,10 @@ public:
     // The lanes stay as they are until thawed, even when the events would pack otherwise.
     void freezeLanes();
     void thawLanes();
+    // The height the audio band asks for from the next rebuild on. A band taller
+    // than its share takes only what leaves room for two lanes.
+    void setBandHeight(double height) { _wantedBandHeight = height; }
+    double wantedBandHeight() const { return _wantedBandHeight; }
 
     double width() const { return _width; }
     double pxPerSecond() const { return _pxPerSecond; }
@@ -139,6 +144,7 @@ private:
     double _laneHeight = minLaneHeight;
     double _trackHeight = 0;
     double _bandHeight = 0;
+    double _wantedBandHeight = waveformBandHeight;
     bool _bandShown = false;
     double _scroll = 0;
     std::vector<TimelineBlock> _blocks;

@@ -46,6 +46,7 @@ TimelineView::TimelineView(std::shared_ptr<const AppLocalizations> l10n, Playhea
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true); // for the band grip's cursor
     setMinimumSize(120, minimumHeightFor(false));
     setAccessibleName(_l10n->timelinePosition());
     connectGestures();
@@ -124,6 +125,31 @@ void TimelineView::setWaveformVisible(bool visible)
         _waveformVisible = visible;
         onWaveformChanged();
     }
+}
+
+void TimelineView::setWaveformGain(double gain)
+{
+    gain = std::clamp(gain, minWaveformGain, maxWaveformGain);
+    if (gain != _waveformGain) {
+        _waveformGain = gain;
+        update(waveformRect().toAlignedRect());
+    }
+}
+
+void TimelineView::setWaveformBandHeight(double height)
+{
+    height = std::clamp(height, waveformBandHeight, maxWaveformBandHeight);
+    if (height != _renderer.wantedBandHeight()) {
+        _renderer.setBandHeight(height);
+        _rebuild();
+        update();
+    }
+}
+
+QRectF TimelineView::waveformHandleRect() const
+{
+    const QRectF band = waveformRect();
+    return band.isEmpty() ? QRectF() : QRectF(band.left(), band.top(), band.width(), waveformHandleHeight);
 }
 
 int TimelineView::minimumHeightFor(bool band)
@@ -649,6 +675,13 @@ void TimelineView::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
+    if (waveformHandleRect().contains(e->position())) {
+        _stopFling();
+        _bandDragFrom = e->position();
+        _bandDragHeight = waveformRect().height();
+        e->accept();
+        return;
+    }
     _pressModifiers = e->modifiers();
     _gestures.mousePress(e->position(), static_cast<qint64>(e->timestamp()),
                          e->modifiers().testFlag(Qt::ShiftModifier));
@@ -668,7 +701,20 @@ void TimelineView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TimelineView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (fromTouch(e) || !(e->buttons() & Qt::LeftButton)) {
+    if (fromTouch(e)) {
+        return;
+    }
+    if (_bandDragFrom) {
+        setWaveformBandHeight(_bandDragHeight + _bandDragFrom->y() - e->position().y());
+        return;
+    }
+    if (!(e->buttons() & Qt::LeftButton)) {
+        // Hovering the band's grip shows that it resizes.
+        if (waveformHandleRect().contains(e->position())) {
+            setCursor(Qt::SizeVerCursor);
+        } else {
+            unsetCursor();
+        }
         return;
     }
     _gestures.mouseMove(e->position(), static_cast<qint64>(e->timestamp()), e->modifiers().testFlag(Qt::ShiftModifier));
@@ -677,6 +723,13 @@ void TimelineView::mouseMoveEvent(QMouseEvent* e)
 void TimelineView::mouseReleaseEvent(QMouseEvent* e)
 {
     if (fromTouch(e) || e->button() != Qt::LeftButton) {
+        return;
+    }
+    if (_bandDragFrom) {
+        _bandDragFrom.reset();
+        if (_callbacks.onWaveformHeight) {
+            _callbacks.onWaveformHeight(wantedWaveformBandHeight());
+        }
         return;
     }
     _gestures.mouseRelease(e->position(), static_cast<qint64>(e->timestamp()),
@@ -695,6 +748,14 @@ void TimelineView::wheelEvent(QWheelEvent* e)
     } else {
         dx = -e->angleDelta().x() / 120.0 * wheelNotchPx;
         dy = -e->angleDelta().y() / 120.0 * wheelNotchPx;
+    }
+    if ((e->modifiers() & Qt::ControlModifier) && waveformRect().contains(e->position())) {
+        // Wheel away from the user: a taller outline.
+        setWaveformGain(_waveformGain * std::exp2(-dy / wheelNotchPx / waveformGainNotches));
+        if (_callbacks.onWaveformGain) {
+            _callbacks.onWaveformGain(_waveformGain);
+        }
+        return;
     }
     if (e->modifiers() & Qt::ControlModifier) {
         _zoomTo(pxPerSecond() * std::exp(-dy / 300.0));
@@ -729,6 +790,7 @@ void TimelineView::keyPressEvent(QKeyEvent* e)
 void TimelineView::hideEvent(QHideEvent* e)
 {
     _stopFling();
+    _bandDragFrom.reset();
     QWidget::hideEvent(e);
 }
 
@@ -749,7 +811,8 @@ void TimelineView::paintEvent(QPaintEvent* e)
     }
     scene.rightToLeft = layoutDirection() == Qt::RightToLeft;
     if (_waveform) {
-        scene.band = WaveformLaneInputs{_waveform->peaks(), _waveform->status() == WaveformStatus::reading};
+        scene.band =
+            WaveformLaneInputs{_waveform->peaks(), _waveform->status() == WaveformStatus::reading, _waveformGain};
     }
     scene.snapGuide = _snapGuide;
     scene.window = palette().color(QPalette::Window);

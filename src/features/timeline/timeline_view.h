@@ -48,6 +48,10 @@ struct TimelineViewCallbacks {
     std::function<void(const QString&, const BlockShift&)> onMoveBlockTo;
     // A right click (or the menu key) on a block, at a point on the screen.
     std::function<void(const QString&, const QPoint&)> onBlockMenu;
+    // The audio band's gain after Control + wheel over it, and its height after a
+    // drag of its top edge ends.
+    std::function<void(double)> onWaveformGain;
+    std::function<void(double)> onWaveformHeight;
 };
 
 // The interactive time scale: overview strip, ruler, and the track with one block
@@ -63,7 +67,8 @@ struct TimelineViewCallbacks {
 // Pointer input: a press or drag on the ruler or the audio band puts the playhead
 // under the pointer (the playhead's own mark is dragged without a jump); the wheel
 // scrubs (one notch of 120 units is 50 px of scroll; a touchpad's pixel delta is
-// used as it is), Control + wheel zooms, a drag on the track scrubs and flings, two
+// used as it is), Control + wheel zooms (over the audio band it makes the outline
+// taller or lower instead), a drag of the band's top edge resizes the band, a drag on the track scrubs and flings, two
 // touch points pinch, blocks are tapped (Control toggles, Shift extends the
 // selection), double-tapped or double-clicked, long-pressed and dragged. With
 // snapping on, drags and scrubs are drawn to shot changes, keyframes, the playhead
@@ -83,6 +88,12 @@ public:
     static constexpr int tapWindowMs = static_cast<int>(TimelineGestureSettings{}.tapWindow.count());
     static constexpr int longPressMs = static_cast<int>(TimelineGestureSettings{}.longPress.count());
     static constexpr double waveformBandHeight = TimelineRenderer::waveformBandHeight;
+    static constexpr double maxWaveformBandHeight = TimelineRenderer::maxWaveformBandHeight;
+    // The audio band's vertical zoom: one wheel notch is a quarter of a doubling.
+    static constexpr double minWaveformGain = 1;
+    static constexpr double maxWaveformGain = 16;
+    static constexpr double waveformGainNotches = 4; // notches per doubling
+    static constexpr double waveformHandleHeight = 6; // the grip along the band's top edge
     // The height that shows the strip, the ruler and two lanes, and the audio band
     // under them while it shows.
     static int minimumHeightFor(bool band);
@@ -102,6 +113,13 @@ public:
     void setWaveformVisible(bool visible);
     bool isWaveformVisible() const { return _waveformVisible; }
     bool showsWaveform() const;
+    // How many times taller than full scale the band draws the sound; clamped.
+    void setWaveformGain(double gain);
+    double waveformGain() const { return _waveformGain; }
+    // The height the band asks for, from waveformBandHeight to maxWaveformBandHeight;
+    // it never takes the room two lanes need.
+    void setWaveformBandHeight(double height);
+    double wantedWaveformBandHeight() const { return _renderer.wantedBandHeight(); }
     // The frames of the editor's video: shot changes and keyframes are marked, and
     // while its frame table is known every time a drag writes is a frame boundary.
     void setFrameTiming(VideoFrameTiming* timing);
@@ -140,6 +158,9 @@ public:
     QRectF trackRect() const { return _renderer.trackRect(); }
     // The audio band, below the track; empty when it does not show.
     QRectF waveformRect() const { return _renderer.waveformRect(); }
+    // The grip along the band's top edge that a drag resizes the band with; empty
+    // when the band does not show.
+    QRectF waveformHandleRect() const;
     int rebuildCount() const { return _rebuilds; }
     const OverviewMarks& overviewMarks() const { return _renderer.overviewMarks(); }
     bool isFlinging() const { return _flingTimer.isActive(); }
@@ -221,6 +242,10 @@ private:
     bool _gestureLands = false; // decided when a block gesture starts
     std::optional<Duration> _snapGuide;
     bool _waveformVisible = true;
+    double _waveformGain = minWaveformGain;
+    // A drag of the band's grip: where it started and the band's height then.
+    std::optional<QPointF> _bandDragFrom;
+    double _bandDragHeight = 0;
     int _rebuilds = 0;
     int _activeBlockGestures = 0;
 

@@ -53,8 +53,8 @@ void paintWaveformLane(QPainter& painter, const QSizeF& size, const TimelinePain
             if (!r) {
                 continue;
             }
-            const double top = mid - r->max / 32768.0 * half;
-            const double bottom = mid - r->min / 32768.0 * half;
+            const double top = mid - std::clamp(r->max / 32768.0 * lane.gain, -1.0, 1.0) * half;
+            const double bottom = mid - std::clamp(r->min / 32768.0 * lane.gain, -1.0, 1.0) * half;
             painter.fillRect(QRectF(x, std::floor(top), 1, std::max(1.0, std::ceil(bottom) - std::floor(top))), color);
         }
     } else {

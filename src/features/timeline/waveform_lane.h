@@ -15,6 +15,7 @@ class WaveformPeaks;
 struct WaveformLaneInputs {
     const WaveformPeaks* peaks = nullptr;
     bool reading = false; // more is coming: the rest of the project is drawn as not read yet
+    double gain = 1; // the outline is drawn this many times taller, cut at the band's edges
 };
 
 // Paints the band into a rectangle of that size at the origin: one column per

@@ -3,6 +3,7 @@
 // with its remembered toggle, and a new video ends the read of the old one.
 
 #include "../../core/editor/editor_fixture.h"
+#include "timeline_test_support.h"
 
 #include "common/playhead_value.h"
 #include "features/timeline/timeline_layout.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSlider>
 #include <QToolButton>
 
 #include <csignal>
@@ -68,12 +70,23 @@ QString longClip()
                      QStringLiteral("pcm_s16le")});
 }
 
+// Ten seconds of a quiet tone, a twentieth of full scale: a thin outline at a gain of 1.
+QString quietClip()
+{
+    return makeClip(QStringLiteral("quiet.mkv"),
+                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("aevalsrc=0.05*sin(2*PI*440*t):s=8000:d=10"), QStringLiteral("-c:a"),
+                     QStringLiteral("pcm_s16le")});
+}
+
 class WaveformBandTest : public EditorTest {
 protected:
     void SetUp() override
     {
         EditorTest::SetUp();
         Preferences::remove(TimelinePane::waveformPreference);
+        Preferences::remove(TimelinePane::waveformGainPreference);
+        Preferences::remove(TimelinePane::waveformHeightPreference);
         open(400);
     }
     void TearDown() override
@@ -95,6 +108,7 @@ protected:
     }
     TimelineView* view() { return pane->view(); }
     QToolButton* toggle() { return pane->findChild<QToolButton*>(QStringLiteral("timeline-waveform")); }
+    QSlider* gainSlider() { return pane->findChild<QSlider*>(QStringLiteral("waveform-gain")); }
     bool readDone()
     {
         return waitUntil([this] { return pane->waveform()->status() != WaveformStatus::reading; },
@@ -178,6 +192,111 @@ TEST_F(WaveformBandTest, TheToggleHidesTheBandAndIsRemembered)
     EXPECT_EQ(pane->waveform()->status(), WaveformStatus::ready);
     EXPECT_EQ(pane->waveform()->processStarts(), 0);
     EXPECT_FALSE(view()->waveformRect().isEmpty());
+}
+
+TEST_F(WaveformBandTest, ControlWheelOverTheBandRaisesTheOutlineAndTheSliderFollows)
+{
+    editor().setVideoPath(quietClip());
+    editor().setVideoDuration(Duration(10'000'000));
+    ASSERT_TRUE(readDone());
+    ASSERT_EQ(pane->waveform()->status(), WaveformStatus::ready);
+    editor().setZoom(1);
+    editor().setPlayhead(Duration(5'000'000));
+    QCoreApplication::processEvents();
+    ASSERT_NE(gainSlider(), nullptr);
+    EXPECT_EQ(gainSlider()->accessibleName(), QStringLiteral("Waveform zoom"));
+    EXPECT_EQ(view()->waveformGain(), 1.0);
+    const int quiet = litPixels(Duration(3'000'000));
+    EXPECT_LE(quiet, 6);
+
+    const QPointF overBand(view()->waveformRect().left() + 60, view()->waveformRect().center().y());
+    const QPointF overTrack(view()->trackRect().left() + 60, view()->trackRect().center().y());
+    const double pxPerSecond = view()->pxPerSecond();
+
+    // A plain wheel over the band still scrubs.
+    wheel(view(), overBand, QPoint(0, -120));
+    EXPECT_NE(state().playhead, Duration(5'000'000));
+    EXPECT_EQ(view()->waveformGain(), 1.0);
+    editor().setPlayhead(Duration(5'000'000));
+
+    // Control + wheel over the band: four notches double the height, sixteen reach the top.
+    wheel(view(), overBand, QPoint(0, 4 * 120), Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view()->waveformGain(), 2.0);
+    EXPECT_EQ(gainSlider()->value(), 4);
+    wheel(view(), overBand, QPoint(0, 20 * 120), Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view()->waveformGain(), TimelineView::maxWaveformGain);
+    EXPECT_EQ(gainSlider()->value(), gainSlider()->maximum());
+    EXPECT_EQ(view()->pxPerSecond(), pxPerSecond) << "the time zoom stays";
+    QCoreApplication::processEvents();
+    EXPECT_GT(litPixels(Duration(3'000'000)), quiet + 20);
+    EXPECT_EQ(Preferences::getString(TimelinePane::waveformGainPreference), QStringLiteral("16.000"));
+
+    // Over the track, Control + wheel still zooms time and leaves the band alone.
+    wheel(view(), overTrack, QPoint(0, 720), Qt::ControlModifier);
+    EXPECT_GT(view()->pxPerSecond(), pxPerSecond);
+    EXPECT_DOUBLE_EQ(view()->waveformGain(), TimelineView::maxWaveformGain);
+    editor().setZoom(1);
+
+    // The slider sets the gain as well, and below 1 there is nothing.
+    gainSlider()->setValue(0);
+    EXPECT_EQ(view()->waveformGain(), 1.0);
+    wheel(view(), overBand, QPoint(0, -4 * 120), Qt::ControlModifier);
+    EXPECT_EQ(view()->waveformGain(), 1.0);
+    QCoreApplication::processEvents();
+    EXPECT_LE(litPixels(Duration(3'000'000)), quiet);
+
+    // A new window starts with the remembered gain.
+    gainSlider()->setValue(8);
+    window.reset();
+    open(400);
+    EXPECT_DOUBLE_EQ(view()->waveformGain(), 4.0);
+    EXPECT_EQ(gainSlider()->value(), 8);
+}
+
+TEST_F(WaveformBandTest, DraggingTheBandsTopEdgeMakesItTallerAndIsRemembered)
+{
+    editor().setVideoPath(toneClip());
+    ASSERT_TRUE(readDone());
+    const QRectF band = view()->waveformRect();
+    const double track = view()->trackRect().height();
+    ASSERT_EQ(band.height(), TimelineView::waveformBandHeight);
+    const QRectF grip = view()->waveformHandleRect();
+    ASSERT_FALSE(grip.isEmpty());
+    EXPECT_EQ(grip.top(), band.top());
+    // Hovering the grip shows that it resizes; the rest of the band does not.
+    const auto hover = [this](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &move);
+        return view()->cursor().shape();
+    };
+    EXPECT_EQ(hover(grip.center()), Qt::SizeVerCursor);
+    EXPECT_NE(hover(band.center() + QPointF(0, 10)), Qt::SizeVerCursor);
+
+    // Up by 40 px: the band grows by as much and the lanes give it up; the playhead stays.
+    const Duration before = state().playhead;
+    drag(view(), grip.center(), grip.center() - QPointF(0, 40));
+    EXPECT_EQ(view()->waveformRect().height(), band.height() + 40);
+    EXPECT_EQ(view()->waveformRect().bottom(), band.bottom());
+    EXPECT_EQ(view()->trackRect().height(), track - 40);
+    EXPECT_EQ(state().playhead, before);
+    EXPECT_EQ(Preferences::getString(TimelinePane::waveformHeightPreference), QString::number(band.height() + 40));
+
+    // Far up: the lanes keep the room of two.
+    const QRectF tall = view()->waveformHandleRect();
+    drag(view(), tall.center(), QPointF(tall.center().x(), 0));
+    EXPECT_GE(view()->trackRect().height(), 2 * TimelineView::minLaneHeight + 3 * TimelineView::laneGap);
+    EXPECT_GT(view()->waveformRect().height(), band.height() + 40);
+    // And back down past the smallest height: the band keeps its default.
+    const QRectF top = view()->waveformHandleRect();
+    drag(view(), top.center(), QPointF(top.center().x(), view()->height() + 200));
+    EXPECT_EQ(view()->waveformRect().height(), TimelineView::waveformBandHeight);
+
+    drag(view(), view()->waveformHandleRect().center(), view()->waveformHandleRect().center() - QPointF(0, 30));
+    window.reset();
+    open(400);
+    editor().setVideoPath(toneClip());
+    ASSERT_TRUE(readDone());
+    EXPECT_EQ(view()->waveformRect().height(), TimelineView::waveformBandHeight + 30);
 }
 
 TEST_F(WaveformBandTest, AnotherVideoEndsTheRunningRead)

@@ -237,7 +237,11 @@ int runBurn(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     });
     QObject::connect(stream, &ExportStream::failed, [&](const ExportException& e) { streamError = e; });
-    QObject::connect(stream, &ExportStream::closed, &loop, &QEventLoop::quit);
+    int leftOut = 0;
+    QObject::connect(stream, &ExportStream::closed, &loop, [&] {
+        leftOut = stream ? stream->subtitleTracksLeftOut() : 0;
+        loop.quit();
+    });
     loop.exec();
 
     if (stopped || (streamError && streamError->code() == ExportErrorCode::cancelled)) {
@@ -265,6 +269,10 @@ int runBurn(const QStringList& arguments, QTextStream& out, QTextStream& err)
     removeFiles();
     if (deliverError) {
         return fail(target + QStringLiteral(": ") + *deliverError);
+    }
+    if (leftOut > 0) {
+        err << "lirenna burn: " << leftOut << (leftOut == 1 ? " subtitle track" : " subtitle tracks")
+            << " left out: " << containerName(container).toUpper() << " cannot keep them\n";
     }
     out << "written to " << target << '\n';
     out.flush();

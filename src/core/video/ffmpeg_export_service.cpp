@@ -450,6 +450,7 @@ void FfmpegExportService::_encode(const std::shared_ptr<Job>& job)
             return;
         }
         if (job->open()) {
+            job->stream->setSubtitleTracksLeftOut(job->choices.subtitlesLeftOut);
             job->stream->add(FfmpegProgress{1.0, std::nullopt});
         }
         _end(job);

@@ -26,6 +26,10 @@ class ExportStream : public QObject {
 public:
     explicit ExportStream(QObject* parent = nullptr) : QObject(parent) { }
     bool isClosed() const { return _closed; }
+    // Subtitle tracks of the source the finished video does not hold (MP4 and MOV
+    // cannot); known when the last progress report arrives.
+    int subtitleTracksLeftOut() const { return _subtitleTracksLeftOut; }
+    void setSubtitleTracksLeftOut(int count) { _subtitleTracksLeftOut = count; }
 
     // Producer side.
     void add(const FfmpegProgress& report);
@@ -39,6 +43,7 @@ Q_SIGNALS:
 
 private:
     bool _closed = false;
+    int _subtitleTracksLeftOut = 0;
 };
 
 // Asks the user for the file to save to (the native save dialog in the program; a

@@ -161,8 +161,9 @@ private:
             return;
         }
         _delivering = true;
+        const int leftOut = _stream ? _stream->subtitleTracksLeftOut() : 0;
         QPointer<HardBurnRun> self(this);
-        _s.service->deliver(_s.files.outputPath, _s.destination, [self](const Outcome<QString>& outcome) {
+        _s.service->deliver(_s.files.outputPath, _s.destination, [self, leftOut](const Outcome<QString>& outcome) {
             if (!self) {
                 return;
             }
@@ -172,7 +173,13 @@ private:
                 return;
             }
             self->closeDialog();
-            self->_s.editor->setStatus(self->_s.l10n->videoCreated(outcome.value()));
+            QString status = self->_s.l10n->videoCreated(outcome.value());
+            if (leftOut > 0) {
+                status += QStringLiteral(" · ")
+                    + self->_s.l10n->message(QStringLiteral("subtitleTracksLeftOut"),
+                                             {{QStringLiteral("count"), leftOut}});
+            }
+            self->_s.editor->setStatus(status);
             self->end();
         });
     }

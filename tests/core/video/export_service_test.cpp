@@ -48,6 +48,7 @@ struct StreamCapture {
     std::vector<FfmpegProgress> reports;
     std::vector<ExportException> errors;
     bool closed = false;
+    int subtitleTracksLeftOut = -1;
     std::function<void(const FfmpegProgress&)> onReport;
 
     explicit StreamCapture(ExportStream* stream)
@@ -59,7 +60,10 @@ struct StreamCapture {
             }
         });
         QObject::connect(stream, &ExportStream::failed, [this](const ExportException& e) { errors.push_back(e); });
-        QObject::connect(stream, &ExportStream::closed, [this] { closed = true; });
+        QObject::connect(stream, &ExportStream::closed, [this, stream] {
+            closed = true;
+            subtitleTracksLeftOut = stream->subtitleTracksLeftOut();
+        });
     }
     bool wait()
     {
@@ -800,6 +804,8 @@ TEST(FfmpegExportService, KeepsWhatTheSourceHas)
             service->exportStream(ass, test::testFontConfig(), {c.container, ExportPreset::fast}, out, c.source));
         ASSERT_TRUE(capture.wait());
         ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().toString().toStdString();
+        // What was left out is told, for the result's message.
+        EXPECT_EQ(capture.subtitleTracksLeftOut, c.source == withSrt && c.container != ExportContainer::mkv ? 1 : 0);
         const QString description = test::probeText(out);
         for (const QString& pattern : c.present) {
             EXPECT_TRUE(QRegularExpression(pattern).match(description).hasMatch()) << pattern.toStdString() << "\n"

@@ -2,6 +2,8 @@
 // first's store alone, and a copy that crashed gives the session up.
 #include "storage/backup_service.h"
 
+#include "../editor/editor_fixture.h"
+
 #include "ass/ass_generator.h"
 #include "storage/box_store.h"
 #include "test_support.h"
@@ -162,4 +164,40 @@ TEST(BackupTwoCopies, ABusyStoreIsLeftAsItIs)
     BackupService later(std::make_shared<ManualScheduler>());
     later.init();
     EXPECT_EQ(firstText(later.restore()), QStringLiteral("kept"));
+}
+
+// The window of a second copy keeps its own work while the first copy holds the
+// session; once the first closes, it takes the session over and keeps the first
+// copy's last session as a file, so the work of neither is lost.
+TEST(BackupTwoCopies, AWindowTakingOverKeepsTheEarlierSessionAsAFile)
+{
+    const QString folder = QDir(test::tempDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(startHolder(first, folder));
+
+    test::Session window(folder);
+    EditorController& editor = window.editor();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return editor.backupNotice() == EditorController::BackupNotice::heldElsewhere; }));
+    editor.loadDocument(documentWith(QStringLiteral("second window")));
+    EXPECT_TRUE(editor.hasWorkWithoutBackup());
+    // While the first copy runs, the attempts change nothing.
+    window.clock->advance(EditorController::takeOverInterval);
+    EXPECT_EQ(editor.backupNotice(), EditorController::BackupNotice::heldElsewhere);
+
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished());
+    window.clock->advance(EditorController::takeOverInterval);
+    EXPECT_EQ(editor.backupNotice(), EditorController::BackupNotice::none);
+    const QStringList kept =
+        QDir(QDir(folder).filePath(QStringLiteral("earlier-sessions"))).entryList({QStringLiteral("*.ass")});
+    ASSERT_EQ(kept.size(), 1);
+    QFile file(QDir(folder).filePath(QStringLiteral("earlier-sessions/")) + kept.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("first copy"));
+    EXPECT_EQ(editor.state().statusMessage,
+              QStringLiteral("This window now keeps the session's backup. The other window's session was kept as ")
+                  + file.fileName() + u'.');
+    // The store now holds this window's work.
+    EXPECT_EQ(firstText(window.backup().restore()), QStringLiteral("second window"));
 }

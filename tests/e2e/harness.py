@@ -269,15 +269,27 @@ class App:
             os.kill(self.proc.pid, signal.SIGKILL)
         self.proc.wait(timeout=10)
 
-    def quit(self, timeout=20):
+    def quit(self, timeout=60):
         """Closes the main window as a user does (Alt+F4 through the window manager) and waits for the
         program to end. Returns its exit status, or None when it had to be killed."""
-        if self.running():
+        # On a loaded machine the window manager can miss a key pressed while it is still
+        # giving the window focus: the close is asked again, each time after the window was
+        # activated, until the program ends or the time is up.
+        deadline = time.monotonic() + timeout
+        while self.running():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                _stop_group(self.proc)
+                return None
             try:
                 self.activate_window()
                 self.key("alt+F4")
-                self.proc.wait(timeout=timeout)
-            except (subprocess.TimeoutExpired, AssertionError, subprocess.CalledProcessError):
+                self.proc.wait(timeout=min(left, max(5.0, timeout / 3)))
+            except subprocess.TimeoutExpired:
+                continue
+            except (AssertionError, subprocess.CalledProcessError):
+                if not self.running():
+                    break
                 _stop_group(self.proc)
                 return None
         return self.proc.returncode

@@ -3,8 +3,10 @@
 //   dictionary is English or none, the key is typed and taken back and the field
 //   has painted the result;
 // - keystroke: the bare text field alone with and without marks, the harshest
-//   comparison (the marks' underlines cost a second pass of the field's painting). The words are checked again
-// once typing pauses; checkAfterPause is that check with its repaint, for scale.
+//   comparison (with marks the field gains a highlighter, which formats the typed
+//   paragraph again on each keystroke).
+// The words are checked again once typing pauses; checkAfterPause is that check
+// with its repaint, for scale.
 #include "ass/ass_document.h"
 #include "editor/editor_controller.h"
 #include "features/edit_dialog/spell_marks.h"

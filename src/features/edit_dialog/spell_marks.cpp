@@ -1,6 +1,7 @@
 #include "features/edit_dialog/spell_marks.h"
 
 #include "editor/editor_controller.h"
+#include "features/edit_dialog/text_field_highlighter.h"
 #include "history/scheduler.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -24,9 +25,33 @@ QString fieldText(const QPlainTextEdit* field)
 
 } // namespace
 
-SpellMarks::SpellMarks(Scope& scope, QPlainTextEdit* field) : QObject(field), _scope(scope), _field(field)
+SpellMarks::SpellMarks(Scope& scope, QPlainTextEdit* field, TextFieldHighlighter* highlighter)
+    : QObject(field)
+    , _scope(scope)
+    , _field(field)
+    , _highlighter(highlighter)
 {
     setObjectName(QStringLiteral("spell-marks"));
+    if (!_highlighter) {
+        _highlighter = new TextFieldHighlighter(this);
+        _highlighter->setDocument(field->document());
+    }
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    format.setUnderlineColor(QColor(0xFF, 0x52, 0x52));
+    _rule = _highlighter->addRule([this, format](const QString&, const TextFieldHighlighter::Mark& mark) {
+        // The highlighter may paint another field's document too.
+        const QTextBlock block = _highlighter->paintingBlock();
+        if (block.document() != _field->document()) {
+            return;
+        }
+        const int from = block.position();
+        for (const QTextCursor& c : std::as_const(_marks)) {
+            if (c.selectionEnd() > from && c.selectionStart() < from + block.length()) {
+                mark(c.selectionStart() - from, c.selectionEnd() - c.selectionStart(), format);
+            }
+        }
+    });
     const auto editor = _scope.read(editorControllerProvider);
     const auto spelling = _scope.read(spellingProvider);
     spelling->useLanguage(editor->state().document->scriptInfo->language, editor->_uiLanguage());
@@ -39,32 +64,42 @@ SpellMarks::SpellMarks(Scope& scope, QPlainTextEdit* field) : QObject(field), _s
     refresh();
 }
 
-SpellMarks::~SpellMarks() = default;
+SpellMarks::~SpellMarks()
+{
+    if (_highlighter) {
+        _highlighter->removeRule(_rule);
+    }
+}
+
+QList<TextRange> SpellMarks::marks() const
+{
+    QList<TextRange> ranges;
+    for (const QTextCursor& c : _marks) {
+        if (c.hasSelection()) {
+            ranges.append({c.selectionStart(), c.selectionEnd() - c.selectionStart()});
+        }
+    }
+    return ranges;
+}
 
 void SpellMarks::refresh()
 {
     _pending.reset();
     const SpellChecker* checker = _scope.read(spellingProvider)->checker();
-    _marks = checker ? checker->misspelt(fieldText(_field)) : QList<TextRange>();
-    QList<QTextEdit::ExtraSelection> selections;
-    for (const QTextEdit::ExtraSelection& s : _field->extraSelections()) {
-        if (!s.format.hasProperty(spellingMarkProperty)) {
-            selections.append(s);
-        }
+    const QList<TextRange> found = checker ? checker->misspelt(fieldText(_field)) : QList<TextRange>();
+    if (found == marks()) {
+        return; // nothing to paint again
     }
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    format.setUnderlineColor(QColor(0xFF, 0x52, 0x52));
-    format.setProperty(spellingMarkProperty, true);
-    for (const TextRange& r : _marks) {
-        QTextEdit::ExtraSelection s;
-        s.cursor = QTextCursor(_field->document());
-        s.cursor.setPosition(int(r.start));
-        s.cursor.setPosition(int(r.start + r.length), QTextCursor::KeepAnchor);
-        s.format = format;
-        selections.append(s);
+    _marks.clear();
+    for (const TextRange& r : found) {
+        QTextCursor c(_field->document());
+        c.setPosition(int(r.start));
+        c.setPosition(int(r.start + r.length), QTextCursor::KeepAnchor);
+        _marks.append(c);
     }
-    _field->setExtraSelections(selections);
+    if (_highlighter && _highlighter->document() == _field->document()) {
+        _highlighter->paintAgain();
+    }
 }
 
 QMenu* SpellMarks::menuAt(const QPoint& pos)
@@ -84,7 +119,7 @@ QMenu* SpellMarks::menuAt(const QPoint& pos)
         own << note;
     } else {
         const int at = _field->cursorForPosition(pos).position();
-        for (const TextRange& r : std::as_const(_marks)) {
+        for (const TextRange& r : marks()) {
             if (at < r.start || at > r.start + r.length) {
                 continue;
             }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QTextCursor>
 
 #include <chrono>
 #include <memory>
@@ -15,11 +17,13 @@ namespace lirenna {
 
 class Scope;
 class ScheduledTimer;
+class TextFieldHighlighter;
 
 // Underlines the misspelt words of a text field as the user types (override blocks
 // and escapes skipped) and offers, on a right click on one, the dictionary's
-// suggestions, "Add to dictionary" and "Ignore all". The marks are extra selections
-// tagged as spelling, so other extra selections of the field stay as they are.
+// suggestions, "Add to dictionary" and "Ignore all". The underlines are a rule of
+// the field's highlighter, so the text and its marks are drawn in one pass and the
+// highlighter's other rules (the tag colours) show under them.
 // While the user types, the marks move with the text and the words are checked
 // again once typing pauses for checkDelay, so a keystroke costs no spell check.
 class SpellMarks : public QObject {
@@ -27,12 +31,14 @@ class SpellMarks : public QObject {
 public:
     static constexpr std::chrono::milliseconds checkDelay{150};
 
-    // Marks field (and lives as long as it does).
-    SpellMarks(Scope& scope, QPlainTextEdit* field);
+    // Marks field (and lives as long as it does) through highlighter, which paints
+    // the field's document or will; without one, through a highlighter of its own
+    // (a document takes one highlighter only).
+    SpellMarks(Scope& scope, QPlainTextEdit* field, TextFieldHighlighter* highlighter = nullptr);
     ~SpellMarks() override;
 
-    // The words marked now, in the field's text.
-    const QList<TextRange>& marks() const { return _marks; }
+    // The words marked now, in the field's text (where typing has moved them).
+    QList<TextRange> marks() const;
     // The context menu for a right click at pos (in the viewport): the spelling
     // entries first when pos is on a marked word, then the field's own entries.
     QMenu* menuAt(const QPoint& pos);
@@ -45,11 +51,11 @@ protected:
 private:
     Scope& _scope;
     QPlainTextEdit* _field;
-    QList<TextRange> _marks;
+    QPointer<TextFieldHighlighter> _highlighter;
+    int _rule = 0;
+    // Each mark as a selection of the document, so that it moves with the text.
+    QList<QTextCursor> _marks;
     std::unique_ptr<ScheduledTimer> _pending;
 };
-
-// The property that marks an extra selection as a spelling mark.
-inline constexpr int spellingMarkProperty = 0x100000 + 0x5350; // QTextFormat::UserProperty + "SP"
 
 } // namespace lirenna

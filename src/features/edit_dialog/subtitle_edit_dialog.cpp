@@ -333,16 +333,6 @@ void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
     field->setMaximumHeight(metrics.lineSpacing() * maxTextLines + frame);
     field->installEventFilter(this);
     field->viewport()->installEventFilter(this);
-    new SpellMarks(_scope, field);
-    {
-        const QSignalBlocker block(field);
-        field->setPlainText(shown);
-    }
-    if (cursor >= 0) {
-        QTextCursor c = field->textCursor();
-        c.setPosition(int(std::clamp<qsizetype>(cursor, 0, shown.size())));
-        field->setTextCursor(c);
-    }
     // One highlighter for the dialog, moved to each new field with its rules; blocks
     // are coloured while they are shown.
     if (!_highlighter) {
@@ -353,6 +343,16 @@ void SubtitleEditDialog::_buildText(const QString& shown, qsizetype cursor)
                 blocks(paragraph, mark);
             }
         });
+    }
+    new SpellMarks(_scope, field, _highlighter);
+    {
+        const QSignalBlocker block(field);
+        field->setPlainText(shown);
+    }
+    if (cursor >= 0) {
+        QTextCursor c = field->textCursor();
+        c.setPosition(int(std::clamp<qsizetype>(cursor, 0, shown.size())));
+        field->setTextCursor(c);
     }
     _highlighter->setDocument(field->document());
     _highlighter->rehighlight(); // now, not after the next pass of the event loop

@@ -2,6 +2,8 @@
 
 #include "common/theme.h"
 
+#include <QTextDocument>
+
 namespace lirenna {
 
 TextFieldHighlighter::TextFieldHighlighter(QObject* parent) : QSyntaxHighlighter(parent)
@@ -12,13 +14,22 @@ int TextFieldHighlighter::addRule(Rule rule)
 {
     const int id = _nextId++;
     _rules.append({id, std::move(rule)});
-    rehighlight();
+    paintAgain();
     return id;
 }
 
 void TextFieldHighlighter::removeRule(int id)
 {
     _rules.removeIf([id](const auto& entry) { return entry.first == id; });
+    paintAgain();
+}
+
+void TextFieldHighlighter::paintAgain()
+{
+    if (!document()) {
+        return;
+    }
+    const QSignalBlocker quiet(document());
     rehighlight();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 
 #include <functional>
 
@@ -28,6 +29,14 @@ public:
     // the id removeRule takes.
     int addRule(Rule rule);
     void removeRule(int id);
+
+    // Paints the whole text again, for a rule whose marks changed. Only formats
+    // change, so the document reports no change of its contents (a field would
+    // otherwise say its text changed).
+    void paintAgain();
+    // The paragraph being painted, for a rule that needs its place in the
+    // document; valid only while the rules run.
+    QTextBlock paintingBlock() const { return currentBlock(); }
 
     // Override blocks ("{…}"): braces and tag names in the accent, the values in a
     // quieter shade; an unclosed "{" runs to the paragraph's end.

@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -892,6 +893,22 @@ TEST_F(EditDialogTest, TheTextFieldMarksMisspeltWordsInBothModes)
         session->clock->advance(SpellMarks::checkDelay);
         ASSERT_EQ(marks->marks().size(), 1);
         EXPECT_EQ(field()->toPlainText().mid(marks->marks()[0].start, marks->marks()[0].length), "Helo");
+        // The dialog's highlighter paints the underline, and goes on doing so in the
+        // field made afresh for the other mode.
+        const auto underlined = [this] {
+            QStringList words;
+            const QTextBlock block = field()->document()->firstBlock();
+            for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+                if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
+                    words << block.text().mid(r.start, r.length);
+                }
+            }
+            return words;
+        };
+        EXPECT_EQ(underlined(), QStringList{"Helo"});
+        dialog->switchTagMode(!hidden);
+        session->clock->advance(SpellMarks::checkDelay);
+        EXPECT_EQ(underlined(), QStringList{"Helo"});
         delete dialog.data();
     }
 }

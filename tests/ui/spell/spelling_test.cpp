@@ -13,7 +13,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUuid>
 
 using namespace lirenna;
@@ -49,6 +52,19 @@ protected:
         }
         return words;
     }
+    // The words the field paints with the spelling underline.
+    QStringList underlined() const
+    {
+        QStringList words;
+        for (QTextBlock b = _field->document()->begin(); b.isValid(); b = b.next()) {
+            for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+                if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
+                    words << b.text().mid(r.start, r.length);
+                }
+            }
+        }
+        return words;
+    }
     // The viewport point in the middle of the character at pos.
     QPoint at(int pos)
     {
@@ -76,13 +92,23 @@ TEST_F(SpellingTest, MarksFollowTypingAndSkipTags)
     EXPECT_EQ(marked(), QStringList{"recieve"});
     f->moveCursor(QTextCursor::End);
     QTest::keyClicks(f, " mesage");
+    // Painting the new marks changes no text.
+    QSignalSpy textChanges(f, &QPlainTextEdit::textChanged);
     EXPECT_EQ(marked(), (QStringList{"recieve", "mesage"}));
-    // The marks are underlines among the field's extra selections.
-    int underlined = 0;
-    for (const auto& s : f->extraSelections()) {
-        underlined += s.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline ? 1 : 0;
+    EXPECT_EQ(underlined(), (QStringList{"recieve", "mesage"}));
+    EXPECT_EQ(textChanges.count(), 0);
+
+    // Text typed in front moves the underlines with their words before the words
+    // are checked again, and the menu still finds the word under the click.
+    f->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(f, "Oh ");
+    EXPECT_EQ(underlined(), (QStringList{"recieve", "mesage"}));
+    std::unique_ptr<QMenu> menu(marks->menuAt(at(int(f->toPlainText().indexOf("recieve")) + 2)));
+    bool offersFix = false;
+    for (QAction* a : menu->actions()) {
+        offersFix = offersFix || (a->objectName() == "spell-suggestion" && a->text() == "receive");
     }
-    EXPECT_EQ(underlined, 2);
+    EXPECT_TRUE(offersFix);
 }
 
 TEST_F(SpellingTest, TheMenuOfAMarkedWordReplacesAddsAndIgnores)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/edit_dialog/subtitle_edit_dialog.h"
+
 #include <QKeySequence>
 #include <QObject>
 
@@ -93,7 +95,7 @@ public:
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
     // The preference that holds whether times show as frame numbers.
-    static constexpr const char* showFramesKey = "showFrameNumbers";
+    static constexpr const char* showFramesKey = SubtitleEditDialog::showFramesKey;
     // The commands of the timing keys, in the order the shortcuts window lists them.
     static QList<Command> timingCommands();
 

@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include "editor/video_frame_timing_provider.h"
+#include "features/edit_dialog/subtitle_edit_dialog.h"
 #include "features/main_window/editor_actions.h"
 #include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_view.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -175,6 +178,38 @@ TEST_F(FrameNumbersTest, TheListAndThePlayheadPillNumberFramesOfARealClip)
     setting()->trigger();
     EXPECT_EQ(rowTimes(), times);
     EXPECT_EQ(timeline->playheadLabel(), pillTime);
+}
+
+TEST_F(FrameNumbersTest, TheEditDialogNamesTheFrameOfEachTime)
+{
+    show();
+    loadLines({{1000, 1500, QStringLiteral("one")}});
+    timing().adoptTable(pal());
+    const auto open = [this] {
+        return std::make_unique<SubtitleEditDialog>(session->scope, state().document->events.first());
+    };
+    const auto frameOf = [](SubtitleEditDialog& dialog, const QString& key) {
+        QLabel* label = dialog.findChild<QLabel*>(key + QStringLiteral("-frame"));
+        return label && label->isVisibleTo(&dialog) ? label->text() : QString();
+    };
+    // Off: the fields alone.
+    auto dialog = open();
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-start")), QString());
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-end")), QString());
+
+    setting()->trigger();
+    dialog = open();
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-start")), QStringLiteral("Frame 25"));
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-end")), QStringLiteral("Frame 37"));
+    // The label follows the typed time; a time that cannot be read names no frame.
+    auto* start = dialog->findChild<QLineEdit*>(QStringLiteral("edit-start"));
+    start->setText(QStringLiteral("0:00:01.07"));
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-start")), QStringLiteral("Frame 26"));
+    start->setText(QStringLiteral("soon"));
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-start")), QString());
+    // The video closed while the dialog is open: no frames to name.
+    timing().open(QString());
+    EXPECT_EQ(frameOf(*dialog, QStringLiteral("edit-end")), QString());
 }
 
 } // namespace

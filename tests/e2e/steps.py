@@ -145,16 +145,18 @@ def menu_button_name(locale="en"):
 
 # The app bar menu's entries in order; import and export show only when the window is compact.
 MENU_ENTRIES = ("import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear",
-                "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find", "replace",
+                "follow-selection", "show-frames", "shift-times", "change-frame-rate", "sync-to-audio", "find", "replace",
                 "check-spelling", "reading", "keyboard-shortcuts", "about")
 
 
-def choose_menu_entry(app, entry, locale="en", compact=False):
+def choose_menu_entry(app, entry, locale="en", compact=False, frames_known=False):
     """Opens the app bar menu with a real click and chooses an entry with the arrow keys and Enter.
 
     The toolkit leaves popup menus out of the accessible tree (a screen reader follows them by their focus
-    events), so the entry is reached by its place in the menu, as a keyboard user would."""
-    shown = [e for e in MENU_ENTRIES if compact or e not in ("import", "export")]
+    events), so the entry is reached by its place in the menu, as a keyboard user would. The arrow keys pass
+    over a disabled entry: "show-frames" is one until the video's frame times are known."""
+    shown = [e for e in MENU_ENTRIES
+             if (compact or e not in ("import", "export")) and (frames_known or e != "show-frames")]
     app.activate_window()
     before = set(app._windows())
     app.click(app.find(role="push button", name=menu_button_name(locale)))

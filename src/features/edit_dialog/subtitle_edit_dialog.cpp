@@ -8,6 +8,7 @@
 #include "common/snack_bar.h"
 #include "common/theme.h"
 #include "editor/editor_controller.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/edit_dialog/font_list_dialog.h"
 #include "features/edit_dialog/line_preview_box.h"
 #include "features/edit_dialog/spell_marks.h"
@@ -16,10 +17,12 @@
 #include "features/preview/libass_line_preview.h"
 #include "features/preview/video_preview.h"
 #include "fonts/fonts_controller.h"
+#include "frames/video_frame_timing.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "reading/reading_controller.h"
 #include "state/scope.h"
+#include "storage/preferences.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -132,17 +135,30 @@ SubtitleEditDialog::SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget*
         error->setProperty("role", QStringLiteral("warning"));
         error->hide();
         box->addWidget(error);
+        // The frame shown at the time, while frames are numbered.
+        auto* frame = new QLabel(content);
+        frame->setObjectName(key + QStringLiteral("-frame"));
+        frame->hide();
+        box->addWidget(frame);
         times->addLayout(box, 1);
         connect(field, &QLineEdit::textChanged, this, [this, field, error] {
             error->hide();
             field->setAccessibleDescription(QString());
+            _refreshFrames();
             _refreshPreview();
         });
         _timeErrors.insert(field, error);
+        _frameLabels.insert(field, frame);
         return field;
     };
     _start = timeField(l10n.start(), QStringLiteral("edit-start"), _event->start);
     _end = timeField(l10n.end(), QStringLiteral("edit-end"), _event->end);
+    // Only a timing already in use: reading the cell here would start reading a video.
+    if (_scope.exists(videoFrameTimingProvider)) {
+        connect(_scope.read(videoFrameTimingProvider).get(), &VideoFrameTiming::tableChanged, this,
+                &SubtitleEditDialog::_refreshFrames);
+    }
+    _refreshFrames();
     column->addLayout(times);
 
     // Toolbar: one row that scrolls sideways.
@@ -698,6 +714,24 @@ bool SubtitleEditDialog::changed() const
 {
     return rawText() != _event->text || _style != _event->style || _start->text() != formatAssTime(_event->start)
         || _end->text() != formatAssTime(_event->end);
+}
+
+void SubtitleEditDialog::_refreshFrames()
+{
+    const FrameTable* table = nullptr;
+    if (Preferences::getBool(QString::fromLatin1(showFramesKey)).value_or(false)
+        && _scope.exists(videoFrameTimingProvider)) {
+        table = _scope.read(videoFrameTimingProvider)->table();
+    }
+    for (auto it = _frameLabels.cbegin(); it != _frameLabels.cend(); ++it) {
+        const std::optional<Duration> time = readAssTime(it.key()->text());
+        const bool shown = table && !table->empty() && time;
+        if (shown) {
+            it.value()->setText(_l10n->message(QStringLiteral("frameNumber"),
+                                               {{QStringLiteral("frame"), QString::number(table->frameAt(*time))}}));
+        }
+        it.value()->setVisible(shown);
+    }
 }
 
 void SubtitleEditDialog::save()

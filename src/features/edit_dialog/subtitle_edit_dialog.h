@@ -33,6 +33,10 @@ class TextFieldHighlighter;
 class SubtitleEditDialog : public QDialog {
     Q_OBJECT
 public:
+    // The preference that holds whether times show as frame numbers; while it is on
+    // and the video's frame times are known, each time field names its frame.
+    static constexpr const char* showFramesKey = "showFrameNumbers";
+
     SubtitleEditDialog(Scope& scope, AssEventPtr event, QWidget* parent = nullptr);
     ~SubtitleEditDialog() override;
 
@@ -80,6 +84,8 @@ private:
     void _onTextChanged();
     void _refresh();
     void _refreshPreview();
+    // The frame shown at each field's time, under the field, while frames are numbered.
+    void _refreshFrames();
     // The reading counts under the text, and the rules the line as edited breaks.
     void _refreshCounts();
     void _pickColor();
@@ -106,6 +112,7 @@ private:
     QLineEdit* _start = nullptr;
     QLineEdit* _end = nullptr;
     QHash<QLineEdit*, QLabel*> _timeErrors;
+    QHash<QLineEdit*, QLabel*> _frameLabels;
     QToolButton* _hideTags;
     QVBoxLayout* _textSlot;
     QPlainTextEdit* _text = nullptr;

@@ -128,18 +128,19 @@ AppBar::AppBar(const EditorActions& actions, QWidget* parent) : QWidget(parent),
     _menu->addActions(
         {actions.action(Command::saveAs), actions.action(Command::exportSrt), actions.action(Command::exportWebVtt),
          actions.action(Command::styleManager), actions.action(Command::language), actions.action(Command::clearAll),
-         actions.action(Command::playheadFollowsSelection), actions.action(Command::shiftTimes),
-         actions.action(Command::changeFrameRate), actions.action(Command::syncToAudio), actions.action(Command::find),
-         actions.action(Command::replace), actions.action(Command::checkSpelling), actions.readingMenu()->menuAction(),
+         actions.action(Command::playheadFollowsSelection), actions.action(Command::showFrames),
+         actions.action(Command::shiftTimes), actions.action(Command::changeFrameRate),
+         actions.action(Command::syncToAudio), actions.action(Command::find), actions.action(Command::replace),
+         actions.action(Command::checkSpelling), actions.readingMenu()->menuAction(),
          actions.action(Command::keyboardShortcuts), actions.action(Command::aboutAndLicenses)});
     _menuButton->setMenu(_menu);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setProperty("role", "menu");
     for (Command command :
          {Command::importAss, Command::exportAss, Command::saveAs, Command::styleManager, Command::language,
-          Command::clearAll, Command::playheadFollowsSelection, Command::shiftTimes, Command::changeFrameRate,
-          Command::syncToAudio, Command::find, Command::replace, Command::checkSpelling, Command::keyboardShortcuts,
-          Command::aboutAndLicenses}) {
+          Command::clearAll, Command::playheadFollowsSelection, Command::showFrames, Command::shiftTimes,
+          Command::changeFrameRate, Command::syncToAudio, Command::find, Command::replace, Command::checkSpelling,
+          Command::keyboardShortcuts, Command::aboutAndLicenses}) {
         connect(actions.action(command), &QAction::changed, this, &AppBar::nameMenuButton);
     }
     connect(actions.readingMenu()->menuAction(), &QAction::changed, this, &AppBar::nameMenuButton);

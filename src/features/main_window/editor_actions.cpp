@@ -2,8 +2,10 @@
 
 #include "common/icons.h"
 #include "editor/editor_controller.h"
+#include "editor/video_frame_timing_provider.h"
 #include "features/main_window/editor_screen_parts.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
+#include "frames/video_frame_timing.h"
 #include "history/history_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -82,6 +84,7 @@ const std::array<CommandSpec, EditorActions::commandCount>& commandSpecs()
         {"previous-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Comma)}, true},
         {"next-frame", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_Period)}, true},
         {"follow-selection", std::nullopt, QKeySequence::UnknownKey, {}, false},
+        {"show-frames", std::nullopt, QKeySequence::UnknownKey, {}, false},
         // The timing keys are plain keys, number keys and letters, for one hand while
         // the other holds the mouse; all of them leave typing alone.
         {"play-line", std::nullopt, QKeySequence::UnknownKey, {QKeySequence(Qt::Key_3)}, true},
@@ -267,11 +270,42 @@ EditorActions::EditorActions(Scope& scope, QWidget* host) : QObject(host), _scop
     follow->setChecked(Preferences::getBool(followKey).value_or(true));
     connect(follow, &QAction::toggled, this, [followKey](bool on) { Preferences::setBool(followKey, on); });
 
+    // Frame numbers need the video's frame times; the setting stays as chosen meanwhile.
+    QAction* frames = action(Command::showFrames);
+    frames->setCheckable(true);
+    frames->setChecked(Preferences::getBool(QString::fromLatin1(showFramesKey)).value_or(false));
+    connect(frames, &QAction::toggled, this, [this](bool on) {
+        Preferences::setBool(QString::fromLatin1(showFramesKey), on);
+        Q_EMIT shownFramesChanged();
+    });
+    _timing = _scope.read(videoFrameTimingProvider);
+    connect(_timing.get(), &VideoFrameTiming::tableChanged, this, [this] {
+        refreshShowFrames();
+        Q_EMIT shownFramesChanged();
+    });
+
     const auto history = _scope.read(historyControllerProvider);
     connect(history.get(), &HistoryController::changed, this, &EditorActions::refreshHistory);
     qApp->installEventFilter(this);
     retranslate();
     refreshHistory();
+}
+
+const FrameTable* EditorActions::shownFrames() const
+{
+    const FrameTable* table = _timing->table();
+    return action(Command::showFrames)->isChecked() && table && !table->empty() ? table : nullptr;
+}
+
+void EditorActions::refreshShowFrames()
+{
+    const auto l10n = _scope.read(appLocalizationsProvider);
+    const FrameTable* table = _timing->table();
+    const bool known = table && !table->empty();
+    QAction* frames = action(Command::showFrames);
+    frames->setEnabled(known);
+    frames->setText(l10n->message(QStringLiteral("showFrames")));
+    frames->setToolTip(known ? frames->text() : l10n->message(QStringLiteral("showFramesNeedsVideo")));
 }
 
 EditorActions::~EditorActions()
@@ -340,6 +374,7 @@ void EditorActions::retranslate()
     name(Command::nextFrame, l10n->nextFrame(), l10n->nextFrame());
     const QString follow = l10n->message(QStringLiteral("playheadFollowsSelection"));
     name(Command::playheadFollowsSelection, follow, follow);
+    refreshShowFrames();
 
     const QHash<QString, QVariant> length{{QStringLiteral("ms"), QString::number(listenLengthMs())}};
     const auto message = [&l10n, &length](const char* key) { return l10n->message(QString::fromLatin1(key), length); };

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "features/edit_dialog/subtitle_edit_dialog.h"
+
 #include <QKeySequence>
 #include <QObject>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -11,7 +14,9 @@ class QWidget;
 
 namespace lirenna {
 
+class FrameTable;
 class Scope;
+class VideoFrameTiming;
 
 // Every command the user gives the editor screen, once: its text and tooltip from
 // the catalogue, its icon, its keys and whether it can run now. The app bar's
@@ -40,6 +45,8 @@ public:
         nextFrame,
         // A setting: whether choosing a line in the list moves the playhead to it.
         playheadFollowsSelection,
+        // A setting: whether times show as the numbers of the video's frames.
+        showFrames,
         // Timing from the keyboard: listening, moving, setting and nudging.
         playLine,
         playBeforeStart,
@@ -87,6 +94,8 @@ public:
     static constexpr int commandCount = static_cast<int>(Command::checkSpelling) + 1;
     // The preference that holds how long the listening commands' stretches are, in ms.
     static constexpr const char* listenLengthKey = "listenLengthMs";
+    // The preference that holds whether times show as frame numbers.
+    static constexpr const char* showFramesKey = SubtitleEditDialog::showFramesKey;
     // The commands of the timing keys, in the order the shortcuts window lists them.
     static QList<Command> timingCommands();
 
@@ -106,7 +115,15 @@ public:
     // per profile ("reading-profile-<id>"), the one in force checked.
     QMenu* readingMenu() const { return _readingMenu; }
 
+    // The frame table to number times by: the video's, while its frame times are
+    // known and the show-frames setting is on; null otherwise.
+    const FrameTable* shownFrames() const;
+
     void retranslate();
+
+Q_SIGNALS:
+    // shownFrames() may have changed: the setting was switched or the frame table changed.
+    void shownFramesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +131,7 @@ protected:
 private:
     void refreshHistory();
     void refreshReadingMenu();
+    void refreshShowFrames();
     // Whether keys belong to a command that leaves its keys to a text field with
     // the focus (Space, Delete, Ctrl+Z, ...: they also edit text).
     bool typingTakes(const QKeySequence& keys) const;
@@ -122,6 +140,7 @@ private:
     QWidget* _host;
     std::array<QAction*, commandCount> _actions{};
     QMenu* _readingMenu = nullptr;
+    std::shared_ptr<VideoFrameTiming> _timing;
 };
 
 } // namespace lirenna

@@ -26,9 +26,11 @@
 #include "features/spell/check_spelling_dialog.h"
 #include "features/style_editor/style_editor_sheet.h"
 #include "features/style_editor/style_manager_dialog.h"
+#include "features/subtitle_list/subtitle_list_model.h"
 #include "features/subtitle_list/subtitle_list_panel.h"
 #include "features/sync/sync_dialog.h"
 #include "features/timeline/timeline_pane.h"
+#include "features/timeline/timeline_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "state/diagnostic_log.h"
@@ -154,6 +156,12 @@ EditorScreen::EditorScreen(Scope& scope, QWidget* parent) : QWidget(parent), _sc
     layout->setSpacing(0);
     _actions = new EditorActions(_scope, this);
     _appBar = new AppBar(*_actions, this);
+    const auto numberFrames = [this] {
+        _list->model()->setFrameNumbers(_actions->shownFrames());
+        _timeline->view()->setFrameNumbers(_actions->shownFrames());
+    };
+    connect(_actions, &EditorActions::shownFramesChanged, this, numberFrames);
+    numberFrames();
     layout->addWidget(_appBar);
     layout->addWidget(new BackupNoticeBar(_scope, this));
     _scaffold = new AdaptiveScaffold(buildPortrait(), buildLandscape(), this);

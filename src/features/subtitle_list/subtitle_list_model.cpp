@@ -1,6 +1,7 @@
 #include "features/subtitle_list/subtitle_list_model.h"
 
 #include "ass/ass_time.h"
+#include "frames/frame_table.h"
 #include "reading/reading_count.h"
 
 #include <algorithm>
@@ -72,9 +73,12 @@ QVariant SubtitleListModel::data(const QModelIndex& index, int role) const
         return event->id;
     case SelectedRole:
         return _selected.contains(event->id);
-    case TimesRole:
-        return formatAssTime(event->start) + QStringLiteral(" → ") + formatAssTime(event->end) + QStringLiteral(" • ")
-            + event->style;
+    case TimesRole: {
+        const auto shown = [this](Duration t) {
+            return _frameNumbers ? QString::number(_frameNumbers->frameAt(t)) : formatAssTime(t);
+        };
+        return shown(event->start) + QStringLiteral(" → ") + shown(event->end) + QStringLiteral(" • ") + event->style;
+    }
     case Qt::AccessibleDescriptionRole: {
         const QString times = data(index, TimesRole).toString();
         const QString reasons = data(index, ReadingReasonsRole).toString();
@@ -170,6 +174,15 @@ void SubtitleListModel::setEmptyText(const QString& text)
     _emptyText = text;
     if (!_events.isEmpty()) {
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+    }
+}
+
+void SubtitleListModel::setFrameNumbers(const FrameTable* frames)
+{
+    // Always repainted: a new table may take the place of the old one.
+    _frameNumbers = frames;
+    if (!_events.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {TimesRole, Qt::AccessibleDescriptionRole});
     }
 }
 

@@ -14,6 +14,8 @@
 
 namespace lirenna {
 
+class FrameTable;
+
 // The document's lines, one row each, keyed by the line's id. A new state is
 // compared with the last one: changed lines and selection marks become row-level
 // changes, a single move or insertion or removal becomes that, and only a
@@ -24,7 +26,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1, // the row key: the line's id
         SelectedRole, // bool
-        TimesRole, // "start → end • style"
+        TimesRole, // "start → end • style"; the frames shown at start and end while frames are numbered
         MissingGlyphsRole, // QStringList of characters no font draws
         MissingGlyphsKeyRole, // "missing-glyphs-<id>" while the note shows, else empty
         EmptyRole, // bool: the line shows "(empty)"
@@ -41,6 +43,9 @@ public:
     // Takes the lines, the selection and the glyph coverage of a new state.
     void update(const AssEventList& events, const QStringList& selectedIds, const std::optional<GlyphCoverage>& glyphs);
     void setEmptyText(const QString& text);
+    // Rows number their times by the frames of this table (null: they show times).
+    // The owner replaces or clears it before the table goes.
+    void setFrameNumbers(const FrameTable* frames);
     // Builds the note from the missing characters joined by spaces.
     void setNoteFormatter(std::function<QString(const QString&)> formatter);
     // Where a line's reading result comes from (events, row) and how its reasons
@@ -79,6 +84,7 @@ private:
     QSet<QString> _selected;
     std::optional<GlyphCoverage> _glyphs;
     QString _emptyText;
+    const FrameTable* _frameNumbers = nullptr;
     std::function<QString(const QString&)> _noteFormatter;
     std::function<ReadingResult(const AssEventList&, qsizetype)> _reading;
     std::function<QString(const ReadingResult&)> _readingReasons;

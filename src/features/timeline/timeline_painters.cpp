@@ -3,6 +3,7 @@
 #include "common/theme.h"
 #include "features/timeline/subtitle_block.h"
 #include "features/timeline/timeline_layout.h"
+#include "frames/frame_table.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -231,18 +232,23 @@ QRect overviewDynamicPart(double width, const TimelinePaintInputs& in)
     return QRect(QPoint(x0, px), QPoint(x1, px));
 }
 
-QRectF centerLabelRect(double width, Duration playhead, bool hours)
+QString centerLabelText(Duration playhead, bool hours, const FrameTable* frames)
+{
+    return frames ? QString::number(frames->frameAt(playhead)) : formatTimelineTime(playhead, hours);
+}
+
+QRectF centerLabelRect(double width, const QString& text)
 {
     const QFontMetricsF fm(labelFont());
-    const double textWidth = tabularWidth(fm, formatTimelineTime(playhead, hours));
+    const double textWidth = tabularWidth(fm, text);
     const double w = textWidth + 12;
     const double h = fm.height() + 2;
     return QRectF(width / 2 - w / 2, 1, w, h);
 }
 
-QRectF paintCenterLabel(QPainter& painter, double width, Duration playhead, bool hours)
+QRectF paintCenterLabel(QPainter& painter, double width, const QString& text)
 {
-    const QRectF r = centerLabelRect(width, playhead, hours);
+    const QRectF r = centerLabelRect(width, text);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath pill;
@@ -250,7 +256,7 @@ QRectF paintCenterLabel(QPainter& painter, double width, Duration playhead, bool
     painter.fillPath(pill, QColor::fromRgba(AppTheme::accent));
     painter.setFont(labelFont());
     painter.setPen(QColor::fromRgba(AppTheme::ink));
-    drawTabular(painter, r, formatTimelineTime(playhead, hours));
+    drawTabular(painter, r, text);
     painter.restore();
     return r;
 }

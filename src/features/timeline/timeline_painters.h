@@ -18,6 +18,8 @@ class QSizeF;
 
 namespace lirenna {
 
+class FrameTable;
+
 struct TimelinePaintInputs {
     Duration playhead{0};
     double pxPerSecond = 80.0;
@@ -69,8 +71,10 @@ QRect overviewDynamicPart(double width, const TimelinePaintInputs& in);
 void drawTabular(QPainter& painter, const QRectF& rect, const QString& text);
 double tabularWidth(const QFontMetricsF& fm, const QString& text);
 
-// The pill with the playhead time, centred at the top of the surface; returns its rectangle.
-QRectF paintCenterLabel(QPainter& painter, double width, Duration playhead, bool hours);
-QRectF centerLabelRect(double width, Duration playhead, bool hours);
+// The playhead pill's text: the time, or with frames the number of the frame shown then.
+QString centerLabelText(Duration playhead, bool hours, const FrameTable* frames);
+// The pill with the playhead's text, centred at the top of the surface; returns its rectangle.
+QRectF paintCenterLabel(QPainter& painter, double width, const QString& text);
+QRectF centerLabelRect(double width, const QString& text);
 
 } // namespace lirenna

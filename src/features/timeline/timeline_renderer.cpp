@@ -331,7 +331,7 @@ void TimelineRenderer::paint(QPainter& p, const QRect& dirty, const QRectF& boun
             QColor(timeline::accent));
         p.save();
         p.translate(contentLeft(), ruler.top());
-        paintCenterLabel(p, _width, ph, usesHours(_length));
+        paintCenterLabel(p, _width, centerLabelText(ph, usesHours(_length), _frameNumbers));
         p.restore();
     }
     p.setClipping(false);

@@ -96,6 +96,10 @@ public:
     // than its share takes only what leaves room for two lanes.
     void setBandHeight(double height) { _wantedBandHeight = height; }
     double wantedBandHeight() const { return _wantedBandHeight; }
+    // The playhead's pill shows the number of the frame shown at the playhead by
+    // this table, or the time without one. The table must outlive its use here.
+    void setFrameNumbers(const FrameTable* frames) { _frameNumbers = frames; }
+    const FrameTable* frameNumbers() const { return _frameNumbers; }
 
     double width() const { return _width; }
     double pxPerSecond() const { return _pxPerSecond; }
@@ -136,6 +140,7 @@ private:
     std::function<Duration()> _playhead;
     Duration _length{0};
     AssEventList _events;
+    const FrameTable* _frameNumbers = nullptr;
 
     // The geometry of the last rebuild.
     double _width = 0;

@@ -189,6 +189,13 @@ void TimelineView::setFrameTiming(VideoFrameTiming* timing)
     onFrameTableChanged();
 }
 
+void TimelineView::setFrameNumbers(const FrameTable* frames)
+{
+    // Always repainted: a new table may take the place of the old one.
+    _renderer.setFrameNumbers(frames);
+    update(rulerRect().toAlignedRect());
+}
+
 void TimelineView::onFrameTableChanged()
 {
     _snap.setTable(_timing ? _timing->table() : nullptr);
@@ -396,7 +403,12 @@ Duration TimelineView::stripTime(double x) const
 // The playhead's time label at the top of the ruler, which drags the playhead.
 QRectF TimelineView::handleRect() const
 {
-    return centerLabelRect(_renderer.width(), playhead(), usesHours(_inputs.length)).translated(rulerRect().topLeft());
+    return centerLabelRect(_renderer.width(), playheadLabel()).translated(rulerRect().topLeft());
+}
+
+QString TimelineView::playheadLabel() const
+{
+    return centerLabelText(playhead(), usesHours(_inputs.length), _renderer.frameNumbers());
 }
 
 Duration TimelineView::_overview_at(double x) const

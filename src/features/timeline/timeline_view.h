@@ -123,6 +123,11 @@ public:
     // The frames of the editor's video: shot changes and keyframes are marked, and
     // while its frame table is known every time a drag writes is a frame boundary.
     void setFrameTiming(VideoFrameTiming* timing);
+    // The playhead's pill shows frame numbers by this table (null: the time). The
+    // owner replaces or clears it before the table goes.
+    void setFrameNumbers(const FrameTable* frames);
+    // The text of the playhead's pill: its time or its frame's number.
+    QString playheadLabel() const;
     // Drags and scrubs snap to shot changes, keyframes, the playhead and the edges
     // of other lines within TimelineSnap::tolerancePx; Shift held lets them go.
     void setSnapping(bool on);

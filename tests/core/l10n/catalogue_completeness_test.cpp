@@ -80,7 +80,7 @@ TEST_P(CatalogueCompleteness, MatchesTheEnglishReference)
 {
     const QString name = GetParam();
     const QJsonObject english = readResource(QStringLiteral("en"));
-    ASSERT_EQ(english.size(), 419);
+    ASSERT_EQ(english.size(), 422);
     const QJsonObject messages = assembled(name);
     const PluralRules rules(name);
     const QStringList needed = rules.categories();

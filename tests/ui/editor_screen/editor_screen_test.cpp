@@ -267,10 +267,11 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_FALSE(import->isVisibleTo(window.get()));
     EXPECT_FALSE(exportAss->isVisibleTo(window.get()));
     // The file commands lead the menu, which always ends with Save as, language, clearing and the licences.
-    EXPECT_EQ(menuEntries(bar),
-              (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language",
-                           "clear", "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find",
-                           "replace", "check-spelling", "reading", "keyboard-shortcuts", "about"}));
+    EXPECT_EQ(
+        menuEntries(bar),
+        (QStringList{"import", "export", "saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear",
+                     "follow-selection", "show-frames", "shift-times", "change-frame-rate", "sync-to-audio", "find",
+                     "replace", "check-spelling", "reading", "keyboard-shortcuts", "about"}));
 
     resize(QSize(601, 800));
     EXPECT_FALSE(bar->isCompact());
@@ -279,8 +280,8 @@ TEST_F(ScreenTest, SixHundredPixelsIsCompactAndSixHundredOneIsNot)
     EXPECT_TRUE(exportAss->isVisibleTo(window.get()));
     EXPECT_EQ(menuEntries(bar),
               (QStringList{"saveAs", "export-srt", "export-webvtt", "style-manager", "language", "clear",
-                           "follow-selection", "shift-times", "change-frame-rate", "sync-to-audio", "find", "replace",
-                           "check-spelling", "reading", "keyboard-shortcuts", "about"}));
+                           "follow-selection", "show-frames", "shift-times", "change-frame-rate", "sync-to-audio",
+                           "find", "replace", "check-spelling", "reading", "keyboard-shortcuts", "about"}));
 
     // Out of the menu, the file commands keep their keys.
     session->dialogs->answers.push_back(std::nullopt);
@@ -590,8 +591,9 @@ TEST_F(ScreenTest, MenuCloseMarkAndTransitionEntriesReadAsShown)
     EXPECT_EQ(menu->accessibleDescription(),
               QStringLiteral(
                   "Save as…, Export SRT, Export WebVTT, Manage styles, Language, Clear all, Move the playhead to a "
-                  "selected line, Shift times…, Change frame rate…, Sync to audio…, Find…, Find and replace…, "
-                  "Check spelling…, Reading rules: Relaxed, Keyboard shortcuts, About and licences"));
+                  "selected line, Show times as frame numbers, Shift times…, Change frame rate…, Sync to audio…, "
+                  "Find…, Find and replace…, Check spelling…, Reading rules: Relaxed, Keyboard shortcuts, About and "
+                  "licences"));
     editor().setStatus(QStringLiteral("Something happened"));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("status-close"))->accessibleName(), QStringLiteral("Close"));
 

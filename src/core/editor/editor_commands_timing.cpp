@@ -247,18 +247,7 @@ int EditorController::shiftTimes(Duration offset, ShiftScope scope, LinePart par
         lines[i] = e.copyWith(c);
         changed.insert(e.id);
     }
-    if (changed.isEmpty()) {
-        return 0;
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
-    CommitOptions o;
-    o.changedEvents = changed;
-    _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("shift times"), std::move(o));
-    if (stopped > 0) {
-        setStatus([stopped](const AppLocalizations& l) { return l.timesStopped(stopped); });
-    }
-    return int(changed.size());
+    return _commitRetimed(std::move(lines), changed, stopped, QStringLiteral("shift times"));
 }
 
 std::optional<Duration> EditorController::meanFrameDuration() const
@@ -325,6 +314,12 @@ int EditorController::mapTimes(const TimeMapping& mapping, bool selectedOnly)
         line = line->copyWith(c);
         changed.insert(line->id);
     }
+    return _commitRetimed(std::move(lines), changed, stopped, QStringLiteral("sync times"));
+}
+
+int EditorController::_commitRetimed(QList<AssEventPtr> lines, const QSet<QString>& changed, int stopped,
+                                     const QString& label)
+{
     if (changed.isEmpty()) {
         return 0;
     }
@@ -332,7 +327,7 @@ int EditorController::mapTimes(const TimeMapping& mapping, bool selectedOnly)
                      [](const AssEventPtr& a, const AssEventPtr& b) { return a->start < b->start; });
     CommitOptions o;
     o.changedEvents = changed;
-    _commit(_state.document->copyWith(AssEventList(lines)), QStringLiteral("sync times"), std::move(o));
+    _commit(_state.document->copyWith(AssEventList(lines)), label, std::move(o));
     if (stopped > 0) {
         setStatus([stopped](const AppLocalizations& l) { return l.timesStopped(stopped); });
     }

@@ -293,6 +293,9 @@ private:
 
     void setState(EditorState state);
     void _commit(AssDocumentPtr document, const QString& label, CommitOptions options = {});
+    // Commits lines whose times changed, put back in time order, as one step; says how
+    // many were stopped at 0. Returns how many changed.
+    int _commitRetimed(QList<AssEventPtr> lines, const QSet<QString>& changed, int stopped, const QString& label);
     HistoryEntry _entry(const QString& label) const;
     void _scheduleBackup();
     void _restore();
